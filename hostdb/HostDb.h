@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+#include <optional>
+
+/// The substitute host database: the schemas, tables, packages and demo data that the ERP
+/// host's Oracle database provides, on SQLite (one attached file per schema) and PostgreSQL.
+///
+/// Naming of the host's packages and built-ins on each backend (the SQL translator emits
+/// exactly these names):
+///   Oracle                       SQLite (connection functions)   PostgreSQL (schema functions)
+///   SCHEMA.PACKAGE.ROUTINE       schema_package_routine(...)     schema.package_routine(...)
+///   SCHEMA.ROUTINE               schema_routine(...)             schema.routine(...)
+///   SYSDATE                      velta_sysdate()                 velta.sysdate()
+///   USER                         velta_user()                    velta.db_user()
+///   SET ROLE r IDENTIFIED BY p   velta_set_role('R', p)          velta.set_role('R', p)
+/// all lower case. Procedures are functions returning nothing useful, called with SELECT.
+namespace hostdb {
+
+enum class Backend { SQLite, PostgreSQL };
+
+/// Where the host database lives: "sqlite:DIR" or "postgresql://user[:pw]@host[:port]/db".
+struct Location {
+    Backend backend = Backend::SQLite;
+    QString sqliteDir;
+    QString host;
+    int port = 5432;
+    QString user;
+    QString password;
+    QString databaseName;
+
+    /// Throws platform::DbError for a text that is neither form.
+    static Location parse(const QString& text);
+    QString toString() const; ///< without the password
+};
+
+/// Schemas of the host database, in creation order.
+const QStringList& schemaNames();
+
+/// Opens a connection under connectionName and prepares it (SQLite: attaches every schema
+/// file of the folder and installs the host's functions; PostgreSQL: session time zone set
+/// to the workstation's). Throws platform::DbError with the backend's message on failure.
+/// For SQLite the folder must exist unless create is true.
+QSqlDatabase open(const Location& where, const QString& connectionName, bool create = false);
+
+/// SQLite only: attaches the schema files of dir and installs the host's functions on an
+/// open connection. The single entry point for anyone who opens a SQLite connection.
+void prepareSqliteConnection(QSqlDatabase& db, const QString& dir);
+
+/// Drops and recreates every object of the host database (tables, indexes, functions) and
+/// the role-password check, whose password comes from the deployment setting.
+void createSchema(QSqlDatabase& db);
+
+struct DemoOptions {
+    int scale = 1;      ///< 1: small demo; 100: about 100,000 return items
+    quint32 seed = 20261215;
+};
+/// Fills a freshly created schema with deterministic demo data. progress(done, total, stage)
+/// is called now and then. Runs in one transaction.
+void generateDemo(QSqlDatabase& db, const DemoOptions& options,
+                  const std::function<void(qint64, qint64, const QString&)>& progress = {});
+
+/// Session state of the substitute host (per connection):
+/// SYSDATE = (frozenBase or the workstation's clock) + offsetSeconds, to the second.
+void setClock(QSqlDatabase& db, qint64 offsetSeconds,
+              const std::optional<QDateTime>& frozenBase = std::nullopt);
+/// The database user that USER returns (upper case); by default "VELTA".
+void setSessionUser(QSqlDatabase& db, const QString& user);
+/// Adds one pending accounting inconsistency to the session, as the online accounting does
+/// before it rejects an operation; grava_inconsistencia records the pending ones.
+void addPendingInconsistency(QSqlDatabase& db, int empresa, const QDate& data, int chave,
+                             const QString& especie, const QString& documento,
+                             const QString& descricao);
+
+} // namespace hostdb

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QDateTime>
+
+namespace platform {
+
+/// Date-time values as day counts since 1899-12-30 with the time of day as the fraction
+/// (0.125 = 3 hours), the representation the host's plug-in interface uses.
+double toDayCount(const QDateTime& dt);
+QDateTime fromDayCount(double days);
+
+/// Parses what a backend returns for a date column: QDate, QDateTime or ISO text
+/// ("2026-12-15", "2026-12-15 10:20:30", "2026-12-15T10:20:30"). Invalid when it is none.
+QDateTime toDateTime(const QVariant& v);
+
+} // namespace platform

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "SqlTranslator.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QImage>
+#include <QMetaType>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+namespace platform {
+
+class Database;
+class Query;
+
+/// A read view of one column of a Query's current row. Valid while the query stays open.
+class Field {
+public:
+    QString fieldName() const;
+    /// Caption for grids and reports; the field name unless set on the query.
+    QString displayLabel() const;
+    /// Value type as the backend reported it (QMetaType::UnknownType when it did not).
+    QMetaType dataType() const;
+    int index() const { return m_index; }
+    bool isNull() const;
+    QVariant value() const;
+    QString asString() const;
+    double asFloat() const;
+    qint32 asInteger() const;
+    /// Dates arrive as QDate/QDateTime or, from SQLite, as ISO text; both are understood.
+    QDateTime asDateTime() const;
+    /// The value as the module shows it: dates in the short date format, numbers plain.
+    QString displayText() const;
+
+private:
+    friend class Query;
+    Field(const Query* q, int index) : m_query(q), m_index(index) {}
+    const Query* m_query;
+    int m_index;
+};
+
+/// An SQL statement held as lines, with named parameters, run on a named Database.
+///
+/// Navigation follows the classic dataset model: after open() the first row is current;
+/// next() past the last row sets eof() and keeps the last row current.
+class Query {
+public:
+    /// Runs on the database registered under that name (case-insensitive lookup at open).
+    explicit Query(const QString& databaseName = QStringLiteral("Data_Base"));
+    explicit Query(Database& database);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    QStringList& sql() { return m_sql; }
+    const QStringList& sql() const { return m_sql; }
+    /// Replaces the statement (closing the query first, as editing the text would).
+    void setSql(const QStringList& lines);
+    void addLine(const QString& line);
+
+    void setText(const QString& name, const QString& value);
+    void setFloat(const QString& name, double value);
+    void setDate(const QString& name, const QDate& value);
+    void setDateTime(const QString& name, const QDateTime& value);
+    void setNull(const QString& name, ParamType type);
+    bool hasParam(const QString& name) const;
+
+    /// Read forward only (no prior/last/recordCount); lets big results stream.
+    void setForwardOnly(bool on) { m_forwardOnly = on; }
+
+    void open();
+    /// Runs a statement that returns no rows (DML, PL/SQL block, SET ROLE).
+    void execSql();
+    void close();
+    bool active() const { return m_active; }
+
+    bool first();
+    bool next();
+    bool prior();
+    bool last();
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    bool isEmpty() const { return m_active && !m_hasRow; }
+    /// Rows in the result (scrollable queries only).
+    int recordCount();
+
+    int fieldCount() const;
+    Field field(int index) const;
+    /// Case-insensitive; throws DbError "Field 'X' not found" when absent.
+    Field fieldByName(const QString& name) const;
+    std::optional<Field> findField(const QString& name) const;
+    void setDisplayLabel(const QString& fieldName, const QString& label);
+
+    /// Decodes a BLOB column holding a picture (BMP, PNG, JPEG...); null image when empty.
+    QImage blobImage(const QString& fieldName) const;
+
+    /// The statements as last translated for the backend (for tests and diagnostics).
+    const QVector<TranslatedStatement>& translated() const { return m_translated; }
+
+private:
+    friend class Field;
+    struct Param {
+        QString name;
+        ParamType type;
+        QVariant value;
+    };
+    Database& database() const;
+    void prepareAndRun(bool expectRows);
+    QSqlQuery runStatement(const TranslatedStatement& st, bool forwardOnly);
+    void setParam(const QString& name, ParamType type, const QVariant& value);
+    void loadCurrent();
+
+    QString m_dbName;
+    Database* m_db = nullptr;
+    QStringList m_sql;
+    QList<Param> m_params;
+    QHash<QString, QString> m_labels;
+    QVector<TranslatedStatement> m_translated;
+    std::unique_ptr<QSqlQuery> m_q;
+    QSqlRecord m_record;
+    bool m_forwardOnly = false;
+    bool m_active = false;
+    bool m_hasRow = false;
+    bool m_eof = true;
+    bool m_bof = true;
+};
+
+} // namespace platform

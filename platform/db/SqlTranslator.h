@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Dialect.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace platform {
+
+/// Declared type of a bound parameter; PostgreSQL needs it to type the placeholder.
+enum class ParamType { Text, Float, Date };
+
+/// One statement ready for QSqlQuery::prepare(): positional "?" placeholders, and for each
+/// of them, in order, the name of the parameter whose value it takes (a name may repeat).
+struct TranslatedStatement {
+    QString sql;
+    QStringList paramOrder;
+};
+
+/// Rewrites Oracle SQL, as the module writes it, for the target dialect.
+///
+/// Works on tokens: string literals, quoted identifiers and comments are never rewritten.
+/// An anonymous PL/SQL block becomes one statement per call/DML inside it. Named parameters
+/// (":NAME", also ":1") become positional placeholders; on PostgreSQL each carries a cast to
+/// its declared type. For Dialect::Oracle the text is returned as one statement, untouched
+/// apart from the placeholders.
+///
+/// Throws UnsupportedSql naming the construct when the text uses something it cannot
+/// rewrite faithfully.
+class SqlTranslator {
+public:
+    static QVector<TranslatedStatement> translate(const QString& oracleSql, Dialect dialect,
+                                                  const QHash<QString, ParamType>& paramTypes);
+};
+
+} // namespace platform

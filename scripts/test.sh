@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts a private PostgreSQL cluster and runs every test on
+# both database backends. Extra arguments go to ctest (e.g. -R translator).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+scripts/build.sh
+pgdir="$(mktemp -d /tmp/velta-pg.XXXXXX)"
+trap 'scripts/pg-cluster.sh stop "$pgdir"' EXIT
+VELTA_TEST_PG="$(scripts/pg-cluster.sh start "$pgdir")"
+export VELTA_TEST_PG VELTA_REQUIRE_PG=1 QT_QPA_PLATFORM=offscreen
+ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600 "$@"
