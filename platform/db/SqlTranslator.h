@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 
 namespace platform {
@@ -17,6 +18,9 @@ enum class ParamType { Text, Float, Date };
 struct TranslatedStatement {
     QString sql;
     QStringList paramOrder;
+    /// Values the statement itself supplies (a role password lifted out of the text), keyed
+    /// by synthetic names that appear in paramOrder; bound like parameters, never shown.
+    QHash<QString, QVariant> literalValues;
 };
 
 /// Rewrites Oracle SQL, as the module writes it, for the target dialect.

@@ -1,0 +1,389 @@
+#include "Query.h"
+
+#include "Database.h"
+#include "DateTimeUtil.h"
+#include "DbError.h"
+#include "FormatSettings.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+
+namespace platform {
+
+namespace {
+
+QString errorText(const QSqlError& e)
+{
+    const QString db = e.databaseText().trimmed();
+    return db.isEmpty() ? e.text().trimmed() : db;
+}
+
+// SQLite keeps dates as ISO text; recognise them so they show and sort like dates.
+bool looksLikeIsoDate(const QString& s)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?)?$"));
+    return s.size() >= 10 && s.size() <= 26 && re.match(s).hasMatch();
+}
+
+QVariant bindValue(ParamType type, const QVariant& v, Dialect dialect)
+{
+    if (v.isNull()) {
+        switch (type) {
+        case ParamType::Float:
+            return QVariant(QMetaType::fromType<double>());
+        case ParamType::Date:
+            return dialect == Dialect::SQLite ? QVariant(QMetaType::fromType<QString>())
+                                              : QVariant(QMetaType::fromType<QDate>());
+        case ParamType::Text:
+            return QVariant(QMetaType::fromType<QString>());
+        }
+    }
+    if (type != ParamType::Date)
+        return v;
+    const QDateTime dt = toDateTime(v);
+    const bool dateOnly = dt.time() == QTime(0, 0);
+    if (dialect == Dialect::SQLite)
+        return dt.toString(dateOnly ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // Bound as a date (not a QDateTime) so no time-zone conversion can shift it.
+    return dateOnly ? QVariant(dt.date()) : QVariant(dt);
+}
+
+} // namespace
+
+// ---- Field ------------------------------------------------------------------
+
+QString Field::fieldName() const { return m_query->m_record.fieldName(m_index); }
+
+QString Field::displayLabel() const
+{
+    const QString name = fieldName();
+    return m_query->m_labels.value(name.toUpper(), name);
+}
+
+QMetaType Field::dataType() const
+{
+    const QMetaType t = m_query->m_record.field(m_index).metaType();
+    if (t.id() == QMetaType::QString && looksLikeIsoDate(value().toString()))
+        return QMetaType::fromType<QDate>();
+    return t;
+}
+
+bool Field::isNull() const { return !m_query->m_hasRow || m_query->m_record.isNull(m_index); }
+
+QVariant Field::value() const
+{
+    return m_query->m_hasRow ? m_query->m_record.value(m_index) : QVariant();
+}
+
+QString Field::asString() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::Double) {
+        // Whole numbers read as their digits, like the host's number-to-text.
+        const double d = v.toDouble();
+        return QString::number(d, 'g', 15);
+    }
+    if (v.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(v.toByteArray());
+    return v.toString();
+}
+
+double Field::asFloat() const
+{
+    const QVariant v = value();
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+qint32 Field::asInteger() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return 0;
+    return static_cast<qint32>(qRound64(v.toDouble()));
+}
+
+QDateTime Field::asDateTime() const { return toDateTime(value()); }
+
+QString Field::displayText() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return {};
+    const QString& fmt = FormatSettings::instance().shortDateFormat();
+    const bool isDate = v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime ||
+                        (v.typeId() == QMetaType::QString && looksLikeIsoDate(v.toString()));
+    if (isDate) {
+        const QDateTime dt = toDateTime(v);
+        if (dt.time() == QTime(0, 0))
+            return dt.date().toString(fmt);
+        return dt.toString(fmt + QStringLiteral(" HH:mm:ss"));
+    }
+    if (v.typeId() == QMetaType::Double) {
+        QString s = QString::number(v.toDouble(), 'g', 15);
+        if (FormatSettings::instance().decimalSeparator() != QLatin1Char('.'))
+            s.replace(QLatin1Char('.'), FormatSettings::instance().decimalSeparator());
+        return s;
+    }
+    return asString();
+}
+
+// ---- Query ------------------------------------------------------------------
+
+Query::Query(const QString& databaseName) : m_dbName(databaseName) {}
+
+Query::Query(Database& database) : m_dbName(database.databaseName()), m_db(&database) {}
+
+Query::~Query()
+{
+    close();
+}
+
+Database& Query::database() const
+{
+    if (m_db)
+        return *m_db;
+    return Database::require(m_dbName);
+}
+
+void Query::setSql(const QStringList& lines)
+{
+    close();
+    m_sql = lines;
+}
+
+void Query::addLine(const QString& line) { m_sql.append(line); }
+
+void Query::setParam(const QString& name, ParamType type, const QVariant& value)
+{
+    for (Param& p : m_params) {
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
+            p.type = type;
+            p.value = value;
+            return;
+        }
+    }
+    m_params.append(Param{name, type, value});
+}
+
+void Query::setText(const QString& name, const QString& value) { setParam(name, ParamType::Text, value); }
+void Query::setFloat(const QString& name, double value) { setParam(name, ParamType::Float, value); }
+void Query::setDate(const QString& name, const QDate& value) { setParam(name, ParamType::Date, value); }
+void Query::setDateTime(const QString& name, const QDateTime& value)
+{
+    setParam(name, ParamType::Date, value);
+}
+void Query::setNull(const QString& name, ParamType type) { setParam(name, type, QVariant()); }
+
+bool Query::hasParam(const QString& name) const
+{
+    for (const Param& p : m_params)
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QSqlQuery Query::runStatement(const TranslatedStatement& st, bool forwardOnly)
+{
+    Database& db = database();
+    const Dialect dialect = db.dialect();
+    QSqlQuery q(db.connection());
+    q.setForwardOnly(forwardOnly);
+    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!q.prepare(st.sql))
+        throw DbError(errorText(q.lastError()));
+    for (int i = 0; i < st.paramOrder.size(); ++i) {
+        const QString& name = st.paramOrder.at(i);
+        const auto lit = st.literalValues.constFind(name);
+        if (lit != st.literalValues.constEnd()) {
+            q.bindValue(i, *lit);
+            continue;
+        }
+        const Param* found = nullptr;
+        for (const Param& p : std::as_const(m_params))
+            if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+                found = &p;
+        if (!found)
+            throw DbError(QStringLiteral("Parameter '%1' not found").arg(name));
+        q.bindValue(i, bindValue(found->type, found->value, dialect));
+    }
+    if (!q.exec())
+        throw DbError(errorText(q.lastError()));
+    return q;
+}
+
+void Query::prepareAndRun(bool expectRows)
+{
+    close();
+    Database& db = database();
+    if (!db.connected())
+        throw DbError(QStringLiteral("Database '%1' is not connected").arg(db.databaseName()));
+    QHash<QString, ParamType> types;
+    for (const Param& p : std::as_const(m_params))
+        types.insert(p.name.toUpper(), p.type);
+    m_translated = SqlTranslator::translate(m_sql.join(QLatin1Char('\n')), db.dialect(), types);
+    if (m_translated.isEmpty())
+        throw DbError(QStringLiteral("Empty SQL statement"));
+    if (expectRows && m_translated.size() != 1)
+        throw DbError(QStringLiteral("A block of statements returns no rows"));
+    if (!expectRows) {
+        for (const TranslatedStatement& st : std::as_const(m_translated))
+            runStatement(st, true);
+        return;
+    }
+    m_q = std::make_unique<QSqlQuery>(runStatement(m_translated.first(), m_forwardOnly));
+    m_db = &db;
+    db.registerQuery(this);
+    m_active = true;
+    m_record = m_q->record();
+    m_bof = true;
+    m_hasRow = m_q->next();
+    m_eof = !m_hasRow;
+    loadCurrent();
+}
+
+void Query::open() { prepareAndRun(true); }
+
+void Query::execSql() { prepareAndRun(false); }
+
+void Query::close()
+{
+    if (m_db && m_active)
+        m_db->unregisterQuery(this);
+    m_q.reset();
+    m_active = false;
+    m_hasRow = false;
+    m_eof = m_bof = true;
+    m_record = QSqlRecord();
+}
+
+void Query::loadCurrent()
+{
+    if (m_hasRow)
+        m_record = m_q->record();
+}
+
+bool Query::first()
+{
+    if (!m_active)
+        return false;
+    if (m_forwardOnly) {
+        if (!m_bof)
+            throw DbError(QStringLiteral("Operation not allowed on a forward-only query"));
+        return m_hasRow;
+    }
+    m_hasRow = m_q->first();
+    m_bof = true;
+    m_eof = !m_hasRow;
+    loadCurrent();
+    return m_hasRow;
+}
+
+bool Query::next()
+{
+    if (!m_active || m_eof)
+        return false;
+    if (m_q->next()) {
+        m_bof = false;
+        loadCurrent();
+        return true;
+    }
+    // Past the last row: the last row stays current.
+    m_eof = true;
+    if (!m_forwardOnly)
+        m_q->last();
+    return false;
+}
+
+bool Query::prior()
+{
+    if (!m_active)
+        return false;
+    if (m_forwardOnly)
+        throw DbError(QStringLiteral("Operation not allowed on a forward-only query"));
+    if (m_bof || !m_hasRow)
+        return false;
+    if (m_q->previous()) {
+        m_eof = false;
+        loadCurrent();
+        return true;
+    }
+    m_bof = true;
+    m_q->first();
+    return false;
+}
+
+bool Query::last()
+{
+    if (!m_active)
+        return false;
+    if (m_forwardOnly)
+        throw DbError(QStringLiteral("Operation not allowed on a forward-only query"));
+    if (!m_hasRow)
+        return false;
+    m_q->last();
+    m_eof = true;
+    m_bof = m_q->at() == 0;
+    loadCurrent();
+    return true;
+}
+
+int Query::recordCount()
+{
+    if (!m_active || !m_hasRow)
+        return 0;
+    if (m_forwardOnly)
+        throw DbError(QStringLiteral("Operation not allowed on a forward-only query"));
+    if (m_q->driver()->hasFeature(QSqlDriver::QuerySize) && m_q->size() >= 0)
+        return m_q->size();
+    const int at = m_q->at();
+    m_q->last();
+    const int n = m_q->at() + 1;
+    m_q->seek(at);
+    return n;
+}
+
+int Query::fieldCount() const { return m_record.count(); }
+
+Field Query::field(int index) const
+{
+    if (index < 0 || index >= m_record.count())
+        throw DbError(QStringLiteral("Field index %1 out of range").arg(index));
+    return Field(this, index);
+}
+
+std::optional<Field> Query::findField(const QString& name) const
+{
+    for (int i = 0; i < m_record.count(); ++i)
+        if (m_record.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return Field(this, i);
+    return std::nullopt;
+}
+
+Field Query::fieldByName(const QString& name) const
+{
+    if (auto f = findField(name))
+        return *f;
+    throw DbError(QStringLiteral("Field '%1' not found").arg(name));
+}
+
+void Query::setDisplayLabel(const QString& fieldName, const QString& label)
+{
+    m_labels.insert(fieldName.toUpper(), label);
+}
+
+QImage Query::blobImage(const QString& fieldName) const
+{
+    const Field f = fieldByName(fieldName);
+    if (f.isNull())
+        return {};
+    QImage img;
+    img.loadFromData(f.value().toByteArray());
+    return img;
+}
+
+} // namespace platform
