@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QMetaType>
+#include <QPointer>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
@@ -104,6 +105,7 @@ public:
 
 private:
     friend class Field;
+    friend class Database;
     struct Param {
         QString name;
         ParamType type;
@@ -116,7 +118,7 @@ private:
     void loadCurrent();
 
     QString m_dbName;
-    Database* m_db = nullptr;
+    QPointer<Database> m_db;
     QStringList m_sql;
     QList<Param> m_params;
     QHash<QString, QString> m_labels;
