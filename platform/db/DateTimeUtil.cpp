@@ -7,7 +7,20 @@ namespace platform {
 
 namespace {
 const QDate kEpoch(1899, 12, 30);
+
+std::function<QDateTime()>& clockSource()
+{
+    static std::function<QDateTime()> source;
+    return source;
 }
+} // namespace
+
+QDateTime workstationNow()
+{
+    return clockSource() ? clockSource()() : QDateTime::currentDateTime();
+}
+
+void setWorkstationClock(std::function<QDateTime()> source) { clockSource() = std::move(source); }
 
 double toDayCount(const QDateTime& dt)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <functional>
 
 namespace platform {
 
@@ -12,5 +13,9 @@ QDateTime fromDayCount(double days);
 /// Parses what a backend returns for a date column: QDate, QDateTime or ISO text
 /// ("2026-12-15", "2026-12-15 10:20:30", "2026-12-15T10:20:30"). Invalid when it is none.
 QDateTime toDateTime(const QVariant& v);
+
+/// The workstation's local date and time. Tests replace the source to pin the clock.
+QDateTime workstationNow();
+void setWorkstationClock(std::function<QDateTime()> source); ///< empty: the real clock
 
 } // namespace platform
