@@ -114,7 +114,8 @@ void Database::open()
                           .arg(m_name, param(QStringLiteral("DRIVER"))));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, connectionName());
-        db.setDatabaseName(param(QStringLiteral("DATABASE NAME")));
+        db.setDatabaseName(driver == QLatin1String("QSQLITE") ? QStringLiteral(":memory:")
+                                                              : param(QStringLiteral("DATABASE NAME")));
         db.setHostName(param(QStringLiteral("SERVER NAME")));
         const int port = param(QStringLiteral("PORT")).toInt();
         if (port > 0)
@@ -132,7 +133,7 @@ void Database::open()
     try {
         QSqlDatabase db = connection();
         if (initializer())
-            initializer()(db);
+            initializer()(db, *this);
         if (m_afterConnect)
             m_afterConnect(*this);
     } catch (...) {

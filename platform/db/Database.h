@@ -24,8 +24,10 @@ class Database : public QObject {
 public:
     using AfterConnect = std::function<void(Database&)>;
     /// Prepares a connection this component opened itself (attach schemas, register
-    /// functions). Installed once by whoever knows the backend; not run for attached handles.
-    using ConnectionInitializer = std::function<void(QSqlDatabase&)>;
+    /// functions), given the component's parameters. Installed once by whoever knows the
+    /// backend; not run for attached handles. A SQLite connection arrives opened on an empty
+    /// in-memory main database: DATABASE NAME names the folder of its schema files.
+    using ConnectionInitializer = std::function<void(QSqlDatabase&, const Database&)>;
 
     explicit Database(const QString& databaseName, QObject* parent = nullptr);
     ~Database() override;

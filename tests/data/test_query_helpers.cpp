@@ -125,8 +125,8 @@ TEST_P(QueryHelpersTest, OwnConnectionEnablesTheRoleAndTheDefaultCompany)
     const hostdb::Location& where = host->location();
     QStringList params;
     if (where.backend == Backend::SQLite) {
-        platform::Database::setConnectionInitializer([dir = where.sqliteDir](QSqlDatabase& c) {
-            hostdb::prepareSqliteConnection(c, dir);
+        platform::Database::setConnectionInitializer([](QSqlDatabase& c, const platform::Database& d) {
+            hostdb::prepareSqliteConnection(c, d.param(QStringLiteral("DATABASE NAME")));
         });
         params = {QStringLiteral("DRIVER=SQLITE"), QStringLiteral("DATABASE NAME=") + where.sqliteDir};
     } else {

@@ -249,8 +249,8 @@ TEST_P(DatabaseTest, OwnConnectionRunsTheAfterConnectHandlerOnlyThen)
     own.setAfterConnect([&](Database&) { ++runs; });
     const hostdb::Location& where = host->location();
     if (where.backend == Backend::SQLite) {
-        Database::setConnectionInitializer([dir = where.sqliteDir](QSqlDatabase& c) {
-            hostdb::prepareSqliteConnection(c, dir);
+        Database::setConnectionInitializer([](QSqlDatabase& c, const Database& d) {
+            hostdb::prepareSqliteConnection(c, d.param(QStringLiteral("DATABASE NAME")));
         });
         own.setParams({QStringLiteral("DRIVER=SQLITE"), QStringLiteral("DATABASE NAME=") + where.sqliteDir});
     } else {
