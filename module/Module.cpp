@@ -1,0 +1,119 @@
+#include "Module.h"
+
+#include "data/DataModule_Library.h"
+#include "data/QueryHelpers.h"
+#include "framework/U_Erro.h"
+#include "hostdb/HostDb.h"
+#include "platform/db/Database.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/LanguageDispatcher.h"
+#include "reports/U_RDevolucaoProdutoDestino.h"
+#include "search/C_PesquisaGlobal.h"
+#include "search/C_PesquisaGlobal2.h"
+#include "search/C_PesquisaGlobal5.h"
+#include "search/C_PesquisaGlobal5Report.h"
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+
+namespace veltamodule {
+
+namespace {
+
+bool g_started = false;
+
+template <class T>
+void destroy(T*& global)
+{
+    T* obj = global;
+    global = nullptr;
+    delete obj;
+}
+
+// A connection Database1 opens itself on SQLite has to see the schema files and the host's
+// routines; the substitute host database knows how.
+void prepareOwnConnection(QSqlDatabase& db, const platform::Database& component)
+{
+    if (db.driverName() == QLatin1String("QSQLITE"))
+        hostdb::prepareSqliteConnection(db, component.param(QStringLiteral("DATABASE NAME")));
+}
+
+} // namespace
+
+void StartUp()
+{
+    if (g_started)
+        return;
+    platform::Application& app = platform::Application::instance();
+    app.startUnits();
+    F_PesquisaGlobal = new TF_PesquisaGlobal();
+    app.adopt(F_PesquisaGlobal);
+    F_PesquisaGlobal2 = new TF_PesquisaGlobal2();
+    app.adopt(F_PesquisaGlobal2);
+    F_PesquisaGlobal5 = new TF_PesquisaGlobal5();
+    app.adopt(F_PesquisaGlobal5);
+    F_PesquisaGlobal5Report = new TF_PesquisaGlobal5Report();
+    app.adopt(F_PesquisaGlobal5Report);
+    F_Erro = app.createForm<TF_Erro>();
+    app.adopt(F_Erro);
+    DataModule_Library = new TDataModule_Library();
+    app.adopt(DataModule_Library);
+    platform::FormatSettings::instance().setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
+    platform::Database::setConnectionInitializer(prepareOwnConnection);
+    g_started = true;
+}
+
+bool Started() { return g_started; }
+
+void DBSync(QSqlDriver* hostConnection)
+{
+    platform::Application& app = platform::Application::instance();
+    app.ensureMainWindow();
+    app.setExceptionHandler([](QObject* sender, const std::exception& e) {
+        if (F_Erro)
+            F_Erro->Translate(sender, e);
+    });
+    platform::Database& db = *DataModule_Library->Database1;
+    db.closeDatasets();
+    db.close();
+    db.attach(hostConnection);
+    const QString params = LerParametrosSessao();
+    db.detach();
+    db.setParams(params.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+    db.attach(hostConnection);
+    bool ok = false;
+    int language = db.param(QStringLiteral("LANGUAGE")).trimmed().toInt(&ok);
+    if (!ok)
+        language = 1;
+    DataModule_Library->siLangDispatcher_Main->setActiveLanguage(language);
+}
+
+void Ex_F_RDevolucaoProdutoDestino(bool modal)
+{
+    platform::Application& app = platform::Application::instance();
+    F_RDevolucaoProdutoDestino = app.createForm<TF_RDevolucaoProdutoDestino>();
+    ExibirFormulario(F_RDevolucaoProdutoDestino, modal);
+}
+
+void LibExit()
+{
+    destroy(F_PesquisaGlobal);
+    destroy(F_PesquisaGlobal2);
+    destroy(F_PesquisaGlobal5);
+    destroy(F_PesquisaGlobal5Report);
+    destroy(F_Erro);
+    destroy(DataModule_Library);
+    F_RDevolucaoProdutoDestino = nullptr;
+    platform::Database::setConnectionInitializer({});
+    platform::Application& app = platform::Application::instance();
+    app.setExceptionHandler({});
+    // Windows still open without a modal loop (non-modal report windows) and anything
+    // awaiting deferred deletion go now: their code leaves with the library.
+    app.shutdown();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app.stopUnits();
+    g_started = false;
+}
+
+} // namespace veltamodule
