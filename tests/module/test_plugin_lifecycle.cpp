@@ -1,0 +1,55 @@
+// The plug-in as the host sees it: loaded with QLibrary, driven through its C entry points,
+// unloaded, and loaded again in the same process.
+#include "tests/support/TestDatabase.h"
+
+#include <QApplication>
+#include <QLibrary>
+#include <QWidget>
+
+using testsupport::Backend;
+using testsupport::TestDatabase;
+
+namespace {
+
+using DBSyncFn = void (*)(void*, void*, void*);
+using ExFormFn = void (*)(void*, quintptr);
+using LibExitFn = void (*)();
+
+int reportWindows()
+{
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        n += w->objectName() == QLatin1String("F_RDevolucaoProdutoDestino");
+    return n;
+}
+
+class PluginLifecycleTest : public ::testing::TestWithParam<Backend> {};
+
+TEST_P(PluginLifecycleTest, LoadUseUnloadTwice)
+{
+    VELTA_SKIP_IF_NO_BACKEND(GetParam());
+    TestDatabase host(GetParam());
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        QLibrary lib(QStringLiteral(VELTA_MODULE_PATH));
+        ASSERT_TRUE(lib.load()) << lib.errorString().toStdString();
+        auto dbSync = reinterpret_cast<DBSyncFn>(lib.resolve("DBSync"));
+        auto exForm = reinterpret_cast<ExFormFn>(lib.resolve("Ex_F_RDevolucaoProdutoDestino"));
+        auto libExit = reinterpret_cast<LibExitFn>(lib.resolve("LibExit"));
+        ASSERT_TRUE(dbSync && exForm && libExit);
+        EXPECT_EQ(lib.resolve("_ZN11veltamodule7StartUpEv"), nullptr) << "only the entry points are exported";
+
+        dbSync(nullptr, host.db().driver(), nullptr);
+        exForm(nullptr, 0x100); // only the low byte counts: not modal
+        exForm(nullptr, 0);
+        EXPECT_EQ(reportWindows(), 2);
+        libExit();
+        EXPECT_EQ(reportWindows(), 0);
+        EXPECT_TRUE(lib.unload());
+        EXPECT_TRUE(host.db().isOpen());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PluginLifecycleTest, testsupport::allBackends(), testsupport::backendName);
+
+} // namespace
