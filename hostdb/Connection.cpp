@@ -1,0 +1,148 @@
+#include "HostDb.h"
+
+#include "SqlUtil.h"
+#include "SqliteRoutines.h"
+
+#include "platform/db/DbError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QTimeZone>
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace hostdb {
+
+namespace {
+
+QString schemaFile(const QString& dir, const QString& schema)
+{
+    return QDir(dir).filePath(schema + u".db"_s);
+}
+
+[[noreturn]] void notFound(const QString& dir)
+{
+    throw platform::DbError(u"Host database not found at %1 (create it with velta-host --init-demo)"_s.arg(
+        QDir::toNativeSeparators(dir)));
+}
+
+void requireSchemaFiles(const QString& dir)
+{
+    if (!QFileInfo(dir).isDir())
+        notFound(dir);
+    for (const QString& schema : schemaNames())
+        if (!QFileInfo::exists(schemaFile(dir, schema)))
+            notFound(dir);
+}
+
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        throw platform::DbError(u"The connection '%1' is not an open SQLite connection"_s.arg(
+            db.connectionName()));
+    sqlite3* handle = *static_cast<sqlite3* const*>(v.constData());
+    if (!handle)
+        throw platform::DbError(u"The connection '%1' is not open"_s.arg(db.connectionName()));
+    return handle;
+}
+
+void prepareSqlite(QSqlDatabase& db, const QString& dir, bool create)
+{
+    if (create)
+        QDir().mkpath(dir);
+    else
+        requireSchemaFiles(dir);
+    sqlite3* handle = sqliteHandle(db);
+
+    QStringList attached;
+    {
+        QSqlQuery list = detail::exec(db, u"PRAGMA database_list"_s);
+        while (list.next())
+            attached << list.value(1).toString().toLower();
+    }
+    for (const QString& schema : schemaNames()) {
+        if (!attached.contains(schema))
+            detail::exec(db, u"ATTACH DATABASE ? AS "_s + schema, {schemaFile(dir, schema)});
+        // WAL lets the host's connection and the module's own read while the other writes.
+        detail::exec(db, u"PRAGMA %1.journal_mode = WAL"_s.arg(schema));
+        detail::exec(db, u"PRAGMA %1.synchronous = NORMAL"_s.arg(schema));
+    }
+    detail::exec(db, u"PRAGMA busy_timeout = 10000"_s);
+    detail::exec(db, u"PRAGMA foreign_keys = OFF"_s);
+    // Re-preparing a connection keeps its session (company, clock, pending inconsistencies).
+    if (!detail::sqliteRoutinesInstalled(handle))
+        detail::installSqliteRoutines(handle);
+}
+
+QSqlDatabase openSqlite(const Location& where, const QString& connectionName, bool create)
+{
+    const QString dir = where.sqliteDir;
+    if (dir.isEmpty())
+        throw platform::DbError(u"No folder given for the SQLite host database"_s);
+    if (!create)
+        requireSchemaFiles(dir);
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connectionName);
+    // Nothing lives in the main database: every object is in an attached schema file.
+    db.setDatabaseName(u":memory:"_s);
+    db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=10000"_s);
+    if (!db.open())
+        throw platform::DbError(db.lastError().text());
+    prepareSqlite(db, dir, create);
+    return db;
+}
+
+void setSessionTimeZone(QSqlDatabase& db)
+{
+    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    QSqlQuery q(db);
+    if (!zone.isEmpty() && q.exec(u"SET TIME ZONE '%1'"_s.arg(zone)))
+        return;
+    // A zone name the server does not know: fall back to the current UTC offset (ISO sign).
+    const int offset = QDateTime::currentDateTime().offsetFromUtc();
+    const int minutes = qAbs(offset) / 60;
+    detail::exec(db, u"SET TIME ZONE INTERVAL '%1%2:%3' HOUR TO MINUTE"_s
+                         .arg(QChar(offset < 0 ? u'-' : u'+'))
+                         .arg(minutes / 60, 2, 10, QChar(u'0'))
+                         .arg(minutes % 60, 2, 10, QChar(u'0')));
+}
+
+QSqlDatabase openPostgres(const Location& where, const QString& connectionName)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, connectionName);
+    db.setHostName(where.host);
+    db.setPort(where.port);
+    db.setUserName(where.user);
+    db.setPassword(where.password);
+    db.setDatabaseName(where.databaseName);
+    db.setConnectOptions(u"connect_timeout=10"_s);
+    if (!db.open())
+        throw platform::DbError(db.lastError().text());
+    setSessionTimeZone(db);
+    return db;
+}
+
+} // namespace
+
+QSqlDatabase open(const Location& where, const QString& connectionName, bool create)
+{
+    const bool existed = QSqlDatabase::contains(connectionName);
+    try {
+        return where.backend == Backend::SQLite ? openSqlite(where, connectionName, create)
+                                                : openPostgres(where, connectionName);
+    } catch (...) {
+        if (!existed && QSqlDatabase::contains(connectionName))
+            QSqlDatabase::removeDatabase(connectionName);
+        throw;
+    }
+}
+
+void prepareSqliteConnection(QSqlDatabase& db, const QString& dir)
+{
+    prepareSqlite(db, QDir::cleanPath(QDir(dir).absolutePath()), false);
+}
+
+} // namespace hostdb

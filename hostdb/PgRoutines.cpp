@@ -1,0 +1,170 @@
+#include "PgRoutines.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hostdb::detail {
+
+QStringList postgresRoutines()
+{
+    // Settings read with missing_ok: a session that never set one sees NULL (or '' after a
+    // rolled-back set), hence the nullif everywhere.
+    return {
+        // VELTA.PKG_VELTA
+        uR"(CREATE FUNCTION velta.pkg_velta_get_empresa() RETURNS numeric
+LANGUAGE sql STABLE AS $$
+  SELECT coalesce(nullif(current_setting('velta.empresa', true), '')::numeric, 0)
+$$)"_s,
+        uR"(CREATE FUNCTION velta.pkg_velta_set_empresa(p_empresa double precision) RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM set_config('velta.empresa', coalesce(p_empresa, 0)::numeric::text, false);
+END
+$$)"_s,
+        // Oracle sets the session's date language and formats here; PostgreSQL sessions
+        // already speak ISO dates to the driver, so there is nothing to change.
+        uR"(CREATE FUNCTION velta.set_nls_parameters() RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+END
+$$)"_s,
+
+        // SYSDATE: wall clock of the session's time zone (the workstation's), to the second,
+        // constant within a statement like Oracle's.
+        uR"(CREATE FUNCTION velta.sysdate() RETURNS timestamp(0) without time zone
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+  v_offset bigint := coalesce(nullif(current_setting('velta.clock_offset', true), '')::bigint, 0);
+  v_base text := nullif(current_setting('velta.clock_base', true), '');
+  v_now timestamp;
+BEGIN
+  IF v_base IS NULL THEN
+    v_now := date_trunc('second', statement_timestamp()::timestamp);
+  ELSE
+    v_now := date_trunc('second', v_base::timestamp);
+  END IF;
+  RETURN v_now + make_interval(secs => v_offset);
+END
+$$)"_s,
+        uR"(CREATE FUNCTION velta.set_clock(p_offset bigint, p_base timestamp without time zone)
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM set_config('velta.clock_offset', coalesce(p_offset, 0)::text, false);
+  PERFORM set_config('velta.clock_base',
+                     coalesce(to_char(p_base, 'YYYY-MM-DD HH24:MI:SS'), ''), false);
+END
+$$)"_s,
+
+        // USER
+        uR"(CREATE FUNCTION velta.db_user() RETURNS text
+LANGUAGE sql STABLE AS $$
+  SELECT coalesce(nullif(current_setting('velta.user', true), ''), 'VELTA')
+$$)"_s,
+        uR"(CREATE FUNCTION velta.set_user(p_user text) RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM set_config('velta.user', coalesce(upper(btrim(p_user)), ''), false);
+END
+$$)"_s,
+
+        // SET ROLE r IDENTIFIED BY p: checked against the salted hash of the role table.
+        uR"(CREATE FUNCTION velta.set_role(p_role text, p_password text) RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+  v_role text := upper(btrim(coalesce(p_role, '')));
+  v_salt text;
+  v_hash text;
+BEGIN
+  SELECT salt, hash INTO v_salt, v_hash FROM velta.role_senha WHERE nome_role = v_role;
+  IF v_hash IS NULL OR p_password IS NULL
+     OR encode(sha256(convert_to(v_salt || p_password, 'UTF8')), 'hex') <> v_hash THEN
+    RAISE EXCEPTION 'ORA-01979: missing or invalid password for role ''%''', v_role
+      USING ERRCODE = '28P01';
+  END IF;
+  PERFORM set_config('velta.role', v_role, false);
+END
+$$)"_s,
+
+        // velta.pkg_erro.mensagem_erro: first matching row of VELTA.ERRO_MENSAGEM; a row
+        // without a message returns what its pattern captured (the text of an ORA-20xxx).
+        uR"(CREATE FUNCTION velta.pkg_erro_mensagem_erro(p_mensagem text) RETURNS text
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+  r record;
+BEGIN
+  IF p_mensagem IS NULL THEN
+    RETURN NULL;
+  END IF;
+  FOR r IN SELECT padrao, mensagem FROM velta.erro_mensagem ORDER BY ordem LOOP
+    IF p_mensagem ~* r.padrao THEN
+      IF r.mensagem IS NULL THEN
+        RETURN btrim((regexp_match(p_mensagem, r.padrao, 'i'))[1]);
+      END IF;
+      RETURN r.mensagem;
+    END IF;
+  END LOOP;
+  RETURN p_mensagem;
+END
+$$)"_s,
+
+        // VELTA_FIS.PKG_INCONSISTENCIA_CONTABIL: the pending list lives in a temporary table
+        // of the session, created when first needed.
+        uR"(CREATE FUNCTION velta_fis.pkg_inconsistencia_contabil_pendentes() RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+  IF to_regclass('pg_temp.velta_inconsistencia_pendente') IS NULL THEN
+    CREATE TEMPORARY TABLE velta_inconsistencia_pendente (
+      ordem bigserial,
+      codigo_empresa integer,
+      data date,
+      chave integer,
+      especie text,
+      documento text,
+      descricao_erro text);
+  END IF;
+END
+$$)"_s,
+        uR"(CREATE FUNCTION velta_fis.pkg_inconsistencia_contabil_registra(
+  p_empresa double precision, p_data date, p_chave double precision,
+  p_especie text, p_documento text, p_descricao text) RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM velta_fis.pkg_inconsistencia_contabil_pendentes();
+  INSERT INTO pg_temp.velta_inconsistencia_pendente
+    (codigo_empresa, data, chave, especie, documento, descricao_erro)
+  VALUES (p_empresa, p_data, p_chave, p_especie, p_documento, p_descricao);
+END
+$$)"_s,
+        uR"(CREATE FUNCTION velta_fis.pkg_inconsistencia_contabil_grava_inconsistencia()
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM velta_fis.pkg_inconsistencia_contabil_pendentes();
+  INSERT INTO velta_fis.inconsistencia_contabilizacao
+    (codigo_empresa, data, chave, especie, documento, descricao_erro)
+  SELECT codigo_empresa, data, chave, especie, documento, descricao_erro
+    FROM pg_temp.velta_inconsistencia_pendente ORDER BY ordem;
+END
+$$)"_s,
+        uR"(CREATE FUNCTION velta_fis.pkg_inconsistencia_contabil_zera_inconsistencia()
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM velta_fis.pkg_inconsistencia_contabil_pendentes();
+  DELETE FROM pg_temp.velta_inconsistencia_pendente;
+END
+$$)"_s,
+        uR"(CREATE FUNCTION velta_fis.pkg_inconsistencia_contabil_valida() RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+  v_count bigint;
+BEGIN
+  PERFORM velta_fis.pkg_inconsistencia_contabil_pendentes();
+  SELECT count(*) INTO v_count FROM pg_temp.velta_inconsistencia_pendente;
+  IF v_count > 0 THEN
+    RAISE EXCEPTION 'ORA-20900: CTB_ONLINE - A contabilização on-line rejeitou a operação: há % inconsistência(s) contábil(eis) pendente(s).', v_count
+      USING ERRCODE = 'P0001';
+  END IF;
+END
+$$)"_s,
+    };
+}
+
+} // namespace hostdb::detail

@@ -1,0 +1,327 @@
+#include "SqliteRoutines.h"
+
+#include "ErrorMessages.h"
+#include "RoleCheck.h"
+
+#include "platform/db/DbError.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <sqlite3.h>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace hostdb::detail {
+
+namespace {
+
+struct PendingInconsistency {
+    qint64 empresa = 0;
+    QString data; // 'YYYY-MM-DD'
+    qint64 chave = 0;
+    QString especie;
+    QString documento;
+    QString descricao;
+};
+
+/// What the host's Oracle session keeps per connection.
+struct SessionState {
+    double empresa = 0;
+    qint64 clockOffset = 0;
+    std::optional<QDateTime> clockBase;
+    QString user = u"VELTA"_s;
+    QString enabledRole;
+    std::vector<PendingInconsistency> pending;
+};
+
+using StateHandle = std::shared_ptr<SessionState>;
+
+SessionState& stateOf(sqlite3_context* ctx)
+{
+    return **static_cast<StateHandle*>(sqlite3_user_data(ctx));
+}
+
+QString textArg(sqlite3_value* v)
+{
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return bytes ? QString::fromUtf8(bytes, sqlite3_value_bytes(v)) : QString();
+}
+
+bool isNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+
+void resultText(sqlite3_context* ctx, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void resultError(sqlite3_context* ctx, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_result_error(ctx, utf8.constData(), int(utf8.size()));
+}
+
+/// A statement on the function's own connection; finalized when it goes out of scope.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : m_db(db)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+            throw platform::DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(int i, const QString& text)
+    {
+        if (text.isNull()) {
+            sqlite3_bind_null(m_stmt, i);
+            return;
+        }
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(m_stmt, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    void bind(int i, qint64 n) { sqlite3_bind_int64(m_stmt, i, n); }
+    /// Steps once; true when a row is there.
+    bool step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            throw platform::DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        return false;
+    }
+    void reset() { sqlite3_reset(m_stmt); }
+    QString text(int col) const
+    {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
+        return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, col)) : QString();
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+/// Runs a routine's body; an exception becomes the SQL error of the call (no exception may
+/// cross SQLite's C frames).
+template <typename Body>
+void guarded(sqlite3_context* ctx, Body body)
+{
+    try {
+        body();
+    } catch (const platform::DbError& e) {
+        resultError(ctx, e.message());
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+    } catch (...) {
+        sqlite3_result_error(ctx, "unexpected failure in a host routine", -1);
+    }
+}
+
+// VELTA.PKG_VELTA ---------------------------------------------------------------------------
+
+void getEmpresa(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    const double n = stateOf(ctx).empresa;
+    if (n == double(qint64(n)))
+        sqlite3_result_int64(ctx, qint64(n));
+    else
+        sqlite3_result_double(ctx, n);
+}
+
+void setEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    // A text argument ('2') counts as its number, as Oracle's implicit conversion does.
+    sqlite3_value_numeric_type(argv[0]);
+    stateOf(ctx).empresa = isNull(argv[0]) ? 0 : sqlite3_value_double(argv[0]);
+    sqlite3_result_null(ctx);
+}
+
+void setNlsParameters(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_null(ctx); }
+
+// SYSDATE, USER, session control -----------------------------------------------------------
+
+void sysdate(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    const SessionState& s = stateOf(ctx);
+    QDateTime base = s.clockBase ? *s.clockBase : QDateTime::currentDateTime();
+    base.setTime(QTime(base.time().hour(), base.time().minute(), base.time().second()));
+    resultText(ctx, base.addSecs(s.clockOffset).toString(u"yyyy-MM-dd HH:mm:ss"_s));
+}
+
+void setClock(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        SessionState& s = stateOf(ctx);
+        s.clockOffset = sqlite3_value_int64(argv[0]);
+        if (isNull(argv[1])) {
+            s.clockBase.reset();
+        } else {
+            const QDateTime base = QDateTime::fromString(textArg(argv[1]), u"yyyy-MM-dd HH:mm:ss"_s);
+            if (!base.isValid())
+                throw platform::DbError(u"velta_set_clock: invalid base '%1'"_s.arg(textArg(argv[1])));
+            s.clockBase = base;
+        }
+        sqlite3_result_null(ctx);
+    });
+}
+
+void dbUser(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, stateOf(ctx).user); }
+
+void setUser(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const QString user = textArg(argv[0]).trimmed().toUpper();
+    stateOf(ctx).user = user.isEmpty() ? u"VELTA"_s : user;
+    sqlite3_result_null(ctx);
+}
+
+void setRole(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        const QString role = textArg(argv[0]).trimmed().toUpper();
+        const QString password = textArg(argv[1]);
+        Statement q(sqlite3_context_db_handle(ctx),
+                    "SELECT SALT, HASH FROM velta.ROLE_SENHA WHERE NOME_ROLE = ?");
+        q.bind(1, role);
+        const bool known = q.step();
+        if (!known || isNull(argv[1]) || roleHash(q.text(0), password) != q.text(1))
+            throw platform::DbError(roleRefusedMessage(role));
+        stateOf(ctx).enabledRole = role;
+        sqlite3_result_null(ctx);
+    });
+}
+
+// velta.pkg_erro ----------------------------------------------------------------------------
+
+void mensagemErro(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        if (isNull(argv[0])) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        // The mapping is data of the schema, read on every call like the PL/pgSQL twin does.
+        Statement q(sqlite3_context_db_handle(ctx),
+                    "SELECT ORDEM, PADRAO, MENSAGEM FROM velta.ERRO_MENSAGEM ORDER BY ORDEM");
+        QList<ErrorMapping> rows;
+        while (q.step())
+            rows.append(ErrorMapping{q.text(0).toInt(), q.text(1), q.text(2)});
+        resultText(ctx, readableMessage(textArg(argv[0]), rows));
+    });
+}
+
+// VELTA_FIS.PKG_INCONSISTENCIA_CONTABIL -----------------------------------------------------
+
+void registra(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        PendingInconsistency p;
+        p.empresa = sqlite3_value_int64(argv[0]);
+        p.data = textArg(argv[1]).left(10);
+        p.chave = sqlite3_value_int64(argv[2]);
+        p.especie = textArg(argv[3]);
+        p.documento = textArg(argv[4]);
+        p.descricao = textArg(argv[5]);
+        stateOf(ctx).pending.push_back(std::move(p));
+        sqlite3_result_null(ctx);
+    });
+}
+
+void gravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    guarded(ctx, [&] {
+        Statement q(sqlite3_context_db_handle(ctx),
+                    "INSERT INTO velta_fis.INCONSISTENCIA_CONTABILIZACAO "
+                    "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
+                    "VALUES (?, ?, ?, ?, ?, ?)");
+        for (const PendingInconsistency& p : stateOf(ctx).pending) {
+            q.bind(1, p.empresa);
+            q.bind(2, p.data);
+            q.bind(3, p.chave);
+            q.bind(4, p.especie);
+            q.bind(5, p.documento);
+            q.bind(6, p.descricao);
+            q.step();
+            q.reset();
+        }
+        sqlite3_result_null(ctx);
+    });
+}
+
+void zeraInconsistencia(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    stateOf(ctx).pending.clear();
+    sqlite3_result_null(ctx);
+}
+
+void valida(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    const auto count = stateOf(ctx).pending.size();
+    if (count == 0) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    resultError(ctx, u"ORA-20900: CTB_ONLINE - A contabilização on-line rejeitou a operação: "
+                     "há %1 inconsistência(s) contábil(eis) pendente(s)."_s.arg(count));
+}
+
+using Routine = void (*)(sqlite3_context*, int, sqlite3_value**);
+
+struct RoutineDef {
+    const char* name;
+    int args;
+    Routine fn;
+};
+
+// Names as HostDb.h fixes them: SCHEMA.PACKAGE.ROUTINE -> schema_package_routine.
+const RoutineDef kRoutines[] = {
+    {"velta_pkg_velta_get_empresa", 0, getEmpresa},
+    {"velta_pkg_velta_set_empresa", 1, setEmpresa},
+    {"velta_set_nls_parameters", 0, setNlsParameters},
+    {"velta_sysdate", 0, sysdate},
+    {"velta_user", 0, dbUser},
+    {"velta_set_role", 2, setRole},
+    {"velta_set_clock", 2, setClock},
+    {"velta_set_user", 1, setUser},
+    {"velta_pkg_erro_mensagem_erro", 1, mensagemErro},
+    {"velta_fis_pkg_inconsistencia_contabil_registra", 6, registra},
+    {"velta_fis_pkg_inconsistencia_contabil_grava_inconsistencia", 0, gravaInconsistencia},
+    {"velta_fis_pkg_inconsistencia_contabil_zera_inconsistencia", 0, zeraInconsistencia},
+    {"velta_fis_pkg_inconsistencia_contabil_valida", 0, valida},
+};
+
+void releaseState(void* p) { delete static_cast<StateHandle*>(p); }
+
+} // namespace
+
+void installSqliteRoutines(sqlite3* handle)
+{
+    const auto state = std::make_shared<SessionState>();
+    for (const RoutineDef& r : kRoutines) {
+        // Each registration owns a reference; SQLite releases it when the function is
+        // replaced or the connection closes (also when the registration itself fails).
+        const int rc = sqlite3_create_function_v2(handle, r.name, r.args, SQLITE_UTF8,
+                                                  new StateHandle(state), r.fn, nullptr,
+                                                  nullptr, releaseState);
+        if (rc != SQLITE_OK)
+            throw platform::DbError(u"Cannot install the host routine %1: %2"_s.arg(
+                QString::fromLatin1(r.name), QString::fromUtf8(sqlite3_errmsg(handle))));
+    }
+}
+
+bool sqliteRoutinesInstalled(sqlite3* handle)
+{
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(handle, "SELECT velta_user()", -1, &stmt, nullptr);
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_OK;
+}
+
+} // namespace hostdb::detail

@@ -1,0 +1,1 @@
+#include "hostdb/HostDb.h"
