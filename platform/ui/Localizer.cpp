@@ -36,7 +36,7 @@ bool Localizer::loadFromFile(const QString& path)
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             m_languages << line.mid(1, line.size() - 2).trimmed();
-            m_texts.append({});
+            m_texts.append(QHash<QString, QString>());
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));

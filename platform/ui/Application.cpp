@@ -1,0 +1,133 @@
+#include "Application.h"
+
+#include "ExceptionMessage.h"
+#include "Prompts.h"
+#include "SilentAbort.h"
+
+#include <QApplication>
+#include <stdexcept>
+
+namespace platform {
+
+namespace {
+
+// The last resort when even the error handler fails: a plain box, and nothing may escape.
+void showLastResort(const QString& text) noexcept
+{
+    try {
+        Prompts::error(text);
+    } catch (...) {
+        qWarning("An error occurred while reporting an error");
+    }
+}
+
+} // namespace
+
+Application& Application::instance()
+{
+    // Never destroyed: it would outlive QApplication at process exit.
+    static Application* app = new Application;
+    return *app;
+}
+
+Application::Application() { setObjectName(QStringLiteral("Application")); }
+
+void Application::ensureMainWindow()
+{
+    if (m_mainWindow)
+        return;
+    auto* w = new QWidget(nullptr, Qt::Window);
+    w->setObjectName(QStringLiteral("ApplicationWindow"));
+    w->setAttribute(Qt::WA_DontShowOnScreen);
+    m_mainWindow = w;
+}
+
+void Application::setExceptionHandler(ExceptionHandler handler) { m_handler = std::move(handler); }
+
+void Application::handleException(QObject* sender, std::exception_ptr e) noexcept
+{
+    if (!e)
+        return;
+    try {
+        try {
+            std::rethrow_exception(e);
+        } catch (const SilentAbort&) {
+            return;
+        } catch (const std::exception& ex) {
+            if (!m_handler) {
+                showLastResort(exceptionMessage(ex));
+                return;
+            }
+            // Copy: the handler may replace itself while it runs.
+            const ExceptionHandler handler = m_handler;
+            handler(sender, ex);
+        } catch (...) {
+            const std::runtime_error unknown("Unknown error");
+            if (!m_handler) {
+                showLastResort(exceptionMessage(unknown));
+                return;
+            }
+            const ExceptionHandler handler = m_handler;
+            handler(sender, unknown);
+        }
+    } catch (const SilentAbort&) {
+    } catch (const std::exception& inner) {
+        showLastResort(exceptionMessage(inner));
+    } catch (...) {
+        showLastResort(QStringLiteral("Unknown error"));
+    }
+}
+
+void Application::adoptParent(QWidget* form, QWidget* parent)
+{
+    if (parent && form->parentWidget() != parent)
+        form->setParent(parent, form->windowFlags());
+}
+
+void Application::adopt(QObject* moduleWide)
+{
+    if (moduleWide)
+        m_owned.append(QPointer<QObject>(moduleWide));
+}
+
+void Application::release(QWidget* form)
+{
+    if (form)
+        form->deleteLater();
+}
+
+void Application::shutdown()
+{
+    const QList<QPointer<QObject>> owned = std::exchange(m_owned, {});
+    for (const QPointer<QObject>& o : owned)
+        delete o.data();
+    delete m_mainWindow.data();
+}
+
+void Application::registerUnit(std::function<void()> init, std::function<void()> fin)
+{
+    m_units.append(Unit{std::move(init), std::move(fin)});
+}
+
+void Application::startUnits()
+{
+    for (const Unit& u : std::as_const(m_units)) {
+        if (u.init)
+            u.init();
+    }
+    m_unitsStarted = true;
+}
+
+void Application::stopUnits()
+{
+    if (m_unitsStarted) {
+        for (auto it = m_units.crbegin(); it != m_units.crend(); ++it) {
+            if (it->fin)
+                it->fin();
+        }
+    }
+    m_unitsStarted = false;
+    m_units.clear();
+}
+
+} // namespace platform

@@ -1,0 +1,214 @@
+#include "Prompts.h"
+
+#include "Application.h"
+#include "LanguageDispatcher.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QQueue>
+#include <QTimer>
+
+namespace platform {
+
+namespace {
+
+struct State {
+    Prompts::Script script;
+    Prompts::ModalHook hook;
+    QQueue<Prompts::Answer> queue;
+    QList<Prompts::Shown> log;
+    bool scripted = false;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+int languageIndex(int language) { return language >= 1 && language <= 3 ? language - 1 : 0; }
+
+QString pick(int language, const char* pt, const char* es, const char* en)
+{
+    const char* texts[] = {pt, es, en};
+    return QString::fromUtf8(texts[languageIndex(language)]);
+}
+
+QWidget* dialogParent() { return Application::instance().mainWindow(); }
+
+QMessageBox::Icon iconOf(Prompts::Kind kind)
+{
+    switch (kind) {
+    case Prompts::Kind::Warning:
+        return QMessageBox::Warning;
+    case Prompts::Kind::Error:
+        return QMessageBox::Critical;
+    case Prompts::Kind::Confirmation:
+        return QMessageBox::Question;
+    default:
+        return QMessageBox::Information;
+    }
+}
+
+} // namespace
+
+QString Prompts::title(Kind kind, int language)
+{
+    switch (kind) {
+    case Kind::Information:
+        return pick(language, "Informação", "Información", "Information");
+    case Kind::Warning:
+        return pick(language, "Aviso", "Advertencia", "Warning");
+    case Kind::Error:
+        return pick(language, "Erro", "Error", "Error");
+    case Kind::Confirmation:
+        return pick(language, "Confirmação", "Confirmación", "Confirm");
+    case Kind::OpenFile:
+        return pick(language, "Abrir", "Abrir", "Open");
+    case Kind::SaveFile:
+        return pick(language, "Salvar como", "Guardar como", "Save As");
+    case Kind::Printer:
+        return pick(language, "Imprimir", "Imprimir", "Print");
+    case Kind::Modal:
+        break;
+    }
+    return {};
+}
+
+QString Prompts::yesCaption(int language) { return pick(language, "&Sim", "&Sí", "&Yes"); }
+QString Prompts::noCaption(int language) { return pick(language, "&Não", "&No", "&No"); }
+QString Prompts::okCaption(int language) { return pick(language, "OK", "OK", "OK"); }
+QString Prompts::cancelCaption(int language) { return pick(language, "Cancelar", "Cancelar", "Cancel"); }
+
+Prompts::Answer Prompts::answer(const Request& request)
+{
+    State& s = state();
+    if (!s.queue.isEmpty())
+        return s.queue.dequeue();
+    if (s.script)
+        return s.script(request);
+    return Answer{};
+}
+
+bool Prompts::messageBox(Kind kind, const QString& text)
+{
+    const int lang = LanguageDispatcher::uiLanguage();
+    const QString caption = title(kind, lang);
+    state().log.append(Shown{kind, caption, text});
+    if (scripted())
+        return answer(Request{kind, caption, text, {}, {}, nullptr}).accepted;
+
+    QMessageBox box(iconOf(kind), caption, text, QMessageBox::NoButton, dialogParent());
+    if (kind == Kind::Confirmation) {
+        QPushButton* yes = box.addButton(yesCaption(lang), QMessageBox::YesRole);
+        box.addButton(noCaption(lang), QMessageBox::NoRole);
+        box.setDefaultButton(yes);
+        box.exec();
+        return box.clickedButton() == yes;
+    }
+    box.addButton(okCaption(lang), QMessageBox::AcceptRole);
+    box.exec();
+    return true;
+}
+
+void Prompts::information(const QString& text) { messageBox(Kind::Information, text); }
+void Prompts::warning(const QString& text) { messageBox(Kind::Warning, text); }
+void Prompts::error(const QString& text) { messageBox(Kind::Error, text); }
+bool Prompts::confirm(const QString& text) { return messageBox(Kind::Confirmation, text); }
+
+QString Prompts::openFileName(const QString& caption, const QString& directory,
+                              const QString& filter)
+{
+    const QString t = caption.isEmpty() ? title(Kind::OpenFile, LanguageDispatcher::uiLanguage()) : caption;
+    state().log.append(Shown{Kind::OpenFile, t, directory});
+    if (scripted()) {
+        const Answer a = answer(Request{Kind::OpenFile, t, {}, directory, filter, nullptr});
+        return a.accepted ? a.fileName : QString();
+    }
+    return QFileDialog::getOpenFileName(dialogParent(), t, directory, filter);
+}
+
+QString Prompts::saveFileName(const QString& caption, const QString& proposed, const QString& filter)
+{
+    const QString t = caption.isEmpty() ? title(Kind::SaveFile, LanguageDispatcher::uiLanguage()) : caption;
+    state().log.append(Shown{Kind::SaveFile, t, proposed});
+    if (scripted()) {
+        const Answer a = answer(Request{Kind::SaveFile, t, {}, proposed, filter, nullptr});
+        return a.accepted ? a.fileName : QString();
+    }
+    return QFileDialog::getSaveFileName(dialogParent(), t, proposed, filter);
+}
+
+bool Prompts::printerDialog(QPrinter& printer, const QString& caption)
+{
+    const QString t = caption.isEmpty() ? title(Kind::Printer, LanguageDispatcher::uiLanguage()) : caption;
+    state().log.append(Shown{Kind::Printer, t, printer.printerName()});
+    if (scripted())
+        return answer(Request{Kind::Printer, t, printer.printerName(), {}, {}, nullptr}).accepted;
+    QPrintDialog dialog(&printer, dialogParent());
+    dialog.setWindowTitle(t);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+int Prompts::exec(QDialog* dialog)
+{
+    state().log.append(Shown{Kind::Modal, dialog->windowTitle(), dialog->objectName()});
+    if (!scripted())
+        return dialog->exec();
+
+    // Runs inside the dialog's own event loop, i.e. once the dialog is showing.
+    QPointer<QDialog> guard(dialog);
+    QTimer::singleShot(0, dialog, [guard] {
+        if (!guard || !guard->isVisible())
+            return;
+        const ModalHook hook = state().hook;
+        if (hook) {
+            QApplication::setActiveWindow(guard);
+            try {
+                hook(guard);
+            } catch (...) {
+                qWarning("A modal hook failed; the dialog is closed");
+            }
+        }
+        if (guard && guard->isVisible()) {
+            const Answer a = answer(Request{Kind::Modal, guard->windowTitle(), guard->objectName(),
+                                            {}, {}, guard.data()});
+            guard->done(a.accepted ? QDialog::Accepted : QDialog::Rejected);
+        }
+    });
+    return dialog->exec();
+}
+
+void Prompts::setScript(Script script)
+{
+    state().script = std::move(script);
+    state().scripted = true;
+}
+
+void Prompts::enqueue(const Answer& answer)
+{
+    state().queue.enqueue(answer);
+    state().scripted = true;
+}
+
+void Prompts::setModalHook(ModalHook hook)
+{
+    state().hook = std::move(hook);
+    state().scripted = true;
+}
+
+bool Prompts::scripted() { return state().scripted; }
+
+void Prompts::reset() { state() = State{}; }
+
+const QList<Prompts::Shown>& Prompts::log() { return state().log; }
+
+void Prompts::clearLog() { state().log.clear(); }
+
+} // namespace platform

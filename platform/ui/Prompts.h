@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QDialog;
+class QPrinter;
+class QWidget;
+
+namespace platform {
+
+/// Every message box, file dialog, printer dialog and modal exec() of the module goes through
+/// here, so tests can answer them and see what was shown.
+///
+/// Titles and button captions follow LanguageDispatcher::uiLanguage(): "Informação", "Aviso",
+/// "Erro", "Confirmação", "&Sim" / "&Não", "OK" in Portuguese; Spanish and English alike.
+///
+/// Scripted mode (entered by setScript(), enqueue() or setModalHook(); left by reset()): no
+/// prompt waits for a person. A message box or file/printer dialog takes the first queued
+/// answer, else the script's, else the default (accepted, no file). A modal dialog is shown and,
+/// once its event loop runs, the modal hook sees it; if it is still open afterwards it is closed
+/// with the next answer (accepted or rejected).
+class Prompts {
+public:
+    enum class Kind { Information, Warning, Error, Confirmation, OpenFile, SaveFile, Printer, Modal };
+
+    /// What was shown; for a modal dialog the title is its window title and the text its
+    /// object name.
+    struct Shown {
+        Kind kind;
+        QString title;
+        QString text;
+    };
+    /// What a script is asked to answer.
+    struct Request {
+        Kind kind;
+        QString title;
+        QString text;
+        QString directory; ///< file dialogs: starting folder or proposed file
+        QString filter;    ///< file dialogs: name filter
+        QWidget* widget = nullptr; ///< modal dialogs: the dialog
+    };
+    struct Answer {
+        bool accepted = true; ///< Yes / OK / Open / Save / Print; false: No / Cancel
+        QString fileName;     ///< file dialogs
+    };
+    using Script = std::function<Answer(const Request&)>;
+    using ModalHook = std::function<void(QDialog*)>;
+
+    static void information(const QString& text);
+    static void warning(const QString& text);
+    static void error(const QString& text);
+    /// Yes/No question; true for Yes.
+    static bool confirm(const QString& text);
+
+    /// The chosen file, empty when cancelled.
+    static QString openFileName(const QString& caption, const QString& directory,
+                                const QString& filter);
+    static QString saveFileName(const QString& caption, const QString& proposed,
+                                const QString& filter);
+    /// The printer dialog; true when the user chose to print.
+    static bool printerDialog(QPrinter& printer, const QString& caption = QString());
+
+    /// Runs a dialog modally; returns its result code.
+    static int exec(QDialog* dialog);
+
+    // ---- scripting for tests ----
+    static void setScript(Script script);
+    static void enqueue(const Answer& answer);
+    static void setModalHook(ModalHook hook);
+    static bool scripted();
+    /// Back to real dialogs; clears the script, the queue, the hook and the log.
+    static void reset();
+    static const QList<Shown>& log();
+    static void clearLog();
+
+    /// Title of a kind of prompt in a language (1 Portuguese, 2 Spanish, 3 English; others 1).
+    static QString title(Kind kind, int language);
+    /// Caption of the Yes, No, OK and Cancel buttons in a language.
+    static QString yesCaption(int language);
+    static QString noCaption(int language);
+    static QString okCaption(int language);
+    static QString cancelCaption(int language);
+
+private:
+    static Answer answer(const Request& request);
+    static bool messageBox(Kind kind, const QString& text);
+};
+
+} // namespace platform

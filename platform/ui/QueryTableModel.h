@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QVariant>
+#include <QVector>
+
+namespace platform {
+
+class Query;
+
+/// A read-only grid model over an open Query. Rows are read as the view asks for them, in
+/// batches, and kept; refresh() starts over after the query was reopened or re-sorted.
+///
+/// Columns are either every field of the query (captions: the display labels) or the chosen
+/// fields in the chosen order. Header captions are centred; values show as Field::displayText().
+/// The query is the caller's and must outlive the model.
+class QueryTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    struct Column {
+        QString fieldName;
+        QString caption;
+    };
+
+    explicit QueryTableModel(Query* query, QObject* parent = nullptr);
+
+    Query* query() const { return m_query; }
+    /// Shows only these fields, in this order (names compared case-insensitively).
+    void setColumns(const QList<Column>& columns);
+    /// The field behind a grid column, empty when out of range.
+    QString fieldName(int column) const;
+
+    /// Forgets the rows read so far and reads again from the query's current state.
+    void refresh();
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+    /// Rows read per fetch.
+    static constexpr int batchSize = 256;
+
+private:
+    struct Cell {
+        QString text;
+        QVariant value;
+    };
+    void resolveColumns();
+
+    Query* m_query;
+    QList<Column> m_wanted;
+    QVector<int> m_fieldIndex;
+    QStringList m_names;
+    QStringList m_captions;
+    QVector<QVector<Cell>> m_rows;
+    bool m_exhausted = true;
+};
+
+} // namespace platform
