@@ -53,7 +53,8 @@ bool FieldEvents::eventFilter(QObject* watched, QEvent* event)
                 m_inside = false;
             break;
         }
-        if (!leavePending())
+        // Not entered (a focus change undone on the way) or already left through leaveNow().
+        if (!m_inside || !leavePending())
             break;
         m_inside = false;
         if (OnExit)
