@@ -1,0 +1,184 @@
+// The analytic report statement as the module runs it (Oracle text, translated) against the
+// same query written by hand in each engine's own dialect, side by side in one run.
+//   bench_report_query [--scale N] [--database LOCATION]... [--runs N]
+// Without --database: a SQLite demo in a temporary folder, plus PostgreSQL when VELTA_BENCH_PG
+// names a server database (the demo is created there too).
+#include "hostdb/HostDb.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "reports/RDevolucaoSql.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const QDate kFrom(2026, 1, 1);
+const QDate kTo(2026, 12, 31);
+
+// The same statement as a developer would write it for SQLite: ANSI joins, COALESCE, strftime.
+QString handWrittenSqlite()
+{
+    return QStringLiteral(R"(
+SELECT * FROM (
+SELECT F.CODIGO_EMPRESA || ' - ' || F.RAZAO_SOCIAL_EMPRESA AS EMPRESA, F.DATA_MOVIMENTO,
+  CASE WHEN :q = 'D' THEN 'Data: ' || strftime('%d/%m/%Y', F.DATA_MOVIMENTO)
+       WHEN :q = 'M' THEN 'Motivo Devolução: ' || B.CODIGO_MOTIVO_DEVOLUCAO_VENDA || ' - ' || COALESCE(M.DESCRICAO, '')
+       WHEN :q = 'C' THEN 'Cliente: ' || F.CODIGO_CLIENTE || ' - ' || COALESCE(F.RAZAO_SOCIAL_CLIENTE, '')
+       ELSE 'Produto: ' || F.CODIGO_PRODUTO || ' - ' || COALESCE(F.DESCRICAO_PRODUTO, '') END AS QUEBRA,
+  'Destino: ' || COALESCE(B.CODIGO_DESTINO, '') || ' - ' || COALESCE(B.DESC_DESTINO, '') || '         Almoxarifado: '
+    || COALESCE(B.CODIGO_ALMOXARIFADO, '') || ' - ' || COALESCE(A.NOME, '') AS DESTINO,
+  F.NUMERO_NOTA_FISCAL, B.NUMERO_NOTA_VENDA, B.ID_BOLETIM_OCORRENCIA_DEV AS NUMERO_BO,
+  B.CODIGO_CLIENTE AS CODIGO_CLIENTE_ITEM, C.RAZAO_SOCIAL AS RAZAO_CLIENTE_ITEM, R.CODIGO_REPRESENTANTE,
+  R.RAZAO_SOCIAL AS RAZAO_REPRESENTANTE_ITEM, B.CODIGO_PRODUTO_ITEM, B.DESC_PRODUTO_ITEM, B.PRECO_VENDA,
+  B.NUMERO_CAIXA_RECEPCAO AS NUMERO_CAIXA, B.CODIGO_SIF_RECEPCAO AS CODIGO_SIF,
+  round(COALESCE(B.QUANTIDADE_RECEPCAO, F.QUANTIDADE_DEVOLVIDA), 2) AS QUANTIDADE_RECEPCAO,
+  COALESCE(B.PESO_RECEPCAO, F.PESO_DEVOLVIDO) AS PESO_RECEPCAO, F.VALOR_UNITARIO_ITEM,
+  B.CODIGO_MOTIVO_DEVOLUCAO_ITEM, MI.DESCRICAO AS DESC_MOTIVO_DEVOLUCAO_ITEM,
+  round(CASE B.CODIGO_UNIDADE_MEDIDA WHEN 'KG' THEN COALESCE(B.PESO_RECEPCAO, B.PESO) * F.VALOR_UNITARIO_ITEM
+        ELSE COALESCE(B.QUANTIDADE_RECEPCAO, F.QUANTIDADE_DEVOLVIDA) * F.VALOR_UNITARIO_ITEM END, 2) AS VALOR_TOTAL_ITEM_BO
+FROM velta_ven.v_relacao_faturamento F
+JOIN velta.v_boletim_ocorrencia_devolucao B
+  ON B.ID_BOLETIM_OCORRENCIA_DEV = F.ID_BOLETIM_OCORRENCIA_DEV AND B.SEQUENCIAL_PRODUTO = F.SEQUENCIAL_PRODUTO
+JOIN velta_ven.motivo_devolucao_venda M ON M.CODIGO_MOTIVO_DEVOLUCAO_VENDA = B.CODIGO_MOTIVO_DEVOLUCAO_VENDA
+JOIN velta_fin.cliente C ON C.CODIGO_CLIENTE = B.CODIGO_CLIENTE_VENDA
+JOIN velta_fin.representante R ON R.CODIGO_REPRESENTANTE = B.CODIGO_REPRESENTANTE
+JOIN velta_ven.motivo_devolucao_venda MI ON MI.CODIGO_MOTIVO_DEVOLUCAO_VENDA = B.CODIGO_MOTIVO_DEVOLUCAO_ITEM
+LEFT JOIN velta_fin.tipo_cliente T ON T.SEQUENCIAL_TIPO_CLIENTE = C.SEQUENCIAL_TIPO_CLIENTE
+JOIN velta_ven.linha L ON L.SEQUENCIAL_LINHA = B.SEQUENCIAL_LINHA
+LEFT JOIN velta_mat.almoxarifado A ON A.CODIGO_ALMOXARIFADO = B.CODIGO_ALMOXARIFADO
+JOIN velta_mat.nota_entrada NE ON NE.SEQUENCIAL_NOTA_ENTRADA = F.SEQUENCIAL_NOTA_SAIDA
+WHERE F.ORIGEM = 'D' AND F.DATA_MOVIMENTO BETWEEN :di AND :df
+  AND (:emp = 0 OR B.CODIGO_EMPRESA = :emp) AND (:reg = 0 OR B.SEQUENCIAL_REGIAO_VENDA = :reg)
+  AND (:rep = 0 OR B.CODIGO_REPRESENTANTE = :rep) AND (:tip = 0 OR COALESCE(T.CODIGO_TIPO_CLIENTE, 0) = :tip)
+  AND (:cli = 0 OR B.CODIGO_CLIENTE = :cli) AND (:lin = 0 OR L.CODIGO_LINHA = :lin)
+  AND (:pro = 0 OR F.CODIGO_PRODUTO = :pro) AND (:mot = 0 OR B.CODIGO_MOTIVO_DEVOLUCAO_VENDA = :mot)
+  AND (:des = 0 OR COALESCE(B.CODIGO_DESTINO, 0) = :des)
+) ORDER BY EMPRESA, QUEBRA, DATA_MOVIMENTO, NUMERO_NOTA_FISCAL, NUMERO_BO, CODIGO_PRODUTO_ITEM, NUMERO_CAIXA)");
+}
+
+// PostgreSQL flavour: typed parameters, to_char, casts for concatenation and rounding.
+QString handWrittenPostgres()
+{
+    QString s = handWrittenSqlite();
+    s.replace(QStringLiteral("strftime('%d/%m/%Y', F.DATA_MOVIMENTO)"), QStringLiteral("to_char(F.DATA_MOVIMENTO, 'DD/MM/YYYY')"));
+    s.replace(QStringLiteral("COALESCE(B.CODIGO_DESTINO, '')"), QStringLiteral("COALESCE(B.CODIGO_DESTINO::text, '')"));
+    s.replace(QStringLiteral("COALESCE(B.CODIGO_ALMOXARIFADO, '')"), QStringLiteral("COALESCE(B.CODIGO_ALMOXARIFADO::text, '')"));
+    s.replace(QStringLiteral(":q "), QStringLiteral(":q::text "));
+    s.replace(QStringLiteral(":di"), QStringLiteral(":di::date"));
+    s.replace(QStringLiteral(":df"), QStringLiteral(":df::date"));
+    s.replace(QStringLiteral(") ORDER BY"), QStringLiteral(") AS q ORDER BY"));
+    for (const char* p : {"emp", "reg", "rep", "tip", "cli", "lin", "pro", "mot", "des"})
+        s.replace(QLatin1Char(':') + QLatin1String(p) + QLatin1Char(' '), QLatin1Char(':') + QLatin1String(p) + QStringLiteral("::int "));
+    return s;
+}
+
+qint64 runHandWritten(QSqlDatabase db, const QString& sql, qint64& rows)
+{
+    QElapsedTimer t;
+    t.start();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!q.prepare(sql))
+        qFatal("prepare: %s", qPrintable(q.lastError().text()));
+    q.bindValue(QStringLiteral(":q"), QStringLiteral("D"));
+    const bool sqlite = db.driverName() == QLatin1String("QSQLITE");
+    q.bindValue(QStringLiteral(":di"), sqlite ? QVariant(kFrom.toString(Qt::ISODate)) : QVariant(kFrom));
+    q.bindValue(QStringLiteral(":df"), sqlite ? QVariant(kTo.toString(Qt::ISODate)) : QVariant(kTo));
+    for (const char* p : {"emp", "reg", "rep", "tip", "cli", "lin", "pro", "mot", "des"})
+        q.bindValue(QLatin1Char(':') + QLatin1String(p), 0);
+    if (!q.exec())
+        qFatal("exec: %s", qPrintable(q.lastError().text()));
+    rows = 0;
+    while (q.next())
+        ++rows;
+    return t.nsecsElapsed();
+}
+
+qint64 runTranslated(qint64& rows)
+{
+    QElapsedTimer t;
+    t.start();
+    platform::Query q;
+    q.setForwardOnly(true);
+    q.setSql(RDevolucaoSql::analitico());
+    q.setText(QStringLiteral("QUEBRA"), QStringLiteral("D"));
+    for (const char* p : {"CODIGO_EMPRESA", "SEQUENCIAL_REGIAO_VENDA", "CODIGO_REPRESENTANTE", "CODIGO_TIPO_CLIENTE",
+                          "CODIGO_CLIENTE", "CODIGO_LINHA", "CODIGO_PRODUTO", "CODIGO_MOTIVO_DEVOLUCAO_VENDA",
+                          "CODIGO_DESTINO"})
+        q.setFloat(QLatin1String(p), 0);
+    q.setDate(QStringLiteral("DATA_INICIAL"), kFrom);
+    q.setDate(QStringLiteral("DATA_FINAL"), kTo);
+    q.open();
+    rows = 0;
+    for (; !q.eof(); q.next())
+        ++rows;
+    return t.nsecsElapsed();
+}
+
+double median(std::vector<qint64> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2] / 1e6;
+}
+
+void bench(const hostdb::Location& where, int scale, bool create, int runs)
+{
+    QSqlDatabase db = hostdb::open(where, QStringLiteral("bench-") + where.toString(), true);
+    if (create) {
+        QElapsedTimer t;
+        t.start();
+        hostdb::createSchema(db);
+        hostdb::generateDemo(db, hostdb::DemoOptions{scale, 1});
+        std::printf("%s: demo scale %d created in %.1f s\n", qPrintable(where.toString()), scale, t.elapsed() / 1000.0);
+    }
+    platform::Database alias(QStringLiteral("Data_Base"));
+    alias.attach(db.driver());
+    const QString native = where.backend == hostdb::Backend::SQLite ? handWrittenSqlite() : handWrittenPostgres();
+    std::vector<qint64> translated, hand;
+    qint64 rowsT = 0, rowsH = 0;
+    runTranslated(rowsT); // warm the caches once for both
+    runHandWritten(db, native, rowsH);
+    for (int i = 0; i < runs; ++i) {
+        translated.push_back(runTranslated(rowsT));
+        hand.push_back(runHandWritten(db, native, rowsH));
+    }
+    const double mt = median(translated), mh = median(hand);
+    std::printf("%-12s rows %lld/%lld  translated %8.1f ms  hand-written %8.1f ms  ratio %.2f\n",
+                where.backend == hostdb::Backend::SQLite ? "SQLite" : "PostgreSQL", static_cast<long long>(rowsT),
+                static_cast<long long>(rowsH), mt, mh, mt / mh);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    int scale = 100, runs = 5;
+    QStringList locations;
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--scale"))
+            scale = args.at(i + 1).toInt();
+        else if (args.at(i) == QLatin1String("--runs"))
+            runs = args.at(i + 1).toInt();
+        else if (args.at(i) == QLatin1String("--database"))
+            locations << args.at(i + 1);
+    }
+    QTemporaryDir dir;
+    const bool create = locations.isEmpty();
+    if (create) {
+        locations << QStringLiteral("sqlite:") + dir.path();
+        if (qEnvironmentVariableIsSet("VELTA_BENCH_PG"))
+            locations << qEnvironmentVariable("VELTA_BENCH_PG");
+    }
+    for (const QString& l : locations)
+        bench(hostdb::Location::parse(l), scale, create, runs);
+    return 0;
+}
