@@ -1,0 +1,150 @@
+#include "C_Form5.h"
+
+#include "ToolBarStrip.h"
+
+#include "platform/ui/HandlerBoundary.h"
+#include "platform/ui/LeaveHandling.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTableView>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+
+TF_Single_Form5::TF_Single_Form5(QWidget* owner) : TF_Global_Form5(owner)
+{
+    setObjectName(QStringLiteral("F_Single_Form5"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(false);
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+    // Key preview: the form's filter sees keys before the focused control.
+    qApp->installEventFilter(this);
+}
+
+TF_Single_Form5::~TF_Single_Form5() = default;
+
+void TF_Single_Form5::buildLayout()
+{
+    TF_Global_Form5::buildLayout();
+
+    B_Sair = addSpeedButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
+                            QStringLiteral("Fechar a tela"), true,
+                            style()->standardIcon(QStyle::SP_DialogCloseButton),
+                            ToolBar1->actions().constFirst()); // at the left of the tool bar
+    platform::connectHandler(B_Sair, &QToolButton::clicked, this, [this] { B_SairClick(B_Sair); });
+
+    PopupMenu3 = new QMenu(this);
+    PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
+    Sair1 = PopupMenu3->addAction(QStringLiteral("&Sair"));
+    Sair1->setObjectName(QStringLiteral("Sair1"));
+    // Shown in the menu; the form's key preview performs it, so no control can keep Escape.
+    Sair1->setShortcut(QKeySequence(Qt::Key_Escape));
+    platform::connectHandler(Sair1, &QAction::triggered, this, [this] { Sair1Click(Sair1); });
+
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenu3->popup(mapToGlobal(pos)); });
+}
+
+void TF_Single_Form5::B_SairClick(QObject*) { close(); }
+
+void TF_Single_Form5::Sair1Click(QObject*) { B_Sair->click(); }
+
+void TF_Single_Form5::FormCreate(QObject*)
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TF_Single_Form5::FormDestroy(QObject*) {}
+
+void TF_Single_Form5::FormShow(QObject*) {}
+
+void TF_Single_Form5::FormKeyPress(QObject*, QChar& Key)
+{
+    if (Key != QChar(u'\r'))
+        return;
+    QWidget* focused = focusWidget();
+    if (auto* grid = qobject_cast<QTableView*>(focused)) {
+        QAbstractItemModel* model = grid->model();
+        if (model && model->rowCount() > 0) {
+            const QModelIndex current = grid->currentIndex();
+            const int row = current.isValid() ? current.row() : 0;
+            const int column = current.isValid() && current.column() < model->columnCount() - 1
+                                   ? current.column() + 1
+                                   : 0;
+            grid->setCurrentIndex(model->index(row, column));
+        }
+        return; // the grid still receives the Enter
+    }
+    if (qobject_cast<QPlainTextEdit*>(focused) || qobject_cast<QTextEdit*>(focused))
+        return; // a new line
+    Key = QChar();
+    focusNextChild();
+}
+
+bool TF_Single_Form5::commitFocusedField() { return platform::leaveFocusedControl(this); }
+
+void TF_Single_Form5::runFormDestroy()
+{
+    if (m_destroyRun)
+        return;
+    m_destroyRun = true;
+    platform::runHandler(this, [this] { FormDestroy(this); });
+}
+
+bool TF_Single_Form5::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    auto* target = static_cast<QWidget*>(watched);
+    if (target->window() != this)
+        return false;
+    // Only the first delivery, to the focused control; not the copies passed up to parents.
+    QWidget* focused = focusWidget();
+    if (target != (focused ? focused : this))
+        return false;
+
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+        platform::runHandler(Sair1, [this] { Sair1Click(Sair1); });
+        return true;
+    }
+    QChar typed;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        typed = QChar(u'\r');
+    else if (!key->text().isEmpty())
+        typed = key->text().at(0);
+    else
+        return false;
+
+    bool completed = false;
+    platform::runHandler(this, [&] {
+        FormKeyPress(this, typed);
+        completed = true;
+    });
+    return !completed || typed.isNull();
+}
+
+bool TF_Single_Form5::event(QEvent* event)
+{
+    if (event->type() == QEvent::DeferredDelete)
+        runFormDestroy();
+    return TF_Global_Form5::event(event);
+}
+
+void TF_Single_Form5::showEvent(QShowEvent* event)
+{
+    TF_Global_Form5::showEvent(event);
+    if (!event->spontaneous())
+        platform::runHandler(this, [this] { FormShow(this); });
+}

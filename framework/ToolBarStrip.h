@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+class QAction;
+class QToolBar;
+class QToolButton;
+class QWidget;
+
+/// The look of the framework's tool-bar strip, shared by the base forms and the print form:
+/// a white strip with flat 65 x 26 buttons, bold navy captions under a glyph.
+
+/// Paints widget (a panel or the tool bar) white, without frame.
+void styleToolBarStrip(QWidget* strip);
+
+/// A flat speed button in the strip's look, added at the end of bar (or before the action
+/// `before`). The hint is kept as the "hint" property and shown as tooltip only when showHint
+/// is set. To hide it, hide its action in the bar (QToolBar ignores the widget's own state).
+QToolButton* addSpeedButton(QToolBar* bar, const QString& name, const QString& caption,
+                            const QString& hint, bool showHint, const QIcon& glyph = QIcon(),
+                            QAction* before = nullptr);
+
+/// A divider of the given width, added at the end of bar.
+QWidget* addToolDivider(QToolBar* bar, const QString& name, int width);
