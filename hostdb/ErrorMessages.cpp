@@ -50,7 +50,7 @@ const QList<ErrorMapping>& errorMappings()
         {160,
          u"server closed the connection|no connection to the server|terminating connection|"
          "connection to server[^\\n]*failed|could not connect to server|connection not open|"
-         "database not open|driver not loaded|unable to open database file|"
+         "database not open|is not connected|driver not loaded|unable to open database file|"
          "ORA-03113|ORA-03114|ORA-03135|ORA-12541"_s,
          u"A conexão com o banco de dados foi perdida ou encerrada. Verifique a rede e entre "
          "novamente no sistema."_s},
@@ -58,6 +58,19 @@ const QList<ErrorMapping>& errorMappings()
          u"invalid input syntax for type|datatype mismatch|date/time field value out of range|"
          "ORA-01722|ORA-01843|ORA-01858|ORA-01861"_s,
          u"Número ou data em formato inválido. Verifique os valores informados."_s},
+        // The module's own data layer: statements its Oracle-to-backend translation refuses
+        // (platform::UnsupportedSql) and misuse of a query object.
+        {175,
+         u"not supported|unterminated (comment|string literal)|unbalanced parentheses|"
+         "differs between engines|pseudo-column|hierarchical query|MERGE statement|"
+         "database link \\(@\\)|named argument \\(=>\\)|PL/SQL assignment|"
+         "name with more than three parts|empty argument in a function call|operand of \\|\\||"
+         "TO_NUMBER with a format|block of statements returns no rows|empty SQL statement"_s,
+         u"Comando SQL não suportado pela base de dados em uso. Contate o suporte técnico."_s},
+        {176,
+         u"parameter '[^']*' not found|field '[^']*' not found|field index [0-9]+ out of range|"
+         "not allowed on a forward-only query"_s,
+         u"Erro interno do módulo ao acessar os dados. Contate o suporte técnico."_s},
         {180, u"syntax error|ORA-00900|ORA-00933|ORA-00936"_s,
          u"Erro de sintaxe no comando enviado ao banco de dados. Contate o suporte técnico."_s},
     };

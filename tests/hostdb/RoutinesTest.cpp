@@ -173,6 +173,60 @@ TEST_P(Routines, MensagemErroMapsRawMessages)
                     .startsWith(u"Senha inválida"_s));
 }
 
+// Every row of the mapping table works with both regular-expression engines: raw texts of
+// SQLite, PostgreSQL, Oracle-style application errors and the module's own data layer.
+TEST_P(Routines, MensagemErroTable)
+{
+    struct Row {
+        QString raw;
+        QString readableStart;
+    };
+    const QList<Row> rows{
+        {u"ERROR:  duplicate key value violates unique constraint \"empresa_pkey\"\n"
+         "DETAIL:  Key (codigo_empresa)=(1) already exists.\n(23505)"_s,
+         u"Registro já cadastrado."_s},
+        {u"UNIQUE constraint failed: EMPRESA.CODIGO_EMPRESA"_s, u"Registro já cadastrado."_s},
+        {u"ERROR:  update or delete on table \"a\" violates foreign key constraint \"fk\" on "
+         "table \"b\"\nDETAIL:  Key (id)=(1) is still referenced from table \"b\"."_s,
+         u"Este registro não pode ser excluído"_s},
+        {u"ERROR:  insert or update on table \"b\" violates foreign key constraint \"fk\""_s,
+         u"Registro relacionado não encontrado."_s},
+        {u"FOREIGN KEY constraint failed"_s, u"Registro relacionado não encontrado."_s},
+        {u"ERROR:  null value in column \"x\" of relation \"t\" violates not-null constraint"_s,
+         u"Campo obrigatório"_s},
+        {u"NOT NULL constraint failed: CLIENTE.RAZAO_SOCIAL"_s, u"Campo obrigatório"_s},
+        {u"ERROR:  relation \"velta_ven.xyz\" does not exist\nLINE 1: SELECT"_s,
+         u"Tabela ou visão não encontrada"_s},
+        {u"no such table: velta_ven.xyz"_s, u"Tabela ou visão não encontrada"_s},
+        {u"no such column: FOO"_s, u"Coluna ou rotina não encontrada"_s},
+        {u"ERROR:  function velta.f() does not exist"_s, u"Coluna ou rotina não encontrada"_s},
+        {u"ERROR:  permission denied for table cliente"_s, u"Usuário sem permissão"_s},
+        {u"attempt to write a readonly database"_s, u"Usuário sem permissão"_s},
+        {u"ERROR:  division by zero"_s, u"Divisão por zero."_s},
+        {u"ERROR:  value too long for type character varying(10)"_s, u"Valor maior"_s},
+        {u"server closed the connection unexpectedly\n\tThis probably means"_s,
+         u"A conexão com o banco de dados foi perdida"_s},
+        {u"no connection to the server"_s, u"A conexão com o banco de dados foi perdida"_s},
+        {u"database is locked"_s, u"Registro bloqueado"_s},
+        {u"ERROR:  deadlock detected"_s, u"Registro bloqueado"_s},
+        {u"ORA-01979: missing or invalid password for role 'VELTA_USER'"_s, u"Senha inválida"_s},
+        {u"ERROR:  ORA-20001: Período fechado para lançamentos.\nCONTEXT:  PL/pgSQL"_s,
+         u"Período fechado para lançamentos."_s},
+        {u"ROWNUM pseudo-column"_s, u"Comando SQL não suportado"_s},
+        {u"TO_CHAR date format element \"Q\" is not supported"_s, u"Comando SQL não suportado"_s},
+        {u"Field 'NOME' not found"_s, u"Erro interno do módulo"_s},
+        {u"ERROR:  syntax error at or near \"FROM\""_s, u"Erro de sintaxe"_s},
+        {u"ERROR:  invalid input syntax for type integer: \"abc\""_s, u"Número ou data"_s},
+        {u"Falha desconhecida 42"_s, u"Falha desconhecida 42"_s},
+    };
+    const QString mensagem = u"SELECT "_s + fn(u"velta.pkg_erro.mensagem_erro"_s) + u"(?)"_s;
+    for (const Row& row : rows) {
+        const QString got = run(db(), mensagem, {row.raw}).toString();
+        EXPECT_TRUE(got.startsWith(row.readableStart))
+            << row.raw.toStdString() << " -> " << got.toStdString();
+    }
+}
+
 // Pending inconsistencies belong to the session: grava records this session's list and
 // keeps it; zera empties it; valida rejects while something is pending.
 TEST_P(Routines, InconsistenciesArePerSession)
