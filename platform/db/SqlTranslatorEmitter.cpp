@@ -361,12 +361,37 @@ QString Emitter::range(const Nodes& ns, int from, int to) {
         operands[r] = b;
     }
 
+    // Left operands of "/": Oracle divides exactly, both engines truncate integer / integer.
+    std::map<int, int> dividends;
+    for (int k = from; k < to; ++k) {
+        if (!ns[k].isOp("/"))
+            continue;
+        const int l = prevSignificant(ns, from, k);
+        const int a = l < 0 ? -1 : primaryStart(ns, from, l);
+        if (a < 0)
+            unsupported(QStringLiteral("Left operand of / that is not a single name, call, "
+                                       "literal, parameter or parenthesised expression"));
+        dividends[a] = l + 1;
+    }
+    const std::map<int, QString> nullOrder = nullOrdering(ns, from, to);
+    auto pendingOrder = nullOrder.begin();
+
     TextOut out;
     Clause clause = Clause::Expr;
     for (int i = from; i < to;) {
+        for (; pendingOrder != nullOrder.end() && pendingOrder->first < i; ++pendingOrder)
+            out.add(pendingOrder->second);
         if (auto op = operands.find(i); op != operands.end()) {
             out.add(operand(ns, op->first, op->second));
             i = op->second;
+            continue;
+        }
+        if (auto d = dividends.find(i); d != dividends.end()) {
+            out.add(QStringLiteral("CAST("));
+            out.add(range(ns, d->first, d->second));
+            out.add(m_dialect == Dialect::SQLite ? QStringLiteral(" AS REAL)")
+                                                 : QStringLiteral(" AS numeric)"));
+            i = d->second;
             continue;
         }
         const Node& n = ns[i];
@@ -453,7 +478,45 @@ QString Emitter::range(const Nodes& ns, int from, int to) {
         }
         ++i;
     }
+    for (; pendingOrder != nullOrder.end(); ++pendingOrder)
+        out.add(pendingOrder->second);
     return out.finish();
+}
+
+std::map<int, QString> Emitter::nullOrdering(const Nodes& ns, int from, int to) const {
+    // Oracle sorts NULL as the largest value, as PostgreSQL does; SQLite as the smallest.
+    std::map<int, QString> out;
+    if (m_dialect != Dialect::SQLite)
+        return out;
+    for (int k = from; k < to; ++k) {
+        if (!ns[k].isWord("ORDER"))
+            continue;
+        const int by = nextSignificant(ns, k + 1, to);
+        if (by < 0 || !ns[by].isWord("BY"))
+            continue;
+        int start = by + 1;
+        for (int e = by + 1; e <= to; ++e) {
+            const bool clauseEnd =
+                e == to || ns[e].isOp(";") || ns[e].isWord("FOR") || ns[e].isWord("FETCH") ||
+                ns[e].isWord("OFFSET") || ns[e].isWord("LIMIT") || ns[e].isWord("UNION") ||
+                ns[e].isWord("INTERSECT") || ns[e].isWord("MINUS") || ns[e].isWord("EXCEPT");
+            if (!clauseEnd && !ns[e].isOp(","))
+                continue;
+            const int last = prevSignificant(ns, start, e);
+            bool explicitNulls = false;
+            for (int j = start; j < e; ++j)
+                explicitNulls = explicitNulls || ns[j].isWord("NULLS");
+            if (last >= 0 && !explicitNulls)
+                out[last] = ns[last].isWord("DESC") ? QStringLiteral(" NULLS FIRST")
+                                                    : QStringLiteral(" NULLS LAST");
+            start = e + 1;
+            if (clauseEnd) {
+                k = e;
+                break;
+            }
+        }
+    }
+    return out;
 }
 
 int Emitter::name(const Nodes& ns, int from, int i, int to, Clause clause, QString& out) {

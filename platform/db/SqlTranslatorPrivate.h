@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <map>
 
 namespace platform::sql {
 
@@ -59,6 +60,9 @@ private:
     enum class Clause { Expr, SelectList, TableList, TableRef };
 
     QString range(const Nodes& nodes, int from, int to);
+    /// SQLite only: NULLS LAST/FIRST to add after the items of ORDER BY clauses, by the index
+    /// of each item's last node.
+    std::map<int, QString> nullOrdering(const Nodes& nodes, int from, int to) const;
     QString trimmedRange(const Nodes& nodes, int from, int to);
     int name(const Nodes& nodes, int from, int i, int to, Clause clause, QString& out);
     QString function(const QString& upperName, const Node& nameNode, const QString& gap,

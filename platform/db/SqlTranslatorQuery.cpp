@@ -419,8 +419,8 @@ void rewriteBlock(Nodes& ns, int select, int end, int& aliasCounter) {
         newWhere = std::move(plan.where);
         replaceEnd = whereEnd;
     } else if (items.size() == 1 && items[0].dual && items[0].simple) {
-        // Both engines accept a SELECT without FROM.
-        newFrom.push_back(space(" "));
+        // Both engines accept a SELECT without FROM; the blanks around it stay.
+        replaceEnd = items[0].span.second;
     } else {
         for (const FromItem& item : items)
             if (item.dual)

@@ -1,0 +1,492 @@
+// The Oracle-dialect translator at text level: for each construct, what each engine gets,
+// and the constructs it refuses, with the message naming them. That the rewritten text
+// returns Oracle's rows is shown by test_translator_rows.cpp.
+#include "platform/db/DbError.h"
+#include "platform/db/SqlTranslator.h"
+
+#include <gtest/gtest.h>
+
+using platform::Dialect;
+using platform::ParamType;
+using platform::SqlTranslator;
+using platform::TranslatedStatement;
+using platform::UnsupportedSql;
+
+namespace {
+
+constexpr Dialect SQLite = Dialect::SQLite;
+constexpr Dialect PG = Dialect::PostgreSQL;
+constexpr Dialect Oracle = Dialect::Oracle;
+
+const QHash<QString, ParamType>& testTypes() {
+    static const QHash<QString, ParamType> types{
+        {QStringLiteral("N"), ParamType::Float},       {QStringLiteral("EMPRESA"), ParamType::Float},
+        {QStringLiteral("D"), ParamType::Date},        {QStringLiteral("DATA_INICIAL"), ParamType::Date},
+        {QStringLiteral("DATA_FINAL"), ParamType::Date}, {QStringLiteral("T"), ParamType::Text},
+    };
+    return types;
+}
+
+QVector<TranslatedStatement> run(const char* sql, Dialect dialect) {
+    return SqlTranslator::translate(QString::fromUtf8(sql), dialect, testTypes());
+}
+
+std::string caseName(const char* name) { return name; }
+
+// ---------------------------------------------------------------------------------------
+// Whole statements: Oracle text in, exact text and parameter order out.
+
+struct ExactCase {
+    const char* name;
+    Dialect dialect;
+    const char* oracle;
+    const char* expected;
+    const char* params; // paramOrder joined by ","
+};
+
+void PrintTo(const ExactCase& c, std::ostream* os) { *os << c.name; }
+
+class TranslatorExact : public ::testing::TestWithParam<ExactCase> {};
+
+TEST_P(TranslatorExact, GivesTheExpectedText) {
+    const ExactCase& c = GetParam();
+    const auto out = run(c.oracle, c.dialect);
+    ASSERT_EQ(out.size(), 1);
+    EXPECT_EQ(out[0].sql.toStdString(), std::string(c.expected));
+    EXPECT_EQ(out[0].paramOrder.join(u',').toStdString(), std::string(c.params));
+    EXPECT_TRUE(out[0].literalValues.isEmpty());
+}
+
+const ExactCase kExact[] = {
+    // Oracle keeps its text; only the parameters become positional, in order, repeats kept.
+    {"OracleKeepsTextButPlaceholders", Oracle,
+     "select decode(:N, 0, x, :n) from dual where a = :1 -- :NOT_A_PARAM\n and b = ':nor_this'",
+     "select decode(?, 0, x, ?) from dual where a = ? -- :NOT_A_PARAM\n and b = ':nor_this'",
+     "N,N,1"},
+    {"OracleBlockUntouched", Oracle, "BEGIN VELTA.PKG_VELTA.SET_EMPRESA(:empresa); END;",
+     "BEGIN VELTA.PKG_VELTA.SET_EMPRESA(?); END;", "EMPRESA"},
+
+    // DUAL: both engines accept SELECT without FROM, also in a UNION ALL branch.
+    {"DualDropped", SQLite, "select 1 from dual", "select 1", ""},
+    {"DualInUnionBranch", PG,
+     "select codigo_empresa \"Código\" from velta_fis.empresa union all select 0 from dual",
+     "select codigo_empresa \"Código\" from velta_fis.empresa union all select 0", ""},
+    {"SysdateSqlite", SQLite, "SELECT SYSDATE \"Data\" FROM DUAL",
+     "SELECT velta_sysdate() \"Data\"", ""},
+    {"SysdatePg", PG, "SELECT SYSDATE \"Data\" FROM DUAL", "SELECT velta.sysdate() \"Data\"", ""},
+
+    // USER the keyword, not the quoted alias "USER" nor a qualifier or column part.
+    {"UserKeywordSqlite", SQLite, "select user \"USER\" from dual",
+     "select velta_user() \"USER\"", ""},
+    {"UserKeywordPg", PG, "SELECT * FROM VELTA_RH.FUNCIONARIO WHERE USERNAME = USER",
+     "SELECT * FROM VELTA_RH.FUNCIONARIO WHERE USERNAME = velta.db_user()", ""},
+    {"UserAsQualifierUntouched", PG, "select user.nome, u.user from t u",
+     "select user.nome, u.user from t u", ""},
+
+    // Literals, quoted identifiers and comments are never rewritten.
+    {"LiteralsAndCommentsUntouched", SQLite,
+     "select 'sysdate || nvl(:x)' \"NVL(SYSDATE)\" /* decode(user) */ from t -- to_char(:y)",
+     "select 'sysdate || nvl(:x)' \"NVL(SYSDATE)\" /* decode(user) */ from t -- to_char(:y)",
+     ""},
+    {"DoubledQuotesInLiteral", PG, "select 'it''s :p' from t where n = 'o''k'",
+     "select 'it''s :p' from t where n = 'o''k'", ""},
+    // Oracle has no empty string: '' is NULL (but stays '' inside a concatenation).
+    {"EmptyStringIsNull", SQLite, "select nvl(a, '') from t", "select COALESCE(a, NULL) from t",
+     ""},
+
+    // Parameters: positional, casts on PostgreSQL by declared type (Text when undeclared).
+    {"ParamsSqlite", SQLite, "select * from t where a = :N and b = :d and c = :X$1 and e = :1",
+     "select * from t where a = ? and b = ? and c = ? and e = ?", "N,D,X$1,1"},
+    {"ParamsPgCasts", PG, "select * from t where a = :N and b = :d and c = :X#1",
+     "select * from t where a = CAST(? AS DOUBLE PRECISION) and b = CAST(? AS DATE) and c = "
+     "CAST(? AS TEXT)",
+     "N,D,X#1"},
+
+    // DECODE: searched CASE with Oracle's NULL = NULL match.
+    {"DecodeSqlite", SQLite,
+     "select decode(a, 1, 'um', 2, 'dois', 'outro'), decode(b, null, 'nulo'), "
+     "decode(:N, 0, nvl(c, 0), :N) from t",
+     "select CASE WHEN a IS 1 THEN 'um' WHEN a IS 2 THEN 'dois' ELSE 'outro' END, CASE WHEN b "
+     "IS NULL THEN 'nulo' END, CASE WHEN ? IS 0 THEN COALESCE(c, 0) ELSE ? END from t",
+     "N,N"},
+    {"DecodePg", PG, "select decode(:N, 0, t.c, :N) from t",
+     "select CASE WHEN CAST(? AS DOUBLE PRECISION) IS NOT DISTINCT FROM 0 THEN t.c ELSE CAST(? "
+     "AS DOUBLE PRECISION) END from t",
+     "N,N"},
+    {"DecodeNestedAndComplexOperands", SQLite,
+     "select decode(a + 1, decode(b, 1, 2, 3), 'x') from t",
+     "select CASE WHEN (a + 1) IS CASE WHEN b IS 1 THEN 2 ELSE 3 END THEN 'x' END from t", ""},
+
+    // ROUND: PostgreSQL rounds numeric only.
+    {"RoundSqlite", SQLite, "select round(x), round(x, 2) from t",
+     "select round(x), round(x, 2) from t", ""},
+    {"RoundPg", PG, "select round(x), round(sum(x),2), round(x, :N) from t",
+     "select round(x), round(CAST(sum(x) AS numeric), 2), round(CAST(x AS numeric), "
+     "CAST(CAST(? AS DOUBLE PRECISION) AS integer)) from t",
+     "N"},
+
+    // TO_CHAR and to_number.
+    {"ToCharDateSqlite", SQLite, "select TO_CHAR(F.DATA_MOVIMENTO ,'DD/MM/YYYY') from t F",
+     "select strftime('%d/%m/%Y', F.DATA_MOVIMENTO) from t F", ""},
+    {"ToCharDateTimeSqlite", SQLite, "select to_char(d, 'DD/MM/YY HH24:MI:SS') from t",
+     "select strftime('%d/%m/', d) || substr(strftime('%Y', d), 3, 2) || strftime(' %H:%M:%S', "
+     "d) from t",
+     ""},
+    {"ToCharTwelveHourAndQuotedText", SQLite, "select to_char(:D, 'HH:MI \"h\"') from t",
+     "select substr('120102030405060708091011120102030405060708091011', CAST(strftime('%H', ?) "
+     "AS INTEGER) * 2 + 1, 2) || strftime(':%M h', ?) from t",
+     "D,D"},
+    {"ToCharDatePg", PG, "select to_char(d, 'DD/MM/YY HH24:MI:SS') from t",
+     "select to_char(d, 'DD/MM/YY HH24:MI:SS') from t", ""},
+    {"ToCharNumberAndToNumberSqlite", SQLite, "select to_char(n), to_number(s) from t",
+     "select CAST(n AS TEXT), CAST(s AS REAL) from t", ""},
+    {"ToCharNumberAndToNumberPg", PG,
+     "select * from(select p.codigo_produto from p ORDER BY to_number(p.codigo_produto))",
+     "select * from(select p.codigo_produto from p ORDER BY CAST(p.codigo_produto AS numeric)) "
+     "AS q1",
+     ""},
+
+    // ||: every operand but a string literal becomes text, NULL as ''.
+    {"ConcatOperands", SQLite,
+     "select a || 'x' || f(c) || (d + 1) || CASE WHEN e = 1 THEN 'y' END || :T || 1 || t.c "
+     "from t",
+     "select COALESCE(CAST(a AS TEXT), '') || 'x' || COALESCE(CAST(f(c) AS TEXT), '') || "
+     "COALESCE(CAST((d + 1) AS TEXT), '') || COALESCE(CAST(CASE WHEN e = 1 THEN 'y' END AS "
+     "TEXT), '') || COALESCE(CAST(? AS TEXT), '') || COALESCE(CAST(1 AS TEXT), '') || "
+     "COALESCE(CAST(t.c AS TEXT), '') from t",
+     "T"},
+    {"ConcatWithTranslatedOperandPg", PG,
+     "select 'Data: '|| TO_CHAR(F.D ,'DD/MM/YYYY') || nvl(F.N, 0) X from t F",
+     "select 'Data: '|| COALESCE(CAST(to_char(F.D, 'DD/MM/YYYY') AS TEXT), '') || "
+     "COALESCE(CAST(COALESCE(F.N, 0) AS TEXT), '') X from t F",
+     ""},
+    {"ConcatEmptyLiteralStays", SQLite, "select '' || a from t",
+     "select '' || COALESCE(CAST(a AS TEXT), '') from t", ""},
+
+    // "(+)": LEFT JOIN attached after the table it depends on, in place.
+    {"OuterJoinInDerivedTable", SQLite,
+     "select * from (select a.x, b.y from velta_fin.tt_a a, velta_fin.tt_b b where a.id = b.id "
+     "(+) and b.tipo (+) = 'K' and b.z = 1) where x > 0",
+     "select * from (select a.x, b.y from velta_fin.tt_a a\nLEFT JOIN velta_fin.tt_b b ON a.id "
+     "= b.id AND b.tipo = 'K'\nwhere b.z = 1\n) AS q1  where x > 0",
+     ""},
+    {"OuterJoinChain", PG,
+     "select a.x from ta a, tb b, tc c where a.id = b.id(+) and b.k = c.k(+) and c.v(+) = :T",
+     "select a.x from ta a\nLEFT JOIN tb b ON a.id = b.id\nLEFT JOIN tc c ON b.k = c.k AND c.v "
+     "= CAST(? AS TEXT)",
+     "T"},
+    {"OuterJoinKeepsOtherTablesInPlace", SQLite,
+     "select 1 from ta a, tb b, tc c, td d where a.id = c.id (+) and b.id = d.id(+) and a.k = "
+     "b.k and d.v between 1 and 2",
+     "select 1 from ta a\nLEFT JOIN tc c ON a.id = c.id,\ntb b\nLEFT JOIN td d ON b.id = "
+     "d.id\nwhere a.k = b.k\nAND d.v between 1 and 2",
+     ""},
+    {"OuterTableListedFirst", SQLite, "select a.x from tb b, ta a where a.id = b.id(+)",
+     "select a.x from ta a\nLEFT JOIN tb b ON a.id = b.id", ""},
+    {"OuterJoinConditionWithCommentKeepsLineBreak", SQLite,
+     "select 1 from ta a, tb b where a.id = b.id(+) -- join\nand a.z = 1",
+     "select 1 from ta a\nLEFT JOIN tb b ON a.id = b.id -- join\nwhere a.z = 1", ""},
+
+    // Derived tables get an alias when they have none, also before comment lines.
+    {"DerivedTableAliasBeforeComments", PG,
+     "SELECT * FROM (\nselect 1 \"Código\" from dual\n)\n/* Clausula WHERE */\nWHERE "
+     "UPPER(\"Código\") LIKE :T\n/* Clausula ORDER BY */",
+     "SELECT * FROM (\nselect 1 \"Código\" \n) AS q1 \n/* Clausula WHERE */\nWHERE "
+     "UPPER(\"Código\") LIKE CAST(? AS TEXT)\n/* Clausula ORDER BY */",
+     "T"},
+    {"DerivedTableAliasKept", PG, "SELECT T.*  FROM (\nselect 1 x from dual\n) T ",
+     "SELECT T.*  FROM (\nselect 1 x \n) T", ""},
+
+    // Package and schema routines: the host's names on each engine.
+    {"PackageCallsSqlite", SQLite,
+     "select VELTA.PKG_VELTA.Get_Empresa EMPRESA, velta.pkg_erro.mensagem_erro(:1) m, "
+     "VELTA_FIN.F_X(2), t.col from dual",
+     "select velta_pkg_velta_get_empresa() EMPRESA, velta_pkg_erro_mensagem_erro(?) m, "
+     "velta_fin_f_x(2), t.col",
+     "1"},
+    {"PackageCallsPg", PG,
+     "SELECT LOGOTIPO FROM VELTA_FIS.EMPRESA\n WHERE CODIGO_EMPRESA = VELTA.PKG_VELTA.GET_EMPRESA",
+     "SELECT LOGOTIPO FROM VELTA_FIS.EMPRESA\n WHERE CODIGO_EMPRESA = "
+     "velta.pkg_velta_get_empresa()",
+     ""},
+    {"TwoPartNameOfOtherSchemaUntouched", PG, "select pkg.f(1), a.b from t a",
+     "select pkg.f(1), a.b from t a", ""},
+    {"InsertIntoHostTableIsNotACall", PG, "INSERT INTO velta.t (a, b) VALUES (:T, sysdate)",
+     "INSERT INTO velta.t (a, b) VALUES (CAST(? AS TEXT), velta.sysdate())", "T"},
+
+    // DELETE without FROM.
+    {"DeleteWithoutFrom", SQLite, "delete velta.velta_session where name like '*BDE*%'",
+     "delete FROM velta.velta_session where name like '*BDE*%'", ""},
+    {"DeleteWithFromUntouched", PG, "DELETE FROM t WHERE a = 1", "DELETE FROM t WHERE a = 1", ""},
+
+    // t.rowid: SQLite has it; PostgreSQL reads ctid, as text in the select list.
+    {"RowidSqlite", SQLite, "select t.codigo, t.rowid from velta_fin.tipo_cliente t",
+     "select t.codigo, t.rowid from velta_fin.tipo_cliente t", ""},
+    {"RowidPg", PG,
+     "select t.codigo, t.rowid, t.rowid r from velta_fin.tipo_cliente t order by t.rowid",
+     "select t.codigo, CAST(t.ctid AS TEXT) AS rowid, CAST(t.ctid AS TEXT) r from "
+     "velta_fin.tipo_cliente t order by t.ctid",
+     ""},
+
+    // Functions in other clause positions are still functions.
+    {"FromInsideFunctionIsNoTableList", PG, "select extract(year from sysdate) from dual",
+     "select extract(year from velta.sysdate())", ""},
+    {"MinusBecomesExcept", SQLite, "select a from t minus select a from u",
+     "select a from t EXCEPT select a from u", ""},
+    {"TrailingSemicolonDropped", SQLite, "select 1 from t;", "select 1 from t", ""},
+
+    // Oracle sorts NULL last in ascending order and first in descending order.
+    {"NullOrderingSqlite", SQLite,
+     "select a from t order by a, b desc, c nulls first, 2 asc",
+     "select a from t order by a NULLS LAST, b desc NULLS FIRST, c nulls first, 2 asc NULLS LAST",
+     ""},
+    {"NullOrderingPgIsOracles", PG, "select a from t order by a, b desc",
+     "select a from t order by a, b desc", ""},
+    // Oracle divides exactly; the engines truncate integer / integer.
+    {"DivisionSqlite", SQLite, "select a / 2, (a + b) / c / 4, sum(x) / count(*) from t",
+     "select CAST(a AS REAL) / 2, CAST((a + b) AS REAL) / CAST(c AS REAL) / 4, CAST(sum(x) AS "
+     "REAL) / count(*) from t",
+     ""},
+    {"DivisionPg", PG, "select 7 / 2 from dual", "select CAST(7 AS numeric) / 2", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TranslatorExact, ::testing::ValuesIn(kExact),
+                         [](const auto& info) { return caseName(info.param.name); });
+
+// ---------------------------------------------------------------------------------------
+// PL/SQL blocks: one statement per call or DML.
+
+struct BlockCase {
+    const char* name;
+    Dialect dialect;
+    const char* oracle;
+    std::vector<const char*> statements;
+    std::vector<const char*> params; // per statement, joined by ","
+};
+
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
+
+class TranslatorBlock : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(TranslatorBlock, SplitsIntoStatements) {
+    const BlockCase& c = GetParam();
+    const auto out = run(c.oracle, c.dialect);
+    ASSERT_EQ(std::size_t(out.size()), c.statements.size());
+    for (std::size_t i = 0; i < c.statements.size(); ++i) {
+        EXPECT_EQ(out[int(i)].sql.toStdString(), std::string(c.statements[i]));
+        EXPECT_EQ(out[int(i)].paramOrder.join(u',').toStdString(), std::string(c.params[i]));
+    }
+}
+
+const BlockCase kBlocks[] = {
+    {"SetEmpresaSqlite", SQLite, "BEGIN VELTA.PKG_VELTA.SET_EMPRESA(:empresa); END;",
+     {"SELECT velta_pkg_velta_set_empresa(?)"}, {"EMPRESA"}},
+    {"SetEmpresaPg", PG, "BEGIN VELTA.PKG_VELTA.SET_EMPRESA(:empresa); END;",
+     {"SELECT velta.pkg_velta_set_empresa(CAST(? AS DOUBLE PRECISION))"}, {"EMPRESA"}},
+    {"SchemaProcedureWithoutParentheses", PG, "BEGIN VELTA.SET_NLS_PARAMETERS; END;",
+     {"SELECT velta.set_nls_parameters()"}, {""}},
+    // Lines joined without separators, as the error window builds them.
+    {"CallAndDeleteWithoutSeparators", SQLite,
+     "BEGIN  VELTA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE "
+     "VELTA_FIS.INCONSISTENCIA_CONTABILIZACAO;END;",
+     {"SELECT velta_fis_pkg_inconsistencia_contabil_zera_inconsistencia()",
+      "DELETE FROM VELTA_FIS.INCONSISTENCIA_CONTABILIZACAO"},
+     {"", ""}},
+    {"GravaWithoutSeparatorsPg", PG,
+     "BEGIN  VELTA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;",
+     {"SELECT velta_fis.pkg_inconsistencia_contabil_grava_inconsistencia()"}, {""}},
+    {"DmlAndNullInBlock", PG,
+     "begin\n  update t set a = :N where b = sysdate;\n  null;\n  insert into t (a) values "
+     "(1);\nend;\n/",
+     {"update t set a = CAST(? AS DOUBLE PRECISION) where b = velta.sysdate()",
+      "insert into t (a) values (1)"},
+     {"N", ""}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TranslatorBlock, ::testing::ValuesIn(kBlocks),
+                         [](const auto& info) { return caseName(info.param.name); });
+
+// ---------------------------------------------------------------------------------------
+// SET ROLE: the password becomes a bound value, never text.
+
+TEST(TranslatorSetRole, PasswordIsBoundNotWritten) {
+    const QString password = QStringLiteral("S3CRETPASSWORD0123456789ABCDE");
+    const QString sql = QStringLiteral("SET ROLE velta_user IDENTIFIED BY ") + password;
+    for (Dialect d : {SQLite, PG}) {
+        const auto out = SqlTranslator::translate(sql, d, {});
+        ASSERT_EQ(out.size(), 1);
+        EXPECT_FALSE(out[0].sql.contains(password));
+        ASSERT_EQ(out[0].paramOrder.size(), 1);
+        EXPECT_TRUE(out[0].paramOrder[0].startsWith(u'\x01'));
+        EXPECT_EQ(out[0].literalValues.value(out[0].paramOrder[0]).toString(), password);
+        EXPECT_EQ(out[0].sql, d == SQLite
+                                  ? QStringLiteral("SELECT velta_set_role('VELTA_USER', ?)")
+                                  : QStringLiteral(
+                                        "SELECT velta.set_role('VELTA_USER', CAST(? AS TEXT))"));
+    }
+}
+
+TEST(TranslatorSetRole, MalformedFormNeverQuotesThePassword) {
+    const QString password = QStringLiteral("S3CRET'PASS");
+    try {
+        SqlTranslator::translate(QStringLiteral("SET ROLE a b IDENTIFIED BY ") + password, SQLite,
+                                 {});
+        FAIL() << "accepted";
+    } catch (const UnsupportedSql& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("SET ROLE")));
+        EXPECT_FALSE(e.message().contains(password));
+        EXPECT_FALSE(QString::fromUtf8(e.what()).contains(password));
+    }
+}
+
+TEST(TranslatorSetRole, OracleKeepsItsStatement) {
+    const QString sql = QStringLiteral("SET ROLE VELTA_USER IDENTIFIED BY X1");
+    const auto out = SqlTranslator::translate(sql, Oracle, {});
+    ASSERT_EQ(out.size(), 1);
+    EXPECT_EQ(out[0].sql, sql);
+}
+
+// ---------------------------------------------------------------------------------------
+// The report statements carry every construct at once; spot the distinctive pieces.
+
+struct ContainsCase {
+    const char* name;
+    Dialect dialect;
+    const char* oracle;
+    std::vector<const char*> present;
+    std::vector<const char*> absent;
+};
+
+void PrintTo(const ContainsCase& c, std::ostream* os) { *os << c.name; }
+
+class TranslatorContains : public ::testing::TestWithParam<ContainsCase> {};
+
+TEST_P(TranslatorContains, HasTheDistinctivePieces) {
+    const ContainsCase& c = GetParam();
+    const auto out = run(c.oracle, c.dialect);
+    ASSERT_EQ(out.size(), 1);
+    for (const char* p : c.present)
+        EXPECT_TRUE(out[0].sql.contains(QString::fromUtf8(p))) << p << "\n" << out[0].sql.toStdString();
+    for (const char* a : c.absent)
+        EXPECT_FALSE(out[0].sql.contains(QString::fromUtf8(a))) << a << "\n" << out[0].sql.toStdString();
+}
+
+const char* const kAnaliticoTail =
+    "SELECT * FROM(\n"
+    "SELECT F.CODIGO_EMPRESA || ' - ' || F.RAZAO_SOCIAL_EMPRESA EMPRESA,\n"
+    "F.DATA_MOVIMENTO\n"
+    "FROM VELTA_VEN.V_RELACAO_FATURAMENTO F,\n"
+    "VELTA.V_BOLETIM_OCORRENCIA_DEVOLUCAO B,\n"
+    "VELTA_FIN.CLIENTE C,\n"
+    "VELTA_FIN.TIPO_CLIENTE T,\n"
+    "VELTA_MAT.ALMOXARIFADO A\n"
+    "WHERE F.ORIGEM = 'D'\n"
+    "AND F.ID_BOLETIM_OCORRENCIA_DEV = B.ID_BOLETIM_OCORRENCIA_DEV\n"
+    "AND C.SEQUENCIAL_TIPO_CLIENTE = T.SEQUENCIAL_TIPO_CLIENTE (+)\n"
+    "AND B.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO (+)\n"
+    "AND F.DATA_MOVIMENTO BETWEEN :DATA_INICIAL AND :DATA_FINAL\n"
+    "AND NVL(T.CODIGO_TIPO_CLIENTE,0) = DECODE(:N, 0, NVL(T.CODIGO_TIPO_CLIENTE,0), :N)\n"
+    ")ORDER BY EMPRESA";
+
+const ContainsCase kContains[] = {
+    {"ReportShapeSqlite", SQLite, kAnaliticoTail,
+     {"VELTA.V_BOLETIM_OCORRENCIA_DEVOLUCAO B\nLEFT JOIN VELTA_MAT.ALMOXARIFADO A ON "
+      "B.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO,",
+      "VELTA_FIN.CLIENTE C\nLEFT JOIN VELTA_FIN.TIPO_CLIENTE T ON C.SEQUENCIAL_TIPO_CLIENTE = "
+      "T.SEQUENCIAL_TIPO_CLIENTE\n",
+      "AND F.DATA_MOVIMENTO BETWEEN ? AND ?",
+      // The filter on T without (+) stays a WHERE condition, as in Oracle.
+      "AND COALESCE(T.CODIGO_TIPO_CLIENTE, 0) = CASE WHEN ? IS 0 THEN "
+      "COALESCE(T.CODIGO_TIPO_CLIENTE, 0) ELSE ? END",
+      ") AS q1 ORDER BY EMPRESA NULLS LAST"},
+     {"(+)", "NVL", "DECODE", "VELTA_FIN.TIPO_CLIENTE T,"}},
+    {"ReportShapePg", PG, kAnaliticoTail,
+     {"BETWEEN CAST(? AS DATE) AND CAST(? AS DATE)",
+      "COALESCE(CAST(F.CODIGO_EMPRESA AS TEXT), '') || ' - ' || "
+      "COALESCE(CAST(F.RAZAO_SOCIAL_EMPRESA AS TEXT), '') EMPRESA",
+      "IS NOT DISTINCT FROM 0"},
+     {"(+)"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TranslatorContains, ::testing::ValuesIn(kContains),
+                         [](const auto& info) { return caseName(info.param.name); });
+
+// ---------------------------------------------------------------------------------------
+// What the translator refuses, on both engines, with a message naming the construct.
+
+struct RejectCase {
+    const char* name;
+    const char* oracle;
+    const char* message; // a part of the message
+};
+
+void PrintTo(const RejectCase& c, std::ostream* os) { *os << c.name; }
+
+class TranslatorRejects : public ::testing::TestWithParam<RejectCase> {};
+
+TEST_P(TranslatorRejects, NamesTheConstruct) {
+    const RejectCase& c = GetParam();
+    for (Dialect d : {SQLite, PG}) {
+        try {
+            run(c.oracle, d);
+            ADD_FAILURE() << "accepted on " << (d == SQLite ? "SQLite" : "PostgreSQL");
+        } catch (const UnsupportedSql& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message)))
+                << e.message().toStdString();
+        }
+    }
+}
+
+const RejectCase kRejects[] = {
+    {"OuterJoinOnSeveralTables",
+     "select 1 from ta a, tb b, tc c where a.x = c.x(+) and b.y = c.y(+)", "several tables"},
+    {"OuterJoinConditionOnSeveralTables",
+     "select 1 from ta a, tb b, tc c where a.x + b.y = c.x(+)", "several tables"},
+    {"OuterJoinUnderOr", "select 1 from ta a, tb b where a.x = b.x(+) or a.y = 1", "under OR"},
+    {"OuterJoinUnderOrInParentheses", "select 1 from ta a, tb b where (a.x = b.x(+) or b.y(+) = 2)",
+     "under OR"},
+    {"OuterJoinBothSides", "select 1 from ta a, tb b where a.x(+) = b.x(+)", "both sides"},
+    {"OuterJoinUnqualified", "select 1 from ta a, tb b where a.x = y(+)", "(+)"},
+    {"OuterJoinWithoutJoinCondition", "select 1 from ta a, tb b where b.x(+) = 1",
+     "without a join condition"},
+    {"OuterJoinWithAnsiJoin", "select 1 from ta a join tc c on a.k = c.k, tb b where a.x = b.x(+)",
+     "ANSI"},
+    {"OuterJoinCircular", "select 1 from ta a, tb b where a.x(+) = b.x and b.y(+) = a.y",
+     "Circular"},
+    {"OuterJoinReorderUnderStar", "select * from tb b, ta a where a.id = b.id(+)", "SELECT *"},
+    {"OuterJoinInSelectList", "select a.x(+) from ta a", "(+)"},
+    {"ConnectBy", "select id from t start with parent is null connect by prior id = parent",
+     "START WITH"},
+    {"ConnectByOnly", "select id from t connect by prior id = parent", "CONNECT BY"},
+    {"Rownum", "select * from t where rownum <= 10", "ROWNUM"},
+    {"Merge", "MERGE INTO t USING u ON (t.a = u.a) WHEN MATCHED THEN UPDATE SET t.b = u.b",
+     "MERGE"},
+    {"PlsqlIf", "BEGIN IF :N > 0 THEN x; END IF; END;", "IF"},
+    {"PlsqlAssignment", "BEGIN v := 1; END;", ":="},
+    {"PlsqlDeclare", "DECLARE v NUMBER; BEGIN NULL; END;", "DECLARE"},
+    {"PlsqlSelectInto", "BEGIN SELECT 1 INTO v FROM dual; END;", "SELECT"},
+    {"PlsqlException", "BEGIN x; EXCEPTION WHEN OTHERS THEN NULL; END;", "EXCEPTION"},
+    {"ArithmeticBeforeConcat", "select a + b || c from t", "Arithmetic operator"},
+    {"ArithmeticAfterConcat", "select a || b * 2 from t", "Arithmetic operator"},
+    {"ToCharUnknownFormat", "select to_char(d, 'DD Month YYYY') from t", "\"Month\""},
+    {"ToCharNumberFormat", "select to_char(n, '999.99') from t", "TO_CHAR date format element"},
+    {"ToCharFormatNotLiteral", "select to_char(d, :T) from t", "not a string literal"},
+    {"DecodeTooShort", "select decode(a, 1) from t", "DECODE"},
+    {"NvlArguments", "select nvl(a) from t", "NVL"},
+    {"Systimestamp", "select systimestamp from dual", "SYSTIMESTAMP"},
+    {"Sequence", "select s.nextval from dual", "NEXTVAL"},
+    {"Trunc", "select trunc(sysdate) from dual", "TRUNC"},
+    {"SubstrFromZero", "select substr(a, 0, 2) from t", "SUBSTR"},
+    {"QQuote", "select q'[it's]' from dual", "q-quoted"},
+    {"SeveralStatements", "select 1 from t; select 2 from t", "Several statements"},
+    {"PositionalPlaceholder", "select * from t where a = ?", "Positional"},
+    {"DatabaseLink", "select * from t@remote", "Database link"},
+    {"UnterminatedString", "select 'abc from t", "Unterminated string"},
+    {"UnbalancedParentheses", "select (1 from t", "Unbalanced parentheses"},
+    {"DualWithOtherTables", "select 1 from dual, t", "DUAL"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TranslatorRejects, ::testing::ValuesIn(kRejects),
+                         [](const auto& info) { return caseName(info.param.name); });
+
+} // namespace
