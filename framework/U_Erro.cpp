@@ -46,6 +46,7 @@ QPixmap backgroundArtwork(const QSize& size)
     p.setFont(word);
     p.setPen(Qt::white);
     p.drawText(QRect(0, 0, band, size.height()), Qt::AlignCenter, QStringLiteral("VELTA"));
+    p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(QPen(kBand, 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRect(QPoint(0, 0), size).adjusted(0, 0, -1, -1));
