@@ -73,9 +73,18 @@ std::optional<TranslatedStatement> setRole(const QString& text, Dialect dialect)
     return st;
 }
 
-/// Drops a final ";" and refuses any other: one text is one statement.
+/// Drops a final ";" (or a "/" line) and refuses any other: one text is one statement.
 void dropFinalSemicolon(Nodes& nodes) {
-    const int last = prevSignificant(nodes, 0, int(nodes.size()));
+    int last = prevSignificant(nodes, 0, int(nodes.size()));
+    if (last >= 0 && nodes[last].isOp("/")) {
+        const int before = prevSignificant(nodes, 0, last);
+        const bool ownLine = last > 0 && nodes[last - 1].kind == TokenKind::Space &&
+                             nodes[last - 1].text.contains(u'\n');
+        if (ownLine || (before >= 0 && nodes[before].isOp(";"))) {
+            nodes.erase(nodes.begin() + last);
+            last = before;
+        }
+    }
     if (last >= 0 && nodes[last].isOp(";"))
         nodes.erase(nodes.begin() + last);
     for (const Node& n : nodes)

@@ -47,6 +47,32 @@ bool isArithmetic(const Node& n) {
 
 bool isName(const Node& n) { return n.kind == TokenKind::Word || n.kind == TokenKind::Quoted; }
 
+bool isComparison(const Node& n) {
+    for (const char* op : {"=", "<>", "!=", "^=", "<", ">", "<=", ">="})
+        if (n.isOp(op))
+            return true;
+    return n.isWord("LIKE");
+}
+
+/// A node directly beside a comparison operator (or after LIKE).
+bool isCompared(const Nodes& ns, int from, int i, int to) {
+    const int p = prevSignificant(ns, from, i);
+    const int n = nextSignificant(ns, i + 1, to);
+    return (p >= 0 && isComparison(ns[p])) || (n >= 0 && isComparison(ns[n]) && !ns[n].isWord("LIKE"));
+}
+
+/// A call, spanning nodes first..last, of a function that returns text on every engine.
+bool isTextCall(const Nodes& ns, int first, int last) {
+    if (!ns[last].isGroup() || ns[first].kind != TokenKind::Word ||
+        nextSignificant(ns, first + 1, last) >= 0)
+        return false;
+    for (const char* f : {"UPPER", "LOWER", "TO_CHAR", "SUBSTR", "TRIM", "LTRIM", "RTRIM",
+                          "REPLACE", "LPAD", "RPAD"})
+        if (ns[first].isWord(f))
+            return true;
+    return false;
+}
+
 bool previousIsDelete(const Nodes& ns, int from, int i) {
     const int p = prevSignificant(ns, from, i);
     return p >= 0 && ns[p].isWord("DELETE");
@@ -295,12 +321,11 @@ Nodes fragment(const char* sql) { return parseSql(QString::fromLatin1(sql)); }
 
 // ---------------------------------------------------------------------------------------
 
-QString Emitter::placeholder(const QString& name) {
+QString Emitter::placeholder(const QString& name, bool compared) {
     const QString key = name.toUpper();
     m_paramOrder.append(key);
     if (m_dialect != Dialect::PostgreSQL)
         return QStringLiteral("?");
-    // QPSQL cannot infer the type of a repeated or bare placeholder: say it.
     ParamType type = ParamType::Text;
     if (auto it = m_types.constFind(key); it != m_types.constEnd()) {
         type = it.value();
@@ -309,6 +334,9 @@ QString Emitter::placeholder(const QString& name) {
             if (t.key().compare(key, Qt::CaseInsensitive) == 0)
                 type = t.value();
     }
+    // QPSQL cannot always infer a placeholder's type, so each carries a cast; but a text
+    // compared with something stays bare so that PostgreSQL takes the other side's type and
+    // converts it, as Oracle does for "CODIGO = '12'".
     switch (type) {
     case ParamType::Float:
         return QStringLiteral("CAST(? AS DOUBLE PRECISION)");
@@ -317,7 +345,7 @@ QString Emitter::placeholder(const QString& name) {
     case ParamType::Text:
         break;
     }
-    return QStringLiteral("CAST(? AS TEXT)");
+    return compared ? QStringLiteral("?") : QStringLiteral("CAST(? AS TEXT)");
 }
 
 QString Emitter::trimmedRange(const Nodes& ns, int from, int to) {
@@ -373,6 +401,22 @@ QString Emitter::range(const Nodes& ns, int from, int to) {
                                        "literal, parameter or parenthesised expression"));
         dividends[a] = l + 1;
     }
+    // PostgreSQL: LIKE wants text where Oracle converts a number or date by itself.
+    std::map<int, int> likeOperands;
+    if (m_dialect == Dialect::PostgreSQL) {
+        for (int k = from; k < to; ++k) {
+            if (!ns[k].isWord("LIKE"))
+                continue;
+            int l = prevSignificant(ns, from, k);
+            if (l >= 0 && ns[l].isWord("NOT"))
+                l = prevSignificant(ns, from, l);
+            const int a = l < 0 ? -1 : primaryStart(ns, from, l);
+            if (a < 0 || operands.count(a) || dividends.count(a) ||
+                (a == l && ns[a].kind == TokenKind::String) || isTextCall(ns, a, l))
+                continue;
+            likeOperands[a] = l + 1;
+        }
+    }
     const std::map<int, QString> nullOrder = nullOrdering(ns, from, to);
     auto pendingOrder = nullOrder.begin();
 
@@ -384,6 +428,13 @@ QString Emitter::range(const Nodes& ns, int from, int to) {
         if (auto op = operands.find(i); op != operands.end()) {
             out.add(operand(ns, op->first, op->second));
             i = op->second;
+            continue;
+        }
+        if (auto like = likeOperands.find(i); like != likeOperands.end()) {
+            out.add(QStringLiteral("CAST("));
+            out.add(range(ns, like->first, like->second));
+            out.add(QStringLiteral(" AS TEXT)"));
+            i = like->second;
             continue;
         }
         if (auto d = dividends.find(i); d != dividends.end()) {
@@ -411,7 +462,7 @@ QString Emitter::range(const Nodes& ns, int from, int to) {
             out.add(n.text);
             break;
         case TokenKind::Param:
-            out.add(placeholder(n.text));
+            out.add(placeholder(n.text, isCompared(ns, from, i, to)));
             break;
         case TokenKind::Group:
             if (n.isOuterJoinMarker())
@@ -562,6 +613,13 @@ int Emitter::name(const Nodes& ns, int from, int i, int to, Clause clause, QStri
     if (word == QLatin1String("LEVEL"))
         unsupported(QStringLiteral("Hierarchical query pseudo-column LEVEL"));
     if (!group) {
+        if (word == QLatin1String("SYSDATE")) {
+            // SQLite keeps dates as text: SYSDATE - 1 would silently compute nonsense.
+            const int p = prevSignificant(ns, from, i);
+            if ((p >= 0 && (ns[p].isOp("+") || ns[p].isOp("-"))) ||
+                (k >= 0 && (ns[k].isOp("+") || ns[k].isOp("-"))))
+                unsupported(QStringLiteral("Date arithmetic on SYSDATE"));
+        }
         if (word == QLatin1String("SYSDATE"))
             out = m_dialect == Dialect::SQLite ? QStringLiteral("velta_sysdate()")
                                                : QStringLiteral("velta.sysdate()");
@@ -680,6 +738,14 @@ QString Emitter::function(const QString& upperName, const Node& nameNode, const 
         out += arg(0);
         out += m_dialect == Dialect::SQLite ? QStringLiteral(" AS REAL)")
                                             : QStringLiteral(" AS numeric)");
+        return out;
+    }
+    if ((upperName == QLatin1String("UPPER") || upperName == QLatin1String("LOWER")) &&
+        spans.size() == 1 && m_dialect == Dialect::PostgreSQL) {
+        // Oracle converts a number or date to text by itself; PostgreSQL needs to be told.
+        out = nameNode.text + QStringLiteral("(CAST(");
+        out += arg(0);
+        out += QStringLiteral(" AS TEXT))");
         return out;
     }
     if (upperName == QLatin1String("TRUNC"))

@@ -73,7 +73,7 @@ private:
     QString decode(const Nodes& args, const std::vector<std::pair<int, int>>& spans);
     QString toChar(const Nodes& args, const std::vector<std::pair<int, int>>& spans);
     QString operand(const Nodes& nodes, int from, int to);
-    QString placeholder(const QString& name);
+    QString placeholder(const QString& name, bool compared);
 
     Dialect m_dialect;
     const QHash<QString, ParamType>& m_types;

@@ -265,6 +265,27 @@ const RowCase kRowCases[] = {
      "WHERE UPPER(\"Nome\") LIKE :PALAVRA\n/* Clausula ORDER BY */\nORDER BY \"Código\"",
      {{"PALAVRA", ParamType::Text, QStringLiteral("%O%")}},
      {"0|< Todos >", "2|dois"}},
+    // BuscaValor binds its key as text; Oracle converts it for a number column.
+    {"TextParameterComparedWithNumber",
+     "SELECT nome FROM velta_fin.tt_a WHERE id = :1", {{"1", ParamType::Text, QStringLiteral("2")}},
+     {"dois"}},
+    // The search dialog's three ways of searching a number column with a typed word.
+    {"SearchUpperLikeOnNumberColumn",
+     "SELECT * FROM (\nselect id \"Código\", nome \"Nome\" from velta_fin.tt_a\n)\n"
+     "/* Clausula WHERE */\nWHERE UPPER(\"Código\") LIKE :P\n/* Clausula ORDER BY */",
+     {{"P", ParamType::Text, QStringLiteral("1%")}},
+     {"1|um"}},
+    {"SearchIdenticalLikeOnNumberColumn",
+     "SELECT * FROM (\nselect id \"Código\", nome \"Nome\" from velta_fin.tt_a\n)\n"
+     "/* Clausula WHERE */\nWHERE \"Código\" LIKE :P\n/* Clausula ORDER BY */",
+     {{"P", ParamType::Text, QStringLiteral("%3")}},
+     {"3|NULL"}},
+    {"SearchEqualsOnNumberColumn",
+     "SELECT * FROM (\nselect id \"Código\", nome \"Nome\" from velta_fin.tt_a\n)\n"
+     "/* Clausula WHERE */\nWHERE \"Código\" >= :P\n/* Clausula ORDER BY */\n"
+     "ORDER BY \"Código\"",
+     {{"P", ParamType::Text, QStringLiteral("2")}},
+     {"2|dois", "3|NULL"}},
     {"DateParameters",
      "select a.id from velta_fin.tt_a a where a.dia between :DATA_INICIAL and :DATA_FINAL",
      {{"DATA_INICIAL", ParamType::Date, QDate(2024, 3, 1)},
@@ -721,5 +742,150 @@ TEST_P(TranslatorReport, SinteticoSumsItemsThatAgree) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, TranslatorReport, testsupport::allBackends(),
                          testsupport::backendName);
+
+// ---------------------------------------------------------------------------------------
+// The module's other fixed statements, and its search statements as the search dialog
+// wraps them, run on both engines.
+
+const char* const kDialogHead = "SELECT * FROM (\n";
+const char* const kDialogTail =
+    "\n)\n/* Clausula WHERE */\nWHERE UPPER(\"Código\") LIKE :WORD\n/* Clausula ORDER BY */\n"
+    "ORDER BY \"Código\"";
+
+struct ModuleStatement {
+    const char* name;
+    const char* oracle;
+    bool searchDialog;
+};
+
+const ModuleStatement kModuleStatements[] = {
+    {"NomeEmpresa", "select RAZAO_SOCIAL NOME from VELTA_FIS.EMPRESA WHERE Codigo_Empresa=:empresa",
+     false},
+    {"LogotipoEmpresa",
+     "SELECT LOGOTIPO FROM VELTA_FIS.EMPRESA\n WHERE CODIGO_EMPRESA = VELTA.PKG_VELTA.GET_EMPRESA",
+     false},
+    {"UsuarioBanco", "select user \"USER\" from dual", false},
+    {"BuscaValor", "SELECT RAZAO_SOCIAL FROM VELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :1\nAND (1 = 1)",
+     false},
+    {"EmpresaAtual", "select VELTA.PKG_VELTA.Get_Empresa EMPRESA from dual", false},
+    {"DataHoraServidor", "SELECT SYSDATE \"Data\" FROM DUAL", false},
+    {"LerParametrosSessao",
+     "select * from velta.velta_session where name like '*BDE*%' order by n_value", false},
+    {"LerParametrosSessaoDelete", "delete velta.velta_session where name like '*BDE*%'", false},
+    {"MensagemErro", "select velta.pkg_erro.mensagem_erro(:1) mensagem from dual", false},
+    {"Inconsistencias",
+     "select i.*,\n       substr(i.descricao_erro, 1, 250) descricao\n"
+     "  from velta_fis.inconsistencia_contabilizacao i\norder by i.data,\n         i.especie\n ",
+     false},
+    {"Permissao", "SELECT *\n  FROM VELTA_RH.FUNCIONARIO\n WHERE USERNAME = USER", false},
+    {"SearchEmpresa",
+     "select codigo_empresa \"Código\", razao_social \"Razão Social\" from velta_fis.empresa "
+     "union all select 0, '< Todas >' from dual",
+     true},
+    {"SearchRegiaoTodas",
+     "select sequencial_regiao_venda \"Código\", NOME \"Nome\" from VELTA_FIN.REGIAO_VENDA", true},
+    {"SearchRegiaoUsuario",
+     "select rv.sequencial_regiao_venda \"Código\", rv.nome \"Nome\" from velta_fin.regiao_venda "
+     "rv, velta_fin.regiao_usuario ru where rv.sequencial_regiao_venda = "
+     "ru.sequencial_regiao_venda and ru.usuario = user",
+     true},
+    {"SearchAgente",
+     "select * from(select distinct r.codigo_representante \"Código\", r.razao_social "
+     "\"Agente\", r.uf UF from velta_fin.representante r where exists (select 1 from "
+     "velta_fin.regiao_representante rr, velta_fin.regiao_usuario ru where "
+     "rr.codigo_representante = r.codigo_representante and rr.sequencial_regiao_venda = "
+     "decode(0,0,rr.sequencial_regiao_venda,0) and rr.sequencial_regiao_venda = "
+     "ru.sequencial_regiao_venda and ru.usuario = user) order by r.razao_social)",
+     true},
+    {"SearchTipoCliente",
+     "select t.codigo_tipo_cliente \"Código\", t.descricao \"Descrição\", t.rowid from "
+     "velta_fin.tipo_cliente t",
+     true},
+    {"SearchCliente",
+     "select * from(select c.codigo_cliente \"Código\", c.razao_social \"Nome\", "
+     "c.nome_fantazia \"Fantasia\" from velta_fin.cliente c, velta_fin.regiao_usuario ru "
+     "where c.sequencial_regiao_venda = decode(5,0,c.sequencial_regiao_venda,5) and "
+     "c.sequencial_regiao_venda = ru.sequencial_regiao_venda and ru.usuario = user order by "
+     "c.razao_social) union all select 0, '<Todos>', ' ' from dual",
+     true},
+    {"SearchLinha",
+     "select * from(select codigo_linha \"Código\", descricao \"Descrição\" from velta_ven.linha)",
+     true},
+    {"SearchProduto",
+     "select * from(select p.codigo_produto \"Código\", p.descricao \"Descrição\" from "
+     "velta_ven.produto p, velta_ven.linha l where l.sequencial_linha = p.sequencial_linha and "
+     "l.codigo_linha = decode(0,0,l.codigo_linha,0) ORDER BY to_number(p.codigo_produto))",
+     true},
+    {"SearchMotivo",
+     "select codigo_motivo_devolucao_venda \"Código\", descricao \"Descrição\" from "
+     "velta_ven.motivo_devolucao_venda",
+     true},
+    {"SearchDestino",
+     "select t.codigo_destino \"Código\", t.descricao \"Descrição\" from "
+     "velta_ven.destino_recepcao_produto t",
+     true},
+};
+
+void PrintTo(const ModuleStatement& c, std::ostream* os) { *os << c.name; }
+
+class TranslatorModuleStatements
+    : public ::testing::TestWithParam<std::tuple<ModuleStatement, Backend>> {};
+
+TEST_P(TranslatorModuleStatements, Run) {
+    const auto& [c, backend] = GetParam();
+    VELTA_SKIP_IF_NO_BACKEND(backend);
+    TestDatabase host(backend);
+    const QString sql = c.searchDialog ? QString::fromUtf8(kDialogHead) + QString::fromUtf8(c.oracle) +
+                                             QString::fromUtf8(kDialogTail)
+                                       : QString::fromUtf8(c.oracle);
+    const std::vector<Param> params{{"empresa", platform::ParamType::Float, 1.0},
+                                    {"1", platform::ParamType::Text, QStringLiteral("1")},
+                                    {"WORD", platform::ParamType::Text, QStringLiteral("%")}};
+    try {
+        runOracle(host.db(), backend, sql, params);
+    } catch (const platform::DbError& e) {
+        FAIL() << e.message().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TranslatorModuleStatements,
+                         ::testing::Combine(::testing::ValuesIn(kModuleStatements),
+                                            testsupport::allBackends()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Backend::SQLite ? "_SQLite"
+                                                                                : "_PostgreSQL");
+                         });
+
+// Both engines hold the same deterministic demo data; the report statements must return
+// the same rows on both (values compared as numbers and text).
+TEST(TranslatorReportDemo, BothEnginesReturnTheSameRows) {
+    VELTA_SKIP_IF_NO_BACKEND(Backend::PostgreSQL);
+    TestDatabase lite(Backend::SQLite, true, 1);
+    TestDatabase pg(Backend::PostgreSQL, true, 1);
+    std::vector<Param> params = reportParams("C");
+    params[1].value = QDate(2000, 1, 1);
+    params[2].value = QDate(2100, 12, 31);
+    // Rows that tie on every ORDER BY column may come in either order: compare the rows as
+    // sets and the ordering columns in sequence.
+    const std::pair<const QStringList*, std::vector<const char*>> statements[] = {
+        {&kAnalitico,
+         {"EMPRESA", "QUEBRA", "DATA_MOVIMENTO", "NUMERO_NOTA_FISCAL", "NUMERO_BO",
+          "CODIGO_PRODUTO_ITEM", "NUMERO_CAIXA"}},
+        {&kSintetico, {"EMPRESA", "QUEBRA", "DESTINO", "DATA_MOVIMENTO", "CODIGO_PRODUTO_ITEM"}},
+    };
+    for (const auto& [statement, orderColumns] : statements) {
+        const QString sql = statement->join(u'\n');
+        const Result a = runOracle(lite.db(), Backend::SQLite, sql, params);
+        const Result b = runOracle(pg.db(), Backend::PostgreSQL, sql, params);
+        EXPECT_GT(a.rows.size(), 10u);
+        for (const char* column : orderColumns)
+            EXPECT_EQ(a.column(column), b.column(column)) << column;
+        auto sortedA = a.rows, sortedB = b.rows;
+        std::sort(sortedA.begin(), sortedA.end());
+        std::sort(sortedB.begin(), sortedB.end());
+        EXPECT_EQ(sortedA, sortedB);
+    }
+}
 
 } // namespace

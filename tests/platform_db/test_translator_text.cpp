@@ -98,9 +98,17 @@ const ExactCase kExact[] = {
     {"ParamsSqlite", SQLite, "select * from t where a = :N and b = :d and c = :X$1 and e = :1",
      "select * from t where a = ? and b = ? and c = ? and e = ?", "N,D,X$1,1"},
     {"ParamsPgCasts", PG, "select * from t where a = :N and b = :d and c = :X#1",
-     "select * from t where a = CAST(? AS DOUBLE PRECISION) and b = CAST(? AS DATE) and c = "
-     "CAST(? AS TEXT)",
+     "select * from t where a = CAST(? AS DOUBLE PRECISION) and b = CAST(? AS DATE) and c = ?",
      "N,D,X#1"},
+    // A text compared with something stays bare: PostgreSQL gives it the other side's type and
+    // converts the value, as Oracle does for "CODIGO = '12'". Elsewhere it is cast to text.
+    // LIKE, UPPER and LOWER get text, as Oracle converts numbers and dates for them.
+    {"TextParamsPg", PG,
+     "select f(:T), :T from t where upper(c) like :T and :T = 'D' and n not like 'x%' and "
+     "lower(:T) = m",
+     "select f(CAST(? AS TEXT)), CAST(? AS TEXT) from t where upper(CAST(c AS TEXT)) like ? and "
+     "? = 'D' and CAST(n AS TEXT) not like 'x%' and lower(CAST(CAST(? AS TEXT) AS TEXT)) = m",
+     "T,T,T,T,T"},
 
     // DECODE: searched CASE with Oracle's NULL = NULL match.
     {"DecodeSqlite", SQLite,
@@ -173,7 +181,7 @@ const ExactCase kExact[] = {
     {"OuterJoinChain", PG,
      "select a.x from ta a, tb b, tc c where a.id = b.id(+) and b.k = c.k(+) and c.v(+) = :T",
      "select a.x from ta a\nLEFT JOIN tb b ON a.id = b.id\nLEFT JOIN tc c ON b.k = c.k AND c.v "
-     "= CAST(? AS TEXT)",
+     "= ?",
      "T"},
     {"OuterJoinKeepsOtherTablesInPlace", SQLite,
      "select 1 from ta a, tb b, tc c, td d where a.id = c.id (+) and b.id = d.id(+) and a.k = "
@@ -192,7 +200,7 @@ const ExactCase kExact[] = {
      "SELECT * FROM (\nselect 1 \"Código\" from dual\n)\n/* Clausula WHERE */\nWHERE "
      "UPPER(\"Código\") LIKE :T\n/* Clausula ORDER BY */",
      "SELECT * FROM (\nselect 1 \"Código\" \n) AS q1 \n/* Clausula WHERE */\nWHERE "
-     "UPPER(\"Código\") LIKE CAST(? AS TEXT)\n/* Clausula ORDER BY */",
+     "UPPER(CAST(\"Código\" AS TEXT)) LIKE ?\n/* Clausula ORDER BY */",
      "T"},
     {"DerivedTableAliasKept", PG, "SELECT T.*  FROM (\nselect 1 x from dual\n) T ",
      "SELECT T.*  FROM (\nselect 1 x \n) T", ""},
@@ -234,6 +242,7 @@ const ExactCase kExact[] = {
     {"MinusBecomesExcept", SQLite, "select a from t minus select a from u",
      "select a from t EXCEPT select a from u", ""},
     {"TrailingSemicolonDropped", SQLite, "select 1 from t;", "select 1 from t", ""},
+    {"SlashLineDropped", SQLite, "select 1 from t\n/\n", "select 1 from t", ""},
 
     // Oracle sorts NULL last in ascending order and first in descending order.
     {"NullOrderingSqlite", SQLite,
@@ -476,6 +485,7 @@ const RejectCase kRejects[] = {
     {"Systimestamp", "select systimestamp from dual", "SYSTIMESTAMP"},
     {"Sequence", "select s.nextval from dual", "NEXTVAL"},
     {"Trunc", "select trunc(sysdate) from dual", "TRUNC"},
+    {"SysdateArithmetic", "select sysdate - 1 from dual", "Date arithmetic"},
     {"SubstrFromZero", "select substr(a, 0, 2) from t", "SUBSTR"},
     {"QQuote", "select q'[it's]' from dual", "q-quoted"},
     {"SeveralStatements", "select 1 from t; select 2 from t", "Several statements"},
