@@ -43,7 +43,7 @@ void SessionWriter::write(QSqlDatabase& db, const Params& params)
     q.prepare(QStringLiteral("INSERT INTO velta.velta_session (name, c_value, n_value) VALUES (?, ?, ?)"));
     int order = 0;
     for (const auto& [name, value] : params) {
-        q.bindValue(0, QStringLiteral("*BDE*") + name);
+        q.bindValue(0, QString(QStringLiteral("*BDE*") + name));
         q.bindValue(1, value);
         q.bindValue(2, ++order);
         run(q);

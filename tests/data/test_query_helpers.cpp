@@ -112,10 +112,11 @@ TEST_P(QueryHelpersTest, SessionCompanyUserAndClock)
 {
     dm->SetEmpresa(7);
     EXPECT_EQ(EmpresaAtual(), QVariant(7));
-    hostdb::setSessionUser(host->db(), QStringLiteral("vendedor"));
+    QSqlDatabase conn = host->db();
+    hostdb::setSessionUser(conn, QStringLiteral("vendedor"));
     EXPECT_EQ(UsuarioBanco(), QStringLiteral("VENDEDOR"));
     const QDateTime base(QDate(2026, 12, 15), QTime(10, 0, 0));
-    hostdb::setClock(host->db(), 3 * 3600 + 1, base);
+    hostdb::setClock(conn, 3 * 3600 + 1, base);
     EXPECT_EQ(DataHoraServidor(), QDateTime(QDate(2026, 12, 15), QTime(13, 0, 1)));
 }
 

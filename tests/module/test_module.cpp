@@ -50,7 +50,7 @@ protected:
         for (const auto& [name, value] : params) {
             QSqlQuery q(host->db());
             q.prepare(QStringLiteral("INSERT INTO velta.velta_session (name, c_value, n_value) VALUES (?, ?, ?)"));
-            q.addBindValue(QStringLiteral("*BDE*") + name);
+            q.addBindValue(QString(QStringLiteral("*BDE*") + name));
             q.addBindValue(value);
             q.addBindValue(++n);
             ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
@@ -127,7 +127,8 @@ TEST_P(ModuleTest, ModalWindowOpensOnlyWithinThreeHoursOfTheServerClock)
         {"3 h and 1 s behind", -3 * 3600 - 1, false},
     };
     for (const ClockCase& c : cases) {
-        hostdb::setClock(host->db(), c.offsetSeconds, t0);
+        QSqlDatabase conn = host->db();
+        hostdb::setClock(conn, c.offsetSeconds, t0);
         Prompts::clearLog();
         QPointer<QWidget> seen;
         Prompts::setModalHook([&](QDialog* d) { seen = d; });
