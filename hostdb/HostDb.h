@@ -18,6 +18,11 @@
 ///   USER                         velta_user()                    velta.db_user()
 ///   SET ROLE r IDENTIFIED BY p   velta_set_role('R', p)          velta.set_role('R', p)
 /// all lower case. Procedures are functions returning nothing useful, called with SELECT.
+/// Routines of the substitute's own, beside the host's: VELTA.SET_CLOCK(offset, base) and
+/// VELTA.SET_USER(name) behind setClock/setSessionUser;
+/// VELTA_FIS.PKG_INCONSISTENCIA_CONTABIL.REGISTRA(empresa, data, chave, especie, documento,
+/// descricao) adds a pending inconsistency, .VALIDA raises "ORA-20900: CTB_ONLINE - ..." while
+/// any is pending (what the online accounting does when it rejects an operation).
 namespace hostdb {
 
 enum class Backend { SQLite, PostgreSQL };
