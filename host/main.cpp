@@ -58,10 +58,21 @@ void initDemo(const hostdb::Location& where, int scale)
     db.close();
 }
 
+bool batchRequested(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--init-demo") == 0 || qstrcmp(argv[i], "-init-demo") == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Batch work shows no window and must run where there is no display.
+    if (batchRequested(argc, argv) && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velta-host"));
     QApplication::setOrganizationName(QStringLiteral("velta"));
