@@ -15,11 +15,10 @@ BatchInserter::BatchInserter(QSqlDatabase& db, const TableDef& table,
                              std::function<void(qint64)> afterChunk)
     : m_db(db), m_table(table), m_afterChunk(std::move(afterChunk)),
       m_postgres(backendOf(db) == Backend::PostgreSQL), m_chunkRows(m_postgres ? 1000 : 5000),
-      m_insert(db)
-{
+      m_insert(db) {
     const QStringList names = table.columnNames();
-    m_insertHead = u"INSERT INTO "_s + table.qualifiedName() + u" ("_s + names.join(u", "_s) +
-                   u") VALUES "_s;
+    m_insertHead =
+        u"INSERT INTO "_s + table.qualifiedName() + u" ("_s + names.join(u", "_s) + u") VALUES "_s;
     if (m_postgres) {
         m_tuples.reserve(m_chunkRows);
         return;
@@ -33,8 +32,7 @@ BatchInserter::BatchInserter(QSqlDatabase& db, const TableDef& table,
         c.reserve(m_chunkRows);
 }
 
-void BatchInserter::add(const QVariantList& row)
-{
+void BatchInserter::add(const QVariantList& row) {
     if (row.size() != m_table.columns.size())
         throw platform::DbError(u"%1: %2 values for %3 columns"_s.arg(
             m_table.qualifiedName(), QString::number(row.size()),
@@ -60,14 +58,12 @@ void BatchInserter::add(const QVariantList& row)
         flush();
 }
 
-void BatchInserter::finish()
-{
+void BatchInserter::finish() {
     if (m_pending)
         flush();
 }
 
-void BatchInserter::flush()
-{
+void BatchInserter::flush() {
     if (m_postgres)
         flushPostgres();
     else
@@ -78,8 +74,7 @@ void BatchInserter::flush()
         m_afterChunk(m_written);
 }
 
-void BatchInserter::flushSqlite()
-{
+void BatchInserter::flushSqlite() {
     for (qsizetype i = 0; i < m_columns.size(); ++i)
         m_insert.bindValue(int(i), m_columns[i]);
     if (!m_insert.execBatch())
@@ -88,8 +83,7 @@ void BatchInserter::flushSqlite()
         c.clear();
 }
 
-void BatchInserter::flushPostgres()
-{
+void BatchInserter::flushPostgres() {
     exec(m_db, m_insertHead + m_tuples.join(u",\n"_s));
     m_tuples.clear();
 }

@@ -13,11 +13,10 @@ namespace hostdb::detail {
 
 namespace {
 
-QFont logoFont(int pixelSize, bool bold)
-{
+QFont logoFont(int pixelSize, bool bold) {
     // Liberation Sans is the report font (metric-compatible with Arial); any sans will do.
     QFont font(QFontDatabase::families().contains(u"Liberation Sans"_s) ? u"Liberation Sans"_s
-                                                                         : QString());
+                                                                        : QString());
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
     font.setBold(bold);
@@ -26,8 +25,7 @@ QFont logoFont(int pixelSize, bool bold)
 
 } // namespace
 
-QByteArray companyLogoPng(const QString& initials, const QString& shortName, const QColor& color)
-{
+QByteArray companyLogoPng(const QString& initials, const QString& shortName, const QColor& color) {
     // 335 x 100 px keeps the 48.9 x 14.6 mm frame of the report header.
     QImage image(335, 100, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);

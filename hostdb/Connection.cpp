@@ -18,19 +18,17 @@ namespace hostdb {
 
 namespace {
 
-QString schemaFile(const QString& dir, const QString& schema)
-{
+QString schemaFile(const QString& dir, const QString& schema) {
     return QDir(dir).filePath(schema + u".db"_s);
 }
 
-[[noreturn]] void notFound(const QString& dir)
-{
-    throw platform::DbError(u"Host database not found at %1 (create it with velta-host --init-demo)"_s.arg(
-        QDir::toNativeSeparators(dir)));
+[[noreturn]] void notFound(const QString& dir) {
+    throw platform::DbError(
+        u"Host database not found at %1 (create it with velta-host --init-demo)"_s.arg(
+            QDir::toNativeSeparators(dir)));
 }
 
-void requireSchemaFiles(const QString& dir)
-{
+void requireSchemaFiles(const QString& dir) {
     if (!QFileInfo(dir).isDir())
         notFound(dir);
     for (const QString& schema : schemaNames())
@@ -38,20 +36,18 @@ void requireSchemaFiles(const QString& dir)
             notFound(dir);
 }
 
-sqlite3* sqliteHandle(const QSqlDatabase& db)
-{
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
     const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        throw platform::DbError(u"The connection '%1' is not an open SQLite connection"_s.arg(
-            db.connectionName()));
+        throw platform::DbError(
+            u"The connection '%1' is not an open SQLite connection"_s.arg(db.connectionName()));
     sqlite3* handle = *static_cast<sqlite3* const*>(v.constData());
     if (!handle)
         throw platform::DbError(u"The connection '%1' is not open"_s.arg(db.connectionName()));
     return handle;
 }
 
-void prepareSqlite(QSqlDatabase& db, const QString& dir, bool create)
-{
+void prepareSqlite(QSqlDatabase& db, const QString& dir, bool create) {
     if (create)
         QDir().mkpath(dir);
     else
@@ -78,8 +74,7 @@ void prepareSqlite(QSqlDatabase& db, const QString& dir, bool create)
         detail::installSqliteRoutines(handle);
 }
 
-QSqlDatabase openSqlite(const Location& where, const QString& connectionName, bool create)
-{
+QSqlDatabase openSqlite(const Location& where, const QString& connectionName, bool create) {
     const QString dir = where.sqliteDir;
     if (dir.isEmpty())
         throw platform::DbError(u"No folder given for the SQLite host database"_s);
@@ -95,8 +90,7 @@ QSqlDatabase openSqlite(const Location& where, const QString& connectionName, bo
     return db;
 }
 
-void setSessionTimeZone(QSqlDatabase& db)
-{
+void setSessionTimeZone(QSqlDatabase& db) {
     const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     QSqlQuery q(db);
     if (!zone.isEmpty() && q.exec(u"SET TIME ZONE '%1'"_s.arg(zone)))
@@ -110,8 +104,7 @@ void setSessionTimeZone(QSqlDatabase& db)
                          .arg(minutes % 60, 2, 10, QChar(u'0')));
 }
 
-QSqlDatabase openPostgres(const Location& where, const QString& connectionName)
-{
+QSqlDatabase openPostgres(const Location& where, const QString& connectionName) {
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, connectionName);
     db.setHostName(where.host);
     db.setPort(where.port);
@@ -127,8 +120,7 @@ QSqlDatabase openPostgres(const Location& where, const QString& connectionName)
 
 } // namespace
 
-QSqlDatabase open(const Location& where, const QString& connectionName, bool create)
-{
+QSqlDatabase open(const Location& where, const QString& connectionName, bool create) {
     const bool existed = QSqlDatabase::contains(connectionName);
     try {
         return where.backend == Backend::SQLite ? openSqlite(where, connectionName, create)
@@ -140,8 +132,7 @@ QSqlDatabase open(const Location& where, const QString& connectionName, bool cre
     }
 }
 
-void prepareSqliteConnection(QSqlDatabase& db, const QString& dir)
-{
+void prepareSqliteConnection(QSqlDatabase& db, const QString& dir) {
     prepareSqlite(db, QDir::cleanPath(QDir(dir).absolutePath()), false);
 }
 

@@ -34,26 +34,36 @@ public:
     double unit() { return next() / 4294967296.0; }
     double between(double low, double high) { return low + (high - low) * unit(); }
     bool chance(double p) { return unit() < p; }
-    template <typename T>
-    const T& pick(const QList<T>& list)
-    {
-        return list[below(list.size())];
-    }
+    template <typename T> const T& pick(const QList<T>& list) { return list[below(list.size())]; }
 
 private:
     quint32 next() { return quint32(m_engine()); }
     std::mt19937 m_engine;
 };
 
-double round2(double v) { return std::round(v * 100.0) / 100.0; }
-double round3(double v) { return std::round(v * 1000.0) / 1000.0; }
-double round4(double v) { return std::round(v * 10000.0) / 10000.0; }
+double round2(double v) {
+    return std::round(v * 100.0) / 100.0;
+}
+double round3(double v) {
+    return std::round(v * 1000.0) / 1000.0;
+}
+double round4(double v) {
+    return std::round(v * 10000.0) / 10000.0;
+}
 
-QVariant nullInt() { return QVariant(QMetaType::fromType<int>()); }
-QVariant nullReal() { return QVariant(QMetaType::fromType<double>()); }
-QVariant nullText() { return QVariant(QMetaType::fromType<QString>()); }
+QVariant nullInt() {
+    return QVariant(QMetaType::fromType<int>());
+}
+QVariant nullReal() {
+    return QVariant(QMetaType::fromType<double>());
+}
+QVariant nullText() {
+    return QVariant(QMetaType::fromType<QString>());
+}
 /// Dates go in as ISO text: SQLite keeps 'YYYY-MM-DD', PostgreSQL reads it into `date`.
-QVariant day(const QDate& d) { return d.toString(Qt::ISODate); }
+QVariant day(const QDate& d) {
+    return d.toString(Qt::ISODate);
+}
 
 struct Company {
     int code;
@@ -80,17 +90,14 @@ public:
     DemoBuilder(QSqlDatabase& db, const DemoOptions& options,
                 const std::function<void(qint64, qint64, const QString&)>& progress)
         : m_db(db), m_rng(options.seed), m_progress(progress),
-          m_items(qint64(1000) * options.scale),
-          m_customerCount(60 + 20 * options.scale), m_agentCount(12 + options.scale / 2),
-          m_productCount(40 + 3 * options.scale)
-    {
+          m_items(qint64(1000) * options.scale), m_customerCount(60 + 20 * options.scale),
+          m_agentCount(12 + options.scale / 2), m_productCount(40 + 3 * options.scale) {
         // Everything but the return items and billing is small; those dominate the estimate.
         m_total = 200 + m_customerCount + m_agentCount * 2 + m_productCount + m_items * 2 +
                   m_items * 2 / 7 + m_items * 6 / 10;
     }
 
-    void run()
-    {
+    void run() {
         detail::Transaction tx(m_db);
         companies();
         regionsAndAgents();
@@ -108,25 +115,22 @@ public:
     }
 
 private:
-    std::unique_ptr<BatchInserter> inserter(const QString& table, const QString& stage)
-    {
+    std::unique_ptr<BatchInserter> inserter(const QString& table, const QString& stage) {
         auto last = std::make_shared<qint64>(0);
-        return std::make_unique<BatchInserter>(
-            m_db, detail::table(table), [this, last, stage](qint64 written) {
-                m_done += written - *last;
-                *last = written;
-                report(stage);
-            });
+        return std::make_unique<BatchInserter>(m_db, detail::table(table),
+                                               [this, last, stage](qint64 written) {
+                                                   m_done += written - *last;
+                                                   *last = written;
+                                                   report(stage);
+                                               });
     }
 
-    void report(const QString& stage)
-    {
+    void report(const QString& stage) {
         if (m_progress)
             m_progress(qMin(m_done, m_total), m_total, stage);
     }
 
-    void companies()
-    {
+    void companies() {
         auto ins = inserter(u"velta_fis.EMPRESA"_s, u"Empresas"_s);
         int code = 0;
         for (const names::CompanyName& c : names::companies()) {
@@ -138,8 +142,7 @@ private:
         ins->finish();
     }
 
-    void regionsAndAgents()
-    {
+    void regionsAndAgents() {
         auto regions = inserter(u"velta_fin.REGIAO_VENDA"_s, u"Regiões de venda"_s);
         auto users = inserter(u"velta_fin.REGIAO_USUARIO"_s, u"Regiões de venda"_s);
         int region = 0;
@@ -183,8 +186,7 @@ private:
         agentRegions->finish();
     }
 
-    void customers()
-    {
+    void customers() {
         auto types = inserter(u"velta_fin.TIPO_CLIENTE"_s, u"Clientes"_s);
         int seq = 0;
         for (const names::CustomerType& t : names::customerTypes()) {
@@ -204,8 +206,7 @@ private:
             const int type = m_rng.below(typeNames.size());
             const QString core = m_rng.pick(names::customerCores());
             const QString prefix = typed ? typeNames[type].prefix : u"Comercial"_s;
-            const QString name =
-                prefix + u' ' + core + u' ' + m_rng.pick(names::companySuffixes());
+            const QString name = prefix + u' ' + core + u' ' + m_rng.pick(names::companySuffixes());
             m_customers.append({code, name, region});
             customers->add({code, name, core, typed ? QVariant(type + 1) : nullInt(), region,
                             m_rng.pick(r.cities), r.uf});
@@ -213,8 +214,7 @@ private:
         customers->finish();
     }
 
-    void products()
-    {
+    void products() {
         auto lines = inserter(u"velta_ven.LINHA"_s, u"Produtos"_s);
         const auto& lineNames = names::productLines();
         for (int i = 0; i < lineNames.size(); ++i)
@@ -243,8 +243,7 @@ private:
         products->finish();
     }
 
-    void lookups()
-    {
+    void lookups() {
         auto reasons = inserter(u"velta_ven.MOTIVO_DEVOLUCAO_VENDA"_s, u"Cadastros"_s);
         for (int i = 0; i < names::returnReasons().size(); ++i)
             reasons->add({i + 1, names::returnReasons()[i]});
@@ -259,8 +258,7 @@ private:
         warehouses->finish();
     }
 
-    void employees()
-    {
+    void employees() {
         auto staff = inserter(u"velta_rh.FUNCIONARIO"_s, u"Cadastros"_s);
         staff->add({u"VELTA"_s, u"Administrador do Sistema"_s, 1});
         staff->add({u"VENDEDOR"_s, u"Carlos Eduardo Vendedor"_s, 0});
@@ -268,8 +266,7 @@ private:
         staff->finish();
     }
 
-    const Company& pickCompany()
-    {
+    const Company& pickCompany() {
         const double u = m_rng.unit();
         return m_companies[u < 0.5 ? 0 : (u < 0.8 ? 1 : 2)];
     }
@@ -278,8 +275,7 @@ private:
 
     /// Return occurrences: each has an entry invoice and one to six items; each item has its
     /// billing record of origin 'D'.
-    void returns()
-    {
+    void returns() {
         auto items = inserter(u"velta.V_BOLETIM_OCORRENCIA_DEVOLUCAO"_s, u"Itens de devolução"_s);
         auto billing = inserter(u"velta_ven.V_RELACAO_FATURAMENTO"_s, u"Faturamento"_s);
         auto invoices = inserter(u"velta_mat.NOTA_ENTRADA"_s, u"Notas de entrada"_s);
@@ -305,11 +301,10 @@ private:
             for (int seq = 1; seq <= count; ++seq) {
                 const Product& p = m_rng.pick(m_products);
                 const bool byWeight = p.unit == u"KG"_s;
-                const int itemReason =
-                    m_rng.chance(0.8) ? reason : m_rng.below(reasonCount) + 1;
+                const int itemReason = m_rng.chance(0.8) ? reason : m_rng.below(reasonCount) + 1;
                 const int boxes = byWeight ? m_rng.between(1, 40) : m_rng.between(1, 120);
-                const double weight = round3(byWeight ? boxes * p.weightKg * m_rng.between(0.97, 1.03)
-                                                      : boxes * p.weightKg);
+                const double weight = round3(
+                    byWeight ? boxes * p.weightKg * m_rng.between(0.97, 1.03) : boxes * p.weightKg);
                 // Received quantity: usually all, sometimes less or a part of a box, sometimes
                 // not recorded (then the report falls back to the returned quantity).
                 QVariant receivedQty;
@@ -326,61 +321,46 @@ private:
                     receivedWeight = nullReal();
                 else
                     receivedWeight = round3(weight * m_rng.between(0.95, 1.0));
-                const int destination =
-                    m_rng.chance(0.08) ? 0 : m_rng.below(destinationCount) + 1;
+                const int destination = m_rng.chance(0.08) ? 0 : m_rng.below(destinationCount) + 1;
                 const int warehouse = m_rng.chance(0.1) ? 0 : m_rng.below(warehouseCount) + 1;
                 const bool boxed = !m_rng.chance(0.05);
                 const double unitValue = round4(p.price * m_rng.between(0.92, 1.08));
                 const double value = round2((byWeight ? weight : boxes) * unitValue);
                 invoiceTotal += value;
 
-                items->add({occurrence,
-                            seq,
-                            company.code,
-                            day(date),
-                            reason,
-                            itemReason,
-                            customer.code,
-                            customer.code,
-                            agent,
-                            customer.region,
-                            p.line,
-                            warehouse ? QVariant(warehouse) : nullInt(),
-                            destination ? QVariant(destination) : nullInt(),
-                            destination ? QVariant(names::destinations()[destination - 1])
-                                        : nullText(),
-                            saleInvoice,
-                            p.code,
-                            p.description,
-                            p.price,
-                            boxed ? QVariant(u"%1/%2"_s.arg(entryInvoice).arg(seq, 3, 10, QChar(u'0')))
-                                  : nullText(),
-                            boxed ? QVariant(company.sif) : nullInt(),
-                            receivedQty,
-                            receivedWeight,
-                            weight,
-                            p.unit});
-                billing->add({++m_billingSeq,
-                              company.code,
-                              company.name,
-                              day(date),
-                              u"D"_s,
-                              occurrence,
-                              seq,
-                              customer.code,
-                              customer.name,
-                              p.code,
-                              p.description,
-                              entryInvoice,
-                              occurrence,
-                              nullReal(),
-                              double(boxes),
-                              weight,
-                              unitValue,
-                              value});
+                items->add(
+                    {occurrence,
+                     seq,
+                     company.code,
+                     day(date),
+                     reason,
+                     itemReason,
+                     customer.code,
+                     customer.code,
+                     agent,
+                     customer.region,
+                     p.line,
+                     warehouse ? QVariant(warehouse) : nullInt(),
+                     destination ? QVariant(destination) : nullInt(),
+                     destination ? QVariant(names::destinations()[destination - 1]) : nullText(),
+                     saleInvoice,
+                     p.code,
+                     p.description,
+                     p.price,
+                     boxed ? QVariant(u"%1/%2"_s.arg(entryInvoice).arg(seq, 3, 10, QChar(u'0')))
+                           : nullText(),
+                     boxed ? QVariant(company.sif) : nullInt(),
+                     receivedQty,
+                     receivedWeight,
+                     weight,
+                     p.unit});
+                billing->add({++m_billingSeq, company.code, company.name, day(date), u"D"_s,
+                              occurrence, seq, customer.code, customer.name, p.code, p.description,
+                              entryInvoice, occurrence, nullReal(), double(boxes), weight,
+                              unitValue, value});
             }
-            invoices->add({occurrence, company.code, entryInvoice, u"1"_s, day(date),
-                           customer.code, round2(invoiceTotal)});
+            invoices->add({occurrence, company.code, entryInvoice, u"1"_s, day(date), customer.code,
+                           round2(invoiceTotal)});
             made += count;
         }
         items->finish();
@@ -389,8 +369,7 @@ private:
     }
 
     /// Sales ('V') and transfers ('T'): billing the report must leave out.
-    void otherBilling()
-    {
+    void otherBilling() {
         auto billing = inserter(u"velta_ven.V_RELACAO_FATURAMENTO"_s, u"Faturamento"_s);
         const qint64 count = m_items * 6 / 10;
         for (qint64 i = 0; i < count; ++i) {
@@ -401,24 +380,10 @@ private:
             const int quantity = m_rng.between(1, 200);
             const double unitValue = round4(p.price * m_rng.between(0.95, 1.05));
             const double billed = byWeight ? round3(quantity * p.weightKg) : quantity;
-            billing->add({++m_billingSeq,
-                          company.code,
-                          company.name,
-                          day(pickDate()),
-                          m_rng.chance(0.8) ? u"V"_s : u"T"_s,
-                          nullInt(),
-                          nullInt(),
-                          customer.code,
-                          customer.name,
-                          p.code,
-                          p.description,
-                          int(400000 + i),
-                          int(5000000 + i),
-                          billed,
-                          nullReal(),
-                          nullReal(),
-                          unitValue,
-                          round2(billed * unitValue)});
+            billing->add({++m_billingSeq, company.code, company.name, day(pickDate()),
+                          m_rng.chance(0.8) ? u"V"_s : u"T"_s, nullInt(), nullInt(), customer.code,
+                          customer.name, p.code, p.description, int(400000 + i), int(5000000 + i),
+                          billed, nullReal(), nullReal(), unitValue, round2(billed * unitValue)});
         }
         billing->finish();
     }
@@ -446,10 +411,10 @@ private:
 } // namespace
 
 void generateDemo(QSqlDatabase& db, const DemoOptions& options,
-                  const std::function<void(qint64, qint64, const QString&)>& progress)
-{
+                  const std::function<void(qint64, qint64, const QString&)>& progress) {
     if (options.scale < 1 || options.scale > 10000)
-        throw platform::DbError(u"Demo scale must be between 1 and 10000, not %1"_s.arg(options.scale));
+        throw platform::DbError(
+            u"Demo scale must be between 1 and 10000, not %1"_s.arg(options.scale));
     detail::backendOf(db);
     DemoBuilder(db, options, progress).run();
 }

@@ -6,8 +6,7 @@ using namespace Qt::StringLiterals;
 
 namespace hostdb::detail {
 
-const QList<ErrorMapping>& errorMappings()
-{
+const QList<ErrorMapping>& errorMappings() {
     // Order matters: an application text ("ORA-20xxx: ...") is shown as written whatever it
     // mentions, and the specific constraint texts come before the generic "does not exist".
     static const QList<ErrorMapping> rows{
@@ -77,8 +76,7 @@ const QList<ErrorMapping>& errorMappings()
     return rows;
 }
 
-QString readableMessage(const QString& raw, const QList<ErrorMapping>& rows)
-{
+QString readableMessage(const QString& raw, const QList<ErrorMapping>& rows) {
     for (const ErrorMapping& row : rows) {
         const QRegularExpression re(row.pattern, QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch match = re.match(raw);

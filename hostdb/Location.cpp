@@ -13,22 +13,19 @@ namespace hostdb {
 namespace {
 
 /// The text as the user wrote it, but with any password of a URL masked, for messages.
-QString redacted(const QString& text)
-{
+QString redacted(const QString& text) {
     static const QRegularExpression password(u"^([A-Za-z][A-Za-z0-9+.-]*://[^:/@]*):[^@]*@"_s);
     QString copy = text;
     return copy.replace(password, u"\\1:***@"_s);
 }
 
-[[noreturn]] void rejectLocation(const QString& text, const QString& why)
-{
+[[noreturn]] void rejectLocation(const QString& text, const QString& why) {
     throw platform::DbError(
         u"Invalid database location '%1' (%2): expected sqlite:DIR or "
         "postgresql://user[:password]@host[:port]/dbname"_s.arg(redacted(text), why));
 }
 
-Location parsePostgres(const QString& text)
-{
+Location parsePostgres(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
         rejectLocation(text, u"malformed URL"_s);
@@ -57,15 +54,13 @@ Location parsePostgres(const QString& text)
 
 } // namespace
 
-const QStringList& schemaNames()
-{
+const QStringList& schemaNames() {
     static const QStringList names{u"velta"_s,     u"velta_fin"_s, u"velta_fis"_s,
                                    u"velta_ven"_s, u"velta_mat"_s, u"velta_rh"_s};
     return names;
 }
 
-Location Location::parse(const QString& text)
-{
+Location Location::parse(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.startsWith(u"sqlite:"_s, Qt::CaseInsensitive)) {
         const QString dir = trimmed.mid(7);
@@ -82,8 +77,7 @@ Location Location::parse(const QString& text)
     rejectLocation(text, u"unknown kind"_s);
 }
 
-QString Location::toString() const
-{
+QString Location::toString() const {
     if (backend == Backend::SQLite)
         return u"sqlite:"_s + sqliteDir;
     QUrl url;

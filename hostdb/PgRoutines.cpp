@@ -4,8 +4,7 @@ using namespace Qt::StringLiterals;
 
 namespace hostdb::detail {
 
-QStringList postgresRoutines()
-{
+QStringList postgresRoutines() {
     // Settings read with missing_ok: a session that never set one sees NULL (or '' after a
     // rolled-back set), hence the nullif everywhere.
     return {

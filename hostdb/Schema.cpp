@@ -16,8 +16,7 @@ namespace {
 
 /// The deployment's role password; a deployment without one gets a fresh random password,
 /// stored in its settings file so the module finds the same one.
-QString rolePasswordForSchema()
-{
+QString rolePasswordForSchema() {
     QString password = platform::DeploymentSettings::rolePassword();
     if (password.isEmpty()) {
         password = detail::newRolePassword();
@@ -26,15 +25,14 @@ QString rolePasswordForSchema()
     return password;
 }
 
-void dropSqliteSchemas(QSqlDatabase& db)
-{
+void dropSqliteSchemas(QSqlDatabase& db) {
     for (const QString& schema : schemaNames()) {
         // Collect first: SQLite refuses to drop a table while a statement reads the catalogue.
         QStringList names;
         {
-            QSqlQuery q = detail::exec(
-                db, u"SELECT name FROM %1.sqlite_master WHERE type = 'table' "
-                    "AND name NOT LIKE 'sqlite_%'"_s.arg(schema));
+            QSqlQuery q =
+                detail::exec(db, u"SELECT name FROM %1.sqlite_master WHERE type = 'table' "
+                                 "AND name NOT LIKE 'sqlite_%'"_s.arg(schema));
             while (q.next())
                 names << q.value(0).toString();
         }
@@ -43,8 +41,7 @@ void dropSqliteSchemas(QSqlDatabase& db)
     }
 }
 
-void recreatePostgresSchemas(QSqlDatabase& db)
-{
+void recreatePostgresSchemas(QSqlDatabase& db) {
     // The cascade notices are expected; keep them off the client's log.
     detail::exec(db, u"SET LOCAL client_min_messages = warning"_s);
     for (auto it = schemaNames().crbegin(); it != schemaNames().crend(); ++it)
@@ -53,25 +50,23 @@ void recreatePostgresSchemas(QSqlDatabase& db)
         detail::exec(db, u"CREATE SCHEMA "_s + schema);
 }
 
-void fillPackageData(QSqlDatabase& db, const QString& rolePassword)
-{
+void fillPackageData(QSqlDatabase& db, const QString& rolePassword) {
     const QList<detail::ErrorMapping>& rows = detail::errorMappings();
     for (const detail::ErrorMapping& row : rows)
-        detail::exec(db,
-                     u"INSERT INTO velta.ERRO_MENSAGEM (ORDEM, PADRAO, MENSAGEM) VALUES (?, ?, ?)"_s,
-                     {row.order, row.pattern,
-                      row.message.isNull() ? QVariant(QMetaType::fromType<QString>())
-                                           : QVariant(row.message)});
+        detail::exec(
+            db, u"INSERT INTO velta.ERRO_MENSAGEM (ORDEM, PADRAO, MENSAGEM) VALUES (?, ?, ?)"_s,
+            {row.order, row.pattern,
+             row.message.isNull() ? QVariant(QMetaType::fromType<QString>())
+                                  : QVariant(row.message)});
     const QString salt = detail::newSalt();
-    detail::exec(db, u"INSERT INTO velta.ROLE_SENHA (NOME_ROLE, SALT, HASH) VALUES (?, ?, ?)"_s,
-                 {QString::fromUtf16(detail::kModuleRole), salt,
-                  detail::roleHash(salt, rolePassword)});
+    detail::exec(
+        db, u"INSERT INTO velta.ROLE_SENHA (NOME_ROLE, SALT, HASH) VALUES (?, ?, ?)"_s,
+        {QString::fromUtf16(detail::kModuleRole), salt, detail::roleHash(salt, rolePassword)});
 }
 
 } // namespace
 
-void createSchema(QSqlDatabase& db)
-{
+void createSchema(QSqlDatabase& db) {
     const bool postgres = detail::backendOf(db) == Backend::PostgreSQL;
     const QString rolePassword = rolePasswordForSchema();
 

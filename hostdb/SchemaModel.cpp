@@ -12,19 +12,23 @@ namespace {
 
 using T = ColumnType;
 
-QList<TableDef> buildTables()
-{
+QList<TableDef> buildTables() {
     return {
         // VELTA: session table, the package data and the return-occurrence items.
-        {u"velta"_s, u"VELTA_SESSION"_s,
-         {{u"NAME"_s, T::Text}, {u"C_VALUE"_s, T::Text}, {u"N_VALUE"_s, T::Number}}, {}},
-        {u"velta"_s, u"ROLE_SENHA"_s,
+        {u"velta"_s,
+         u"VELTA_SESSION"_s,
+         {{u"NAME"_s, T::Text}, {u"C_VALUE"_s, T::Text}, {u"N_VALUE"_s, T::Number}},
+         {}},
+        {u"velta"_s,
+         u"ROLE_SENHA"_s,
          {{u"NOME_ROLE"_s, T::Text}, {u"SALT"_s, T::Text}, {u"HASH"_s, T::Text}},
          {u"NOME_ROLE"_s}},
-        {u"velta"_s, u"ERRO_MENSAGEM"_s,
+        {u"velta"_s,
+         u"ERRO_MENSAGEM"_s,
          {{u"ORDEM"_s, T::Integer}, {u"PADRAO"_s, T::Text}, {u"MENSAGEM"_s, T::Text}},
          {u"ORDEM"_s}},
-        {u"velta"_s, u"V_BOLETIM_OCORRENCIA_DEVOLUCAO"_s,
+        {u"velta"_s,
+         u"V_BOLETIM_OCORRENCIA_DEVOLUCAO"_s,
          {{u"ID_BOLETIM_OCORRENCIA_DEV"_s, T::Integer},
           {u"SEQUENCIAL_PRODUTO"_s, T::Integer},
           {u"CODIGO_EMPRESA"_s, T::Integer},
@@ -52,26 +56,32 @@ QList<TableDef> buildTables()
          {u"ID_BOLETIM_OCORRENCIA_DEV"_s, u"SEQUENCIAL_PRODUTO"_s}},
 
         // VELTA_FIN: customers, agents and sales regions.
-        {u"velta_fin"_s, u"REGIAO_VENDA"_s,
+        {u"velta_fin"_s,
+         u"REGIAO_VENDA"_s,
          {{u"SEQUENCIAL_REGIAO_VENDA"_s, T::Integer}, {u"NOME"_s, T::Text}},
          {u"SEQUENCIAL_REGIAO_VENDA"_s}},
-        {u"velta_fin"_s, u"REGIAO_USUARIO"_s,
+        {u"velta_fin"_s,
+         u"REGIAO_USUARIO"_s,
          {{u"SEQUENCIAL_REGIAO_VENDA"_s, T::Integer}, {u"USUARIO"_s, T::Text}},
          {u"SEQUENCIAL_REGIAO_VENDA"_s, u"USUARIO"_s}},
-        {u"velta_fin"_s, u"REPRESENTANTE"_s,
+        {u"velta_fin"_s,
+         u"REPRESENTANTE"_s,
          {{u"CODIGO_REPRESENTANTE"_s, T::Integer},
           {u"RAZAO_SOCIAL"_s, T::Text},
           {u"UF"_s, T::Text}},
          {u"CODIGO_REPRESENTANTE"_s}},
-        {u"velta_fin"_s, u"REGIAO_REPRESENTANTE"_s,
+        {u"velta_fin"_s,
+         u"REGIAO_REPRESENTANTE"_s,
          {{u"SEQUENCIAL_REGIAO_VENDA"_s, T::Integer}, {u"CODIGO_REPRESENTANTE"_s, T::Integer}},
          {u"SEQUENCIAL_REGIAO_VENDA"_s, u"CODIGO_REPRESENTANTE"_s}},
-        {u"velta_fin"_s, u"TIPO_CLIENTE"_s,
+        {u"velta_fin"_s,
+         u"TIPO_CLIENTE"_s,
          {{u"SEQUENCIAL_TIPO_CLIENTE"_s, T::Integer},
           {u"CODIGO_TIPO_CLIENTE"_s, T::Integer},
           {u"DESCRICAO"_s, T::Text}},
          {u"SEQUENCIAL_TIPO_CLIENTE"_s}},
-        {u"velta_fin"_s, u"CLIENTE"_s,
+        {u"velta_fin"_s,
+         u"CLIENTE"_s,
          {{u"CODIGO_CLIENTE"_s, T::Integer},
           {u"RAZAO_SOCIAL"_s, T::Text},
           {u"NOME_FANTAZIA"_s, T::Text},
@@ -82,10 +92,14 @@ QList<TableDef> buildTables()
          {u"CODIGO_CLIENTE"_s}},
 
         // VELTA_FIS: companies and the accounting inconsistencies.
-        {u"velta_fis"_s, u"EMPRESA"_s,
-         {{u"CODIGO_EMPRESA"_s, T::Integer}, {u"RAZAO_SOCIAL"_s, T::Text}, {u"LOGOTIPO"_s, T::Blob}},
+        {u"velta_fis"_s,
+         u"EMPRESA"_s,
+         {{u"CODIGO_EMPRESA"_s, T::Integer},
+          {u"RAZAO_SOCIAL"_s, T::Text},
+          {u"LOGOTIPO"_s, T::Blob}},
          {u"CODIGO_EMPRESA"_s}},
-        {u"velta_fis"_s, u"INCONSISTENCIA_CONTABILIZACAO"_s,
+        {u"velta_fis"_s,
+         u"INCONSISTENCIA_CONTABILIZACAO"_s,
          {{u"CODIGO_EMPRESA"_s, T::Integer},
           {u"DATA"_s, T::Date},
           {u"CHAVE"_s, T::Integer},
@@ -95,12 +109,14 @@ QList<TableDef> buildTables()
          {}},
 
         // VELTA_VEN: products, reasons, destinations and the billing records.
-        {u"velta_ven"_s, u"LINHA"_s,
+        {u"velta_ven"_s,
+         u"LINHA"_s,
          {{u"SEQUENCIAL_LINHA"_s, T::Integer},
           {u"CODIGO_LINHA"_s, T::Integer},
           {u"DESCRICAO"_s, T::Text}},
          {u"SEQUENCIAL_LINHA"_s}},
-        {u"velta_ven"_s, u"PRODUTO"_s,
+        {u"velta_ven"_s,
+         u"PRODUTO"_s,
          {{u"CODIGO_PRODUTO"_s, T::Integer},
           {u"DESCRICAO"_s, T::Text},
           {u"SEQUENCIAL_LINHA"_s, T::Integer},
@@ -108,13 +124,16 @@ QList<TableDef> buildTables()
           {u"PESO_LIQUIDO"_s, T::Quantity},
           {u"PRECO_VENDA"_s, T::Price}},
          {u"CODIGO_PRODUTO"_s}},
-        {u"velta_ven"_s, u"MOTIVO_DEVOLUCAO_VENDA"_s,
+        {u"velta_ven"_s,
+         u"MOTIVO_DEVOLUCAO_VENDA"_s,
          {{u"CODIGO_MOTIVO_DEVOLUCAO_VENDA"_s, T::Integer}, {u"DESCRICAO"_s, T::Text}},
          {u"CODIGO_MOTIVO_DEVOLUCAO_VENDA"_s}},
-        {u"velta_ven"_s, u"DESTINO_RECEPCAO_PRODUTO"_s,
+        {u"velta_ven"_s,
+         u"DESTINO_RECEPCAO_PRODUTO"_s,
          {{u"CODIGO_DESTINO"_s, T::Integer}, {u"DESCRICAO"_s, T::Text}},
          {u"CODIGO_DESTINO"_s}},
-        {u"velta_ven"_s, u"V_RELACAO_FATURAMENTO"_s,
+        {u"velta_ven"_s,
+         u"V_RELACAO_FATURAMENTO"_s,
          {{u"SEQUENCIAL_FATURAMENTO"_s, T::Integer},
           {u"CODIGO_EMPRESA"_s, T::Integer},
           {u"RAZAO_SOCIAL_EMPRESA"_s, T::Text},
@@ -136,10 +155,12 @@ QList<TableDef> buildTables()
          {u"SEQUENCIAL_FATURAMENTO"_s}},
 
         // VELTA_MAT: warehouses and entry invoices.
-        {u"velta_mat"_s, u"ALMOXARIFADO"_s,
+        {u"velta_mat"_s,
+         u"ALMOXARIFADO"_s,
          {{u"CODIGO_ALMOXARIFADO"_s, T::Integer}, {u"NOME"_s, T::Text}},
          {u"CODIGO_ALMOXARIFADO"_s}},
-        {u"velta_mat"_s, u"NOTA_ENTRADA"_s,
+        {u"velta_mat"_s,
+         u"NOTA_ENTRADA"_s,
          {{u"SEQUENCIAL_NOTA_ENTRADA"_s, T::Integer},
           {u"CODIGO_EMPRESA"_s, T::Integer},
           {u"NUMERO_NOTA"_s, T::Integer},
@@ -150,7 +171,8 @@ QList<TableDef> buildTables()
          {u"SEQUENCIAL_NOTA_ENTRADA"_s}},
 
         // VELTA_RH: employees (who may see every sales region).
-        {u"velta_rh"_s, u"FUNCIONARIO"_s,
+        {u"velta_rh"_s,
+         u"FUNCIONARIO"_s,
          {{u"USERNAME"_s, T::Text}, {u"NOME"_s, T::Text}, {u"VISUALIZAR_REGIOES"_s, T::Integer}},
          {u"USERNAME"_s}},
     };
@@ -158,48 +180,49 @@ QList<TableDef> buildTables()
 
 } // namespace
 
-QStringList TableDef::columnNames() const
-{
+QStringList TableDef::columnNames() const {
     QStringList names;
     for (const ColumnDef& c : columns)
         names << c.name;
     return names;
 }
 
-const QList<TableDef>& tables()
-{
+const QList<TableDef>& tables() {
     static const QList<TableDef> all = buildTables();
     return all;
 }
 
-const QList<IndexDef>& indexes()
-{
+const QList<IndexDef>& indexes() {
     // What the report statements (Part 4.3) and the searches (Part 4.1) filter and join on;
     // the lookups join on primary keys.
     static const QList<IndexDef> all{
-        {u"velta_ven"_s, u"IX_FATURAMENTO_ORIGEM_DATA"_s, u"V_RELACAO_FATURAMENTO"_s,
+        {u"velta_ven"_s,
+         u"IX_FATURAMENTO_ORIGEM_DATA"_s,
+         u"V_RELACAO_FATURAMENTO"_s,
          {u"ORIGEM"_s, u"DATA_MOVIMENTO"_s}},
-        {u"velta_ven"_s, u"IX_FATURAMENTO_BOLETIM"_s, u"V_RELACAO_FATURAMENTO"_s,
+        {u"velta_ven"_s,
+         u"IX_FATURAMENTO_BOLETIM"_s,
+         u"V_RELACAO_FATURAMENTO"_s,
          {u"ID_BOLETIM_OCORRENCIA_DEV"_s, u"SEQUENCIAL_PRODUTO"_s}},
         {u"velta_ven"_s, u"IX_PRODUTO_LINHA"_s, u"PRODUTO"_s, {u"SEQUENCIAL_LINHA"_s}},
         {u"velta_fin"_s, u"IX_CLIENTE_REGIAO"_s, u"CLIENTE"_s, {u"SEQUENCIAL_REGIAO_VENDA"_s}},
         {u"velta_fin"_s, u"IX_REGIAO_USUARIO_USUARIO"_s, u"REGIAO_USUARIO"_s, {u"USUARIO"_s}},
-        {u"velta_fin"_s, u"IX_REGIAO_REPRESENTANTE_REP"_s, u"REGIAO_REPRESENTANTE"_s,
+        {u"velta_fin"_s,
+         u"IX_REGIAO_REPRESENTANTE_REP"_s,
+         u"REGIAO_REPRESENTANTE"_s,
          {u"CODIGO_REPRESENTANTE"_s}},
     };
     return all;
 }
 
-const TableDef& table(const QString& qualifiedName)
-{
+const TableDef& table(const QString& qualifiedName) {
     for (const TableDef& t : tables())
         if (t.qualifiedName().compare(qualifiedName, Qt::CaseInsensitive) == 0)
             return t;
     throw platform::DbError(u"No host table %1"_s.arg(qualifiedName));
 }
 
-QString sqliteType(ColumnType type)
-{
+QString sqliteType(ColumnType type) {
     switch (type) {
     case T::Integer:
         return u"INTEGER"_s;
@@ -218,8 +241,7 @@ QString sqliteType(ColumnType type)
     return u"TEXT"_s;
 }
 
-QString postgresType(ColumnType type)
-{
+QString postgresType(ColumnType type) {
     switch (type) {
     case T::Integer:
         return u"integer"_s;
@@ -241,15 +263,13 @@ QString postgresType(ColumnType type)
     return u"text"_s;
 }
 
-QString createTableSql(const TableDef& table, bool postgres)
-{
+QString createTableSql(const TableDef& table, bool postgres) {
     // A single integer key on SQLite is declared inline so that it becomes the rowid.
-    const bool rowidKey = !postgres && table.primaryKey.size() == 1 &&
-                          std::any_of(table.columns.begin(), table.columns.end(),
-                                      [&](const ColumnDef& c) {
-                                          return c.name == table.primaryKey.first() &&
-                                                 c.type == ColumnType::Integer;
-                                      });
+    const bool rowidKey =
+        !postgres && table.primaryKey.size() == 1 &&
+        std::any_of(table.columns.begin(), table.columns.end(), [&](const ColumnDef& c) {
+            return c.name == table.primaryKey.first() && c.type == ColumnType::Integer;
+        });
     QStringList parts;
     for (const ColumnDef& c : table.columns) {
         QString part = c.name + u' ' + (postgres ? postgresType(c.type) : sqliteType(c.type));
@@ -265,8 +285,7 @@ QString createTableSql(const TableDef& table, bool postgres)
            u"\n)"_s;
 }
 
-QString createIndexSql(const IndexDef& index, bool postgres)
-{
+QString createIndexSql(const IndexDef& index, bool postgres) {
     const QString columns = u" ("_s + index.columns.join(u", "_s) + u')';
     // SQLite names the schema on the index, PostgreSQL on the table.
     if (postgres)

@@ -40,27 +40,25 @@ struct SessionState {
 
 using StateHandle = std::shared_ptr<SessionState>;
 
-SessionState& stateOf(sqlite3_context* ctx)
-{
+SessionState& stateOf(sqlite3_context* ctx) {
     return **static_cast<StateHandle*>(sqlite3_user_data(ctx));
 }
 
-QString textArg(sqlite3_value* v)
-{
+QString textArg(sqlite3_value* v) {
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(v));
     return bytes ? QString::fromUtf8(bytes, sqlite3_value_bytes(v)) : QString();
 }
 
-bool isNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+bool isNull(sqlite3_value* v) {
+    return sqlite3_value_type(v) == SQLITE_NULL;
+}
 
-void resultText(sqlite3_context* ctx, const QString& text)
-{
+void resultText(sqlite3_context* ctx, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
-void resultError(sqlite3_context* ctx, const QString& text)
-{
+void resultError(sqlite3_context* ctx, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     sqlite3_result_error(ctx, utf8.constData(), int(utf8.size()));
 }
@@ -68,8 +66,7 @@ void resultError(sqlite3_context* ctx, const QString& text)
 /// A statement on the function's own connection; finalized when it goes out of scope.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) : m_db(db)
-    {
+    Statement(sqlite3* db, const char* sql) : m_db(db) {
         if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
             throw platform::DbError(QString::fromUtf8(sqlite3_errmsg(db)));
     }
@@ -77,8 +74,7 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    void bind(int i, const QString& text)
-    {
+    void bind(int i, const QString& text) {
         if (text.isNull()) {
             sqlite3_bind_null(m_stmt, i);
             return;
@@ -88,8 +84,7 @@ public:
     }
     void bind(int i, qint64 n) { sqlite3_bind_int64(m_stmt, i, n); }
     /// Steps once; true when a row is there.
-    bool step()
-    {
+    bool step() {
         const int rc = sqlite3_step(m_stmt);
         if (rc == SQLITE_ROW)
             return true;
@@ -98,8 +93,7 @@ public:
         return false;
     }
     void reset() { sqlite3_reset(m_stmt); }
-    QString text(int col) const
-    {
+    QString text(int col) const {
         const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
         return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, col)) : QString();
     }
@@ -111,9 +105,7 @@ private:
 
 /// Runs a routine's body; an exception becomes the SQL error of the call (no exception may
 /// cross SQLite's C frames).
-template <typename Body>
-void guarded(sqlite3_context* ctx, Body body)
-{
+template <typename Body> void guarded(sqlite3_context* ctx, Body body) {
     try {
         body();
     } catch (const platform::DbError& e) {
@@ -127,8 +119,7 @@ void guarded(sqlite3_context* ctx, Body body)
 
 // VELTA.PKG_VELTA ---------------------------------------------------------------------------
 
-void getEmpresa(sqlite3_context* ctx, int, sqlite3_value**)
-{
+void getEmpresa(sqlite3_context* ctx, int, sqlite3_value**) {
     const double n = stateOf(ctx).empresa;
     if (n == double(qint64(n)))
         sqlite3_result_int64(ctx, qint64(n));
@@ -136,54 +127,55 @@ void getEmpresa(sqlite3_context* ctx, int, sqlite3_value**)
         sqlite3_result_double(ctx, n);
 }
 
-void setEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
+void setEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv) {
     // A text argument ('2') counts as its number, as Oracle's implicit conversion does.
     sqlite3_value_numeric_type(argv[0]);
     stateOf(ctx).empresa = isNull(argv[0]) ? 0 : sqlite3_value_double(argv[0]);
     sqlite3_result_null(ctx);
 }
 
-void setNlsParameters(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_null(ctx); }
+void setNlsParameters(sqlite3_context* ctx, int, sqlite3_value**) {
+    sqlite3_result_null(ctx);
+}
 
 // SYSDATE, USER, session control -----------------------------------------------------------
 
-void sysdate(sqlite3_context* ctx, int, sqlite3_value**)
-{
+void sysdate(sqlite3_context* ctx, int, sqlite3_value**) {
     const SessionState& s = stateOf(ctx);
     QDateTime base = s.clockBase ? *s.clockBase : QDateTime::currentDateTime();
     base.setTime(QTime(base.time().hour(), base.time().minute(), base.time().second()));
     resultText(ctx, base.addSecs(s.clockOffset).toString(u"yyyy-MM-dd HH:mm:ss"_s));
 }
 
-void setClock(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
+void setClock(sqlite3_context* ctx, int, sqlite3_value** argv) {
     guarded(ctx, [&] {
         SessionState& s = stateOf(ctx);
         s.clockOffset = sqlite3_value_int64(argv[0]);
         if (isNull(argv[1])) {
             s.clockBase.reset();
         } else {
-            const QDateTime base = QDateTime::fromString(textArg(argv[1]), u"yyyy-MM-dd HH:mm:ss"_s);
+            const QDateTime base =
+                QDateTime::fromString(textArg(argv[1]), u"yyyy-MM-dd HH:mm:ss"_s);
             if (!base.isValid())
-                throw platform::DbError(u"velta_set_clock: invalid base '%1'"_s.arg(textArg(argv[1])));
+                throw platform::DbError(
+                    u"velta_set_clock: invalid base '%1'"_s.arg(textArg(argv[1])));
             s.clockBase = base;
         }
         sqlite3_result_null(ctx);
     });
 }
 
-void dbUser(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, stateOf(ctx).user); }
+void dbUser(sqlite3_context* ctx, int, sqlite3_value**) {
+    resultText(ctx, stateOf(ctx).user);
+}
 
-void setUser(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
+void setUser(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const QString user = textArg(argv[0]).trimmed().toUpper();
     stateOf(ctx).user = user.isEmpty() ? u"VELTA"_s : user;
     sqlite3_result_null(ctx);
 }
 
-void setRole(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
+void setRole(sqlite3_context* ctx, int, sqlite3_value** argv) {
     guarded(ctx, [&] {
         const QString role = textArg(argv[0]).trimmed().toUpper();
         const QString password = textArg(argv[1]);
@@ -200,8 +192,7 @@ void setRole(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 // velta.pkg_erro ----------------------------------------------------------------------------
 
-void mensagemErro(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
+void mensagemErro(sqlite3_context* ctx, int, sqlite3_value** argv) {
     guarded(ctx, [&] {
         if (isNull(argv[0])) {
             sqlite3_result_null(ctx);
@@ -219,8 +210,7 @@ void mensagemErro(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 // VELTA_FIS.PKG_INCONSISTENCIA_CONTABIL -----------------------------------------------------
 
-void registra(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
+void registra(sqlite3_context* ctx, int, sqlite3_value** argv) {
     guarded(ctx, [&] {
         PendingInconsistency p;
         p.empresa = sqlite3_value_int64(argv[0]);
@@ -234,8 +224,7 @@ void registra(sqlite3_context* ctx, int, sqlite3_value** argv)
     });
 }
 
-void gravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**)
-{
+void gravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**) {
     guarded(ctx, [&] {
         Statement q(sqlite3_context_db_handle(ctx),
                     "INSERT INTO velta_fis.INCONSISTENCIA_CONTABILIZACAO "
@@ -255,14 +244,12 @@ void gravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**)
     });
 }
 
-void zeraInconsistencia(sqlite3_context* ctx, int, sqlite3_value**)
-{
+void zeraInconsistencia(sqlite3_context* ctx, int, sqlite3_value**) {
     stateOf(ctx).pending.clear();
     sqlite3_result_null(ctx);
 }
 
-void valida(sqlite3_context* ctx, int, sqlite3_value**)
-{
+void valida(sqlite3_context* ctx, int, sqlite3_value**) {
     const auto count = stateOf(ctx).pending.size();
     if (count == 0) {
         sqlite3_result_null(ctx);
@@ -297,27 +284,27 @@ const RoutineDef kRoutines[] = {
     {"velta_fis_pkg_inconsistencia_contabil_valida", 0, valida},
 };
 
-void releaseState(void* p) { delete static_cast<StateHandle*>(p); }
+void releaseState(void* p) {
+    delete static_cast<StateHandle*>(p);
+}
 
 } // namespace
 
-void installSqliteRoutines(sqlite3* handle)
-{
+void installSqliteRoutines(sqlite3* handle) {
     const auto state = std::make_shared<SessionState>();
     for (const RoutineDef& r : kRoutines) {
         // Each registration owns a reference; SQLite releases it when the function is
         // replaced or the connection closes (also when the registration itself fails).
-        const int rc = sqlite3_create_function_v2(handle, r.name, r.args, SQLITE_UTF8,
-                                                  new StateHandle(state), r.fn, nullptr,
-                                                  nullptr, releaseState);
+        const int rc =
+            sqlite3_create_function_v2(handle, r.name, r.args, SQLITE_UTF8, new StateHandle(state),
+                                       r.fn, nullptr, nullptr, releaseState);
         if (rc != SQLITE_OK)
             throw platform::DbError(u"Cannot install the host routine %1: %2"_s.arg(
                 QString::fromLatin1(r.name), QString::fromUtf8(sqlite3_errmsg(handle))));
     }
 }
 
-bool sqliteRoutinesInstalled(sqlite3* handle)
-{
+bool sqliteRoutinesInstalled(sqlite3* handle) {
     sqlite3_stmt* stmt = nullptr;
     const int rc = sqlite3_prepare_v2(handle, "SELECT velta_user()", -1, &stmt, nullptr);
     sqlite3_finalize(stmt);

@@ -14,8 +14,7 @@ const QString kPasswordKey = QStringLiteral("database/rolePassword");
 
 } // namespace
 
-QString DeploymentSettings::filePath()
-{
+QString DeploymentSettings::filePath() {
     // XDG_CONFIG_HOME by hand: QStandardPaths adds an organisation folder on some set-ups, and
     // the deployment documentation names this exact path.
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -24,8 +23,7 @@ QString DeploymentSettings::filePath()
     return base + QStringLiteral("/velta/velta.conf");
 }
 
-QString DeploymentSettings::rolePassword()
-{
+QString DeploymentSettings::rolePassword() {
     const QString fromEnv = qEnvironmentVariable("VELTA_ROLE_PASSWORD");
     if (!fromEnv.isEmpty())
         return fromEnv;
@@ -36,8 +34,7 @@ QString DeploymentSettings::rolePassword()
     return settings.value(kPasswordKey).toString();
 }
 
-void DeploymentSettings::storeRolePassword(const QString& password)
-{
+void DeploymentSettings::storeRolePassword(const QString& password) {
     const QString path = filePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     // Create the file owner-only before the secret goes in, so it is never readable by others.

@@ -14,8 +14,7 @@ using testsupport::TestDatabase;
 
 namespace {
 
-QVariant value(QSqlDatabase db, const QString& sql)
-{
+QVariant value(QSqlDatabase db, const QString& sql) {
     QSqlQuery q(db);
     if (!q.exec(sql) || !q.next()) {
         ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
@@ -24,14 +23,12 @@ QVariant value(QSqlDatabase db, const QString& sql)
     return q.value(0);
 }
 
-qint64 count(QSqlDatabase db, const QString& fromWhere)
-{
+qint64 count(QSqlDatabase db, const QString& fromWhere) {
     return value(db, u"SELECT count(*) FROM "_s + fromWhere).toLongLong();
 }
 
 /// Row counts of every table and sums over columns drawn from the random stream.
-QStringList fingerprint(QSqlDatabase db)
-{
+QStringList fingerprint(QSqlDatabase db) {
     QStringList f;
     for (const char* table :
          {"velta_fis.empresa", "velta_fin.regiao_venda", "velta_fin.regiao_usuario",
@@ -62,8 +59,7 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Backends, Demo, testsupport::allBackends(), testsupport::backendName);
 
-TEST_P(Demo, SameSeedSameData)
-{
+TEST_P(Demo, SameSeedSameData) {
     TestDatabase t(GetParam(), true, 1);
     QSqlDatabase db = t.db();
     const QStringList first = fingerprint(db);
@@ -71,12 +67,13 @@ TEST_P(Demo, SameSeedSameData)
     hostdb::createSchema(db);
     qint64 lastDone = -1, lastTotal = 0;
     int calls = 0;
-    hostdb::generateDemo(db, hostdb::DemoOptions{1, 7}, [&](qint64 done, qint64 total, const QString&) {
-        EXPECT_GE(done, lastDone) << "progress never goes back";
-        lastDone = done;
-        lastTotal = total;
-        ++calls;
-    });
+    hostdb::generateDemo(db, hostdb::DemoOptions{1, 7},
+                         [&](qint64 done, qint64 total, const QString&) {
+                             EXPECT_GE(done, lastDone) << "progress never goes back";
+                             lastDone = done;
+                             lastTotal = total;
+                             ++calls;
+                         });
     EXPECT_EQ(fingerprint(db), first);
     EXPECT_GT(calls, 3);
     EXPECT_EQ(lastDone, lastTotal) << "the last report is complete";
@@ -86,8 +83,7 @@ TEST_P(Demo, SameSeedSameData)
     EXPECT_NE(fingerprint(db), first) << "another seed, other data";
 }
 
-TEST_P(Demo, HasTheVarietyTheReportNeeds)
-{
+TEST_P(Demo, HasTheVarietyTheReportNeeds) {
     TestDatabase t(GetParam(), true, 1);
     QSqlDatabase db = t.db();
     const QString items = u"velta.v_boletim_ocorrencia_devolucao b"_s;
@@ -99,21 +95,29 @@ TEST_P(Demo, HasTheVarietyTheReportNeeds)
     EXPECT_GT(count(db, u"velta_ven.v_relacao_faturamento WHERE origem = 'T'"_s), 0);
 
     // The edge cases of Part 4.3.
-    EXPECT_GT(count(db, items + u" WHERE codigo_unidade_medida = 'KG' AND peso_recepcao IS NULL"_s), 0);
-    EXPECT_GT(count(db, items + u" WHERE codigo_unidade_medida <> 'KG' AND quantidade_recepcao IS NULL"_s), 0);
+    EXPECT_GT(count(db, items + u" WHERE codigo_unidade_medida = 'KG' AND peso_recepcao IS NULL"_s),
+              0);
+    EXPECT_GT(
+        count(db,
+              items + u" WHERE codigo_unidade_medida <> 'KG' AND quantidade_recepcao IS NULL"_s),
+        0);
     EXPECT_GT(count(db, items + u" WHERE codigo_unidade_medida <> 'KG'"_s), 200);
     EXPECT_GT(count(db, items + u" WHERE codigo_destino IS NULL"_s), 0);
     EXPECT_GT(count(db, items + u" WHERE codigo_almoxarifado IS NULL"_s), 0);
-    EXPECT_GT(count(db, items + u" WHERE codigo_motivo_devolucao_item <> codigo_motivo_devolucao_venda"_s), 0);
+    EXPECT_GT(
+        count(db,
+              items + u" WHERE codigo_motivo_devolucao_item <> codigo_motivo_devolucao_venda"_s),
+        0);
     const qint64 untyped = count(db, u"velta_fin.cliente WHERE sequencial_tipo_cliente IS NULL"_s);
     const qint64 customers = count(db, u"velta_fin.cliente"_s);
     EXPECT_GT(untyped, 0);
     EXPECT_LT(untyped * 4, customers);
 
     // At least six months of movement in 2026.
-    const QString months = GetParam() == Backend::SQLite
-                               ? u"SELECT count(DISTINCT substr(data_movimento, 1, 7)) FROM velta_ven.v_relacao_faturamento"_s
-                               : u"SELECT count(DISTINCT to_char(data_movimento, 'YYYY-MM')) FROM velta_ven.v_relacao_faturamento"_s;
+    const QString months =
+        GetParam() == Backend::SQLite
+            ? u"SELECT count(DISTINCT substr(data_movimento, 1, 7)) FROM velta_ven.v_relacao_faturamento"_s
+            : u"SELECT count(DISTINCT to_char(data_movimento, 'YYYY-MM')) FROM velta_ven.v_relacao_faturamento"_s;
     EXPECT_GE(value(db, months).toInt(), 6);
 
     // Every return joins its occurrence item, its entry invoice and the lookups the report
@@ -134,11 +138,19 @@ TEST_P(Demo, HasTheVarietyTheReportNeeds)
               1000);
 
     // Users and their regions (Part 4.1).
-    EXPECT_EQ(value(db, u"SELECT visualizar_regioes FROM velta_rh.funcionario WHERE username = 'VELTA'"_s).toInt(), 1);
-    EXPECT_EQ(value(db, u"SELECT visualizar_regioes FROM velta_rh.funcionario WHERE username = 'VENDEDOR'"_s).toInt(), 0);
+    EXPECT_EQ(
+        value(db, u"SELECT visualizar_regioes FROM velta_rh.funcionario WHERE username = 'VELTA'"_s)
+            .toInt(),
+        1);
+    EXPECT_EQ(
+        value(db,
+              u"SELECT visualizar_regioes FROM velta_rh.funcionario WHERE username = 'VENDEDOR'"_s)
+            .toInt(),
+        0);
     EXPECT_EQ(count(db, u"velta_fin.regiao_usuario WHERE usuario = 'VELTA'"_s),
               count(db, u"velta_fin.regiao_venda"_s));
-    const qint64 sellerRegions = count(db, u"velta_fin.regiao_usuario WHERE usuario = 'VENDEDOR'"_s);
+    const qint64 sellerRegions =
+        count(db, u"velta_fin.regiao_usuario WHERE usuario = 'VENDEDOR'"_s);
     EXPECT_GT(sellerRegions, 0);
     EXPECT_LT(sellerRegions, count(db, u"velta_fin.regiao_venda"_s));
 
@@ -156,8 +168,7 @@ TEST_P(Demo, HasTheVarietyTheReportNeeds)
 }
 
 // One seed, one database: SQLite and PostgreSQL get the same rows.
-TEST(DemoBothBackends, SameDataOnSqliteAndPostgres)
-{
+TEST(DemoBothBackends, SameDataOnSqliteAndPostgres) {
     VELTA_SKIP_IF_NO_BACKEND(Backend::PostgreSQL);
     TestDatabase sqlite(Backend::SQLite, true, 1);
     TestDatabase postgres(Backend::PostgreSQL, true, 1);

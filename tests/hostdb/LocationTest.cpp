@@ -24,8 +24,7 @@ struct GoodCase {
 
 class LocationParseGood : public ::testing::TestWithParam<GoodCase> {};
 
-TEST_P(LocationParseGood, ParsesEveryField)
-{
+TEST_P(LocationParseGood, ParsesEveryField) {
     const GoodCase& c = GetParam();
     const Location where = Location::parse(c.text);
     EXPECT_EQ(where.backend, c.backend);
@@ -48,14 +47,34 @@ INSTANTIATE_TEST_SUITE_P(
     Table, LocationParseGood,
     ::testing::Values(
         // An absolute folder is kept as written (cleaned).
-        GoodCase{"SqliteAbsolute", u"sqlite:/var/lib/velta/"_s, Backend::SQLite,
-                 u"/var/lib/velta"_s, 0, {}, {}, {}, u"sqlite:/var/lib/velta"_s},
+        GoodCase{"SqliteAbsolute",
+                 u"sqlite:/var/lib/velta/"_s,
+                 Backend::SQLite,
+                 u"/var/lib/velta"_s,
+                 0,
+                 {},
+                 {},
+                 {},
+                 u"sqlite:/var/lib/velta"_s},
         // A relative folder is made absolute against the working directory.
-        GoodCase{"SqliteRelative", u"sqlite:demo/db"_s, Backend::SQLite, kCwd + u"/demo/db"_s, 0,
-                 {}, {}, {}, u"sqlite:"_s + kCwd + u"/demo/db"_s},
+        GoodCase{"SqliteRelative",
+                 u"sqlite:demo/db"_s,
+                 Backend::SQLite,
+                 kCwd + u"/demo/db"_s,
+                 0,
+                 {},
+                 {},
+                 {},
+                 u"sqlite:"_s + kCwd + u"/demo/db"_s},
         // Without a port the PostgreSQL default 5432 applies.
-        GoodCase{"PgDefaultPort", u"postgresql://velta@dbserver/erp"_s, Backend::PostgreSQL,
-                 u"dbserver"_s, 5432, u"velta"_s, {}, u"erp"_s,
+        GoodCase{"PgDefaultPort",
+                 u"postgresql://velta@dbserver/erp"_s,
+                 Backend::PostgreSQL,
+                 u"dbserver"_s,
+                 5432,
+                 u"velta"_s,
+                 {},
+                 u"erp"_s,
                  u"postgresql://velta@dbserver:5432/erp"_s},
         // The password is parsed (percent-decoded) but never shown.
         GoodCase{"PgPasswordHidden", u"postgresql://ana:s%40cret@10.0.0.5:6543/velta"_s,
@@ -70,8 +89,7 @@ struct BadCase {
 
 class LocationParseBad : public ::testing::TestWithParam<BadCase> {};
 
-TEST_P(LocationParseBad, ThrowsDbErrorWithoutThePassword)
-{
+TEST_P(LocationParseBad, ThrowsDbErrorWithoutThePassword) {
     try {
         Location::parse(GetParam().text);
         FAIL() << "accepted " << GetParam().text.toStdString();
@@ -83,11 +101,11 @@ TEST_P(LocationParseBad, ThrowsDbErrorWithoutThePassword)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LocationParseBad,
-    ::testing::Values(BadCase{"Empty", {}},                              // nothing at all
-                      BadCase{"SqliteNoFolder", u"sqlite:"_s},           // no folder
-                      BadCase{"OtherScheme", u"mysql://u@h/db"_s},       // unsupported backend
-                      BadCase{"BareFolder", u"/tmp/velta"_s},            // kind missing
-                      BadCase{"PgNoUser", u"postgresql://h:5432/db"_s},  // user required
+    ::testing::Values(BadCase{"Empty", {}},                             // nothing at all
+                      BadCase{"SqliteNoFolder", u"sqlite:"_s},          // no folder
+                      BadCase{"OtherScheme", u"mysql://u@h/db"_s},      // unsupported backend
+                      BadCase{"BareFolder", u"/tmp/velta"_s},           // kind missing
+                      BadCase{"PgNoUser", u"postgresql://h:5432/db"_s}, // user required
                       BadCase{"PgNoHost", u"postgresql://u:hunter2@/db"_s},
                       BadCase{"PgBadPort", u"postgresql://u:hunter2@h:port/db"_s},
                       BadCase{"PgNoDatabase", u"postgresql://u@h:5432/"_s},

@@ -17,14 +17,12 @@ namespace {
 /// A settings folder of its own for one test; the previous one comes back afterwards.
 class RolePassword : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_savedConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
         qunsetenv("VELTA_ROLE_PASSWORD");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         qputenv("XDG_CONFIG_HOME", m_savedConfig);
         qunsetenv("VELTA_ROLE_PASSWORD");
     }
@@ -33,8 +31,7 @@ protected:
     QByteArray m_savedConfig;
 };
 
-TEST_F(RolePassword, EnvironmentComesBeforeTheFile)
-{
+TEST_F(RolePassword, EnvironmentComesBeforeTheFile) {
     EXPECT_EQ(DeploymentSettings::filePath(), m_dir.path() + u"/velta/velta.conf"_s);
     EXPECT_TRUE(DeploymentSettings::rolePassword().isEmpty()) << "nothing configured";
 
@@ -49,8 +46,7 @@ TEST_F(RolePassword, EnvironmentComesBeforeTheFile)
     EXPECT_EQ(DeploymentSettings::rolePassword(), u"FROMENV"_s);
 }
 
-TEST_F(RolePassword, CreateSchemaGeneratesOneWhenNoneIsSet)
-{
+TEST_F(RolePassword, CreateSchemaGeneratesOneWhenNoneIsSet) {
     testsupport::TestDatabase t(hostdb::Backend::SQLite);
     const QString generated = DeploymentSettings::rolePassword();
     EXPECT_TRUE(QRegularExpression(u"^[A-Z0-9]{29}$"_s).match(generated).hasMatch());

@@ -15,8 +15,7 @@ using testsupport::TestDatabase;
 namespace {
 
 /// The backend's name of a host routine written the Oracle way (SCHEMA.PACKAGE.ROUTINE).
-QString routine(Backend backend, const QString& oracleName)
-{
+QString routine(Backend backend, const QString& oracleName) {
     QString name = oracleName.toLower();
     if (backend == Backend::SQLite)
         return name.replace(u'.', u'_');
@@ -26,8 +25,7 @@ QString routine(Backend backend, const QString& oracleName)
 
 /// Runs sql; the first column of the first row, or the backend's error text in *error.
 QVariant run(QSqlDatabase db, const QString& sql, const QVariantList& values = {},
-             QString* error = nullptr)
-{
+             QString* error = nullptr) {
     QSqlQuery q(db);
     bool ok = q.prepare(sql);
     for (const QVariant& v : values)
@@ -45,35 +43,30 @@ QVariant run(QSqlDatabase db, const QString& sql, const QVariantList& values = {
 
 class Routines : public ::testing::TestWithParam<Backend> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         VELTA_SKIP_IF_NO_BACKEND(GetParam());
         m_db = std::make_unique<TestDatabase>(GetParam());
         m_main = m_db->db();
     }
     QSqlDatabase& db() { return m_main; }
     QString fn(const QString& oracleName) { return routine(GetParam(), oracleName); }
-    QString sysdateSql()
-    {
-        return GetParam() == Backend::SQLite ? u"SELECT velta_sysdate()"_s
-                                             : u"SELECT to_char(velta.sysdate(), 'YYYY-MM-DD HH24:MI:SS')"_s;
+    QString sysdateSql() {
+        return GetParam() == Backend::SQLite
+                   ? u"SELECT velta_sysdate()"_s
+                   : u"SELECT to_char(velta.sysdate(), 'YYYY-MM-DD HH24:MI:SS')"_s;
     }
-    QString userSql()
-    {
+    QString userSql() {
         return GetParam() == Backend::SQLite ? u"SELECT velta_user()"_s
                                              : u"SELECT velta.db_user()"_s;
     }
-    QString setRoleSql()
-    {
+    QString setRoleSql() {
         return GetParam() == Backend::SQLite ? u"SELECT velta_set_role(?, ?)"_s
                                              : u"SELECT velta.set_role(?, ?)"_s;
     }
-    QVariant empresa(QSqlDatabase c)
-    {
+    QVariant empresa(QSqlDatabase c) {
         return run(c, u"SELECT "_s + fn(u"VELTA.PKG_VELTA.GET_EMPRESA"_s) + u"()"_s);
     }
-    int inconsistencyRows()
-    {
+    int inconsistencyRows() {
         return run(db(), u"SELECT count(*) FROM velta_fis.inconsistencia_contabilizacao"_s).toInt();
     }
 
@@ -81,12 +74,10 @@ protected:
     QSqlDatabase m_main;
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, Routines, testsupport::allBackends(),
-                         testsupport::backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, Routines, testsupport::allBackends(), testsupport::backendName);
 
 // The company belongs to the session: a second connection neither sees nor changes it.
-TEST_P(Routines, CompanyIsPerSession)
-{
+TEST_P(Routines, CompanyIsPerSession) {
     QSqlDatabase other = m_db->openAnother();
     EXPECT_EQ(empresa(db()).toInt(), 0) << "never set";
     run(db(), u"SELECT "_s + fn(u"VELTA.PKG_VELTA.SET_EMPRESA"_s) + u"(2)"_s);
@@ -99,8 +90,7 @@ TEST_P(Routines, CompanyIsPerSession)
 }
 
 // SYSDATE: a frozen base plus the offset, exactly; otherwise the workstation's clock.
-TEST_P(Routines, SysdateFollowsOffsetAndFrozenBase)
-{
+TEST_P(Routines, SysdateFollowsOffsetAndFrozenBase) {
     const QDateTime base(QDate(2026, 12, 15), QTime(10, 20, 30));
     hostdb::setClock(db(), 3 * 3600 + 1, base);
     EXPECT_EQ(run(db(), sysdateSql()).toString(), u"2026-12-15 13:20:31"_s);
@@ -123,8 +113,7 @@ TEST_P(Routines, SysdateFollowsOffsetAndFrozenBase)
     EXPECT_LE(qAbs(otherNow.secsTo(QDateTime::currentDateTime())), 5);
 }
 
-TEST_P(Routines, UserDefaultsToVeltaAndFollowsTheSession)
-{
+TEST_P(Routines, UserDefaultsToVeltaAndFollowsTheSession) {
     EXPECT_EQ(run(db(), userSql()).toString(), u"VELTA"_s);
     hostdb::setSessionUser(db(), u"vendedor"_s);
     EXPECT_EQ(run(db(), userSql()).toString(), u"VENDEDOR"_s);
@@ -133,8 +122,7 @@ TEST_P(Routines, UserDefaultsToVeltaAndFollowsTheSession)
 }
 
 // The password createSchema stored enables the role; anything else is ORA-01979.
-TEST_P(Routines, SetRoleChecksThePassword)
-{
+TEST_P(Routines, SetRoleChecksThePassword) {
     const QString password = platform::DeploymentSettings::rolePassword();
     ASSERT_EQ(password.size(), 29);
     QString error;
@@ -153,8 +141,7 @@ TEST_P(Routines, SetRoleChecksThePassword)
 
 // A real unique violation of this backend reads as the Portuguese text; unknown text is
 // returned unchanged; an application error returns its own text.
-TEST_P(Routines, MensagemErroMapsRawMessages)
-{
+TEST_P(Routines, MensagemErroMapsRawMessages) {
     const QString insert = u"INSERT INTO velta_fis.empresa (codigo_empresa, razao_social) "
                            "VALUES (1, 'X')"_s;
     run(db(), insert);
@@ -175,8 +162,7 @@ TEST_P(Routines, MensagemErroMapsRawMessages)
 
 // Every row of the mapping table works with both regular-expression engines: raw texts of
 // SQLite, PostgreSQL, Oracle-style application errors and the module's own data layer.
-TEST_P(Routines, MensagemErroTable)
-{
+TEST_P(Routines, MensagemErroTable) {
     struct Row {
         QString raw;
         QString readableStart;
@@ -229,15 +215,13 @@ TEST_P(Routines, MensagemErroTable)
 
 // Pending inconsistencies belong to the session: grava records this session's list and
 // keeps it; zera empties it; valida rejects while something is pending.
-TEST_P(Routines, InconsistenciesArePerSession)
-{
+TEST_P(Routines, InconsistenciesArePerSession) {
     QSqlDatabase other = m_db->openAnother();
     const QString grava = u"SELECT "_s +
                           fn(u"VELTA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia"_s) +
                           u"()"_s;
-    const QString zera = u"SELECT "_s +
-                         fn(u"VELTA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia"_s) +
-                         u"()"_s;
+    const QString zera =
+        u"SELECT "_s + fn(u"VELTA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia"_s) + u"()"_s;
     const QString valida =
         u"SELECT "_s + fn(u"VELTA_FIS.PKG_INCONSISTENCIA_CONTABIL.valida"_s) + u"()"_s;
 
@@ -274,9 +258,9 @@ TEST_P(Routines, InconsistenciesArePerSession)
 
     run(other, grava);
     EXPECT_EQ(inconsistencyRows(), 1);
-    EXPECT_EQ(run(db(), u"SELECT documento FROM velta_fis.inconsistencia_contabilizacao"_s)
-                  .toString(),
-              u"789"_s);
+    EXPECT_EQ(
+        run(db(), u"SELECT documento FROM velta_fis.inconsistencia_contabilizacao"_s).toString(),
+        u"789"_s);
 }
 
 } // namespace

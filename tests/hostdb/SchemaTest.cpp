@@ -13,8 +13,7 @@ using testsupport::TestDatabase;
 namespace {
 
 // Opening a folder that holds no host database names the folder; nothing is created.
-TEST(HostDbOpen, MissingSqliteFolderFailsClearly)
-{
+TEST(HostDbOpen, MissingSqliteFolderFailsClearly) {
     QTemporaryDir parent;
     const QString dir = parent.filePath(u"nowhere"_s);
     hostdb::Location where = hostdb::Location::parse(u"sqlite:"_s + dir);
@@ -32,8 +31,7 @@ TEST(HostDbOpen, MissingSqliteFolderFailsClearly)
     EXPECT_THROW(hostdb::open(where, u"empty_folder"_s), platform::DbError);
 }
 
-TEST(HostDbOpen, UnreachablePostgresFailsWithTheDriverText)
-{
+TEST(HostDbOpen, UnreachablePostgresFailsWithTheDriverText) {
     const auto where = hostdb::Location::parse(u"postgresql://velta@127.0.0.1:1/none"_s);
     EXPECT_THROW(hostdb::open(where, u"unreachable"_s), platform::DbError);
     EXPECT_FALSE(QSqlDatabase::contains(u"unreachable"_s));
@@ -47,8 +45,7 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Backends, Schema, testsupport::allBackends(), testsupport::backendName);
 
 // createSchema replaces everything, data included, and can run again on the same database.
-TEST_P(Schema, CreateTwiceStartsOver)
-{
+TEST_P(Schema, CreateTwiceStartsOver) {
     TestDatabase t(GetParam());
     QSqlDatabase db = t.db();
     QSqlQuery q(db);
@@ -63,8 +60,7 @@ TEST_P(Schema, CreateTwiceStartsOver)
 }
 
 // A connection opened later on the same database sees the schema and has the routines.
-TEST_P(Schema, AnotherConnectionHasTheRoutines)
-{
+TEST_P(Schema, AnotherConnectionHasTheRoutines) {
     TestDatabase t(GetParam());
     QSqlDatabase other = t.openAnother();
     QSqlQuery q(other);

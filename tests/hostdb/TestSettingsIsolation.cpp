@@ -7,8 +7,7 @@ namespace {
 
 class SettingsIsolation : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
         qunsetenv("VELTA_ROLE_PASSWORD");
