@@ -7,10 +7,16 @@ namespace platform::sql {
 
 namespace {
 
-bool isIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
-bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#'; }
+bool isIdentStart(QChar c) {
+    return c.isLetter() || c == u'_';
+}
+bool isIdentChar(QChar c) {
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
+}
 
-[[noreturn]] void fail(const char* what) { throw UnsupportedSql(QString::fromLatin1(what)); }
+[[noreturn]] void fail(const char* what) {
+    throw UnsupportedSql(QString::fromLatin1(what));
+}
 
 // Operators of two characters, longest match first.
 constexpr const char* kTwoCharOps[] = {"||", "<=", ">=", "<>", "!=", "^=", "=>", "**", ".."};

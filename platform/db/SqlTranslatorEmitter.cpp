@@ -45,7 +45,9 @@ bool isArithmetic(const Node& n) {
     return n.isOp("+") || n.isOp("-") || n.isOp("*") || n.isOp("/");
 }
 
-bool isName(const Node& n) { return n.kind == TokenKind::Word || n.kind == TokenKind::Quoted; }
+bool isName(const Node& n) {
+    return n.kind == TokenKind::Word || n.kind == TokenKind::Quoted;
+}
 
 bool isComparison(const Node& n) {
     for (const char* op : {"=", "<>", "!=", "^=", "<", ">", "<=", ">="})
@@ -58,7 +60,8 @@ bool isComparison(const Node& n) {
 bool isCompared(const Nodes& ns, int from, int i, int to) {
     const int p = prevSignificant(ns, from, i);
     const int n = nextSignificant(ns, i + 1, to);
-    return (p >= 0 && isComparison(ns[p])) || (n >= 0 && isComparison(ns[n]) && !ns[n].isWord("LIKE"));
+    return (p >= 0 && isComparison(ns[p])) ||
+           (n >= 0 && isComparison(ns[n]) && !ns[n].isWord("LIKE"));
 }
 
 /// A call, spanning nodes first..last, of a function that returns text on every engine.
@@ -123,7 +126,9 @@ bool isPrimarySpan(const Nodes& ns, std::pair<int, int> span) {
     return end > 0 && nextSignificant(ns, end, span.second) < 0;
 }
 
-QString lowerKey(const Node& n) { return identifierKey(n).toLower(); }
+QString lowerKey(const Node& n) {
+    return identifierKey(n).toLower();
+}
 
 QString sqlLiteral(const QString& text) {
     QString t = text;
@@ -212,19 +217,21 @@ QSet<QString> makeSet(std::initializer_list<const char*> words) {
 
 // ---------------------------------------------------------------------------------------
 
-void unsupported(const QString& what) { throw UnsupportedSql(what); }
+void unsupported(const QString& what) {
+    throw UnsupportedSql(what);
+}
 
 bool isReserved(const Node& node) {
     static const QSet<QString> words = makeSet(
-        {"SELECT", "FROM",   "WHERE",     "GROUP",    "BY",      "HAVING",  "ORDER",  "UNION",
-         "INTERSECT", "MINUS", "EXCEPT",  "ALL",      "DISTINCT", "UNIQUE", "AND",    "OR",
-         "NOT",    "NULL",   "IS",        "IN",       "LIKE",    "BETWEEN", "EXISTS", "CASE",
-         "WHEN",   "THEN",   "ELSE",      "END",      "AS",      "ON",      "JOIN",   "LEFT",
-         "RIGHT",  "INNER",  "OUTER",     "FULL",     "CROSS",   "NATURAL", "USING",  "INTO",
-         "VALUES", "SET",    "UPDATE",    "DELETE",   "INSERT",  "CONNECT", "START",  "WITH",
-         "PRIOR",  "ESCAPE", "ANY",       "SOME",     "FOR",     "NOWAIT",  "OF",     "FETCH",
-         "OFFSET", "LIMIT",  "RETURNING", "MODEL",    "OVER",    "ASC",     "DESC",   "NULLS",
-         "BEGIN",  "DECLARE", "MERGE",    "WINDOW",   "PARTITION"});
+        {"SELECT",    "FROM",    "WHERE",     "GROUP",  "BY",       "HAVING",  "ORDER",  "UNION",
+         "INTERSECT", "MINUS",   "EXCEPT",    "ALL",    "DISTINCT", "UNIQUE",  "AND",    "OR",
+         "NOT",       "NULL",    "IS",        "IN",     "LIKE",     "BETWEEN", "EXISTS", "CASE",
+         "WHEN",      "THEN",    "ELSE",      "END",    "AS",       "ON",      "JOIN",   "LEFT",
+         "RIGHT",     "INNER",   "OUTER",     "FULL",   "CROSS",    "NATURAL", "USING",  "INTO",
+         "VALUES",    "SET",     "UPDATE",    "DELETE", "INSERT",   "CONNECT", "START",  "WITH",
+         "PRIOR",     "ESCAPE",  "ANY",       "SOME",   "FOR",      "NOWAIT",  "OF",     "FETCH",
+         "OFFSET",    "LIMIT",   "RETURNING", "MODEL",  "OVER",     "ASC",     "DESC",   "NULLS",
+         "BEGIN",     "DECLARE", "MERGE",     "WINDOW", "PARTITION"});
     return node.kind == TokenKind::Word && words.contains(node.text.toUpper());
 }
 
@@ -317,7 +324,9 @@ int primaryStart(const Nodes& ns, int from, int last) {
     }
 }
 
-Nodes fragment(const char* sql) { return parseSql(QString::fromLatin1(sql)); }
+Nodes fragment(const char* sql) {
+    return parseSql(QString::fromLatin1(sql));
+}
 
 // ---------------------------------------------------------------------------------------
 
@@ -495,10 +504,9 @@ QString Emitter::range(const Nodes& ns, int from, int to) {
             else if (n.isWord("INTO") || n.isWord("UPDATE") || n.isWord("JOIN"))
                 clause = Clause::TableRef;
             else if (n.isWord("WHERE") || n.isWord("GROUP") || n.isWord("HAVING") ||
-                     n.isWord("ORDER") || n.isWord("ON") || n.isWord("USING") ||
-                     n.isWord("SET") || n.isWord("VALUES") || n.isWord("UNION") ||
-                     n.isWord("INTERSECT") || n.isWord("MINUS") || n.isWord("EXCEPT") ||
-                     n.isWord("RETURNING"))
+                     n.isWord("ORDER") || n.isWord("ON") || n.isWord("USING") || n.isWord("SET") ||
+                     n.isWord("VALUES") || n.isWord("UNION") || n.isWord("INTERSECT") ||
+                     n.isWord("MINUS") || n.isWord("EXCEPT") || n.isWord("RETURNING"))
                 clause = Clause::Expr;
             if (isReserved(n) && !n.isWord("NULL")) {
                 if (n.isWord("MINUS")) {
@@ -717,8 +725,8 @@ QString Emitter::function(const QString& upperName, const Node& nameNode, const 
             out += arg(0);
             out += QStringLiteral(" AS numeric), ");
             const Node* places = soleNode(args, spans[1]);
-            if (places && places->kind == TokenKind::Number &&
-                !places->text.contains(u'.') && !places->text.contains(u'e', Qt::CaseInsensitive))
+            if (places && places->kind == TokenKind::Number && !places->text.contains(u'.') &&
+                !places->text.contains(u'e', Qt::CaseInsensitive))
                 out += places->text;
             else {
                 out += QStringLiteral("CAST(");
@@ -830,8 +838,8 @@ QString Emitter::toChar(const Nodes& args, const Spans& spans) {
             out += QStringLiteral(" || ");
         switch (pieces[p].kind) {
         case DatePiece::Strftime:
-            out += QStringLiteral("strftime(") + sqlLiteral(pieces[p].format) +
-                   QStringLiteral(", ");
+            out +=
+                QStringLiteral("strftime(") + sqlLiteral(pieces[p].format) + QStringLiteral(", ");
             out += value();
             out += u')';
             break;
@@ -857,8 +865,8 @@ QString Emitter::procedureCall(const Nodes& ns, int from, int to) {
     if (s < 0)
         return QString();
     if (!isName(ns[s]) || isReserved(ns[s])) {
-        const QString what = ns[s].kind == TokenKind::Word ? ns[s].text.toUpper()
-                                                           : QStringLiteral("statement");
+        const QString what =
+            ns[s].kind == TokenKind::Word ? ns[s].text.toUpper() : QStringLiteral("statement");
         unsupported(QStringLiteral("PL/SQL %1 inside a block (only procedure calls, DELETE, "
                                    "INSERT and UPDATE are supported)")
                         .arg(what));

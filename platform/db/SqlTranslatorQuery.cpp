@@ -20,7 +20,9 @@ namespace {
 
 using Span = std::pair<int, int>;
 
-bool isName(const Node& n) { return n.kind == TokenKind::Word || n.kind == TokenKind::Quoted; }
+bool isName(const Node& n) {
+    return n.kind == TokenKind::Word || n.kind == TokenKind::Quoted;
+}
 
 bool isSubquery(const Node& n) {
     if (!n.isGroup())
@@ -30,8 +32,8 @@ bool isSubquery(const Node& n) {
 }
 
 bool endsBlockClause(const Node& n) {
-    for (const char* w : {"GROUP", "HAVING", "ORDER", "CONNECT", "START", "FOR", "MODEL",
-                          "WINDOW", "FETCH", "OFFSET", "LIMIT", "RETURNING"})
+    for (const char* w : {"GROUP", "HAVING", "ORDER", "CONNECT", "START", "FOR", "MODEL", "WINDOW",
+                          "FETCH", "OFFSET", "LIMIT", "RETURNING"})
         if (n.isWord(w))
             return true;
     return false;
@@ -45,11 +47,17 @@ Span trimmed(const Nodes& ns, Span s) {
     return s;
 }
 
-Nodes copySpan(const Nodes& ns, Span s) { return Nodes(ns.begin() + s.first, ns.begin() + s.second); }
+Nodes copySpan(const Nodes& ns, Span s) {
+    return Nodes(ns.begin() + s.first, ns.begin() + s.second);
+}
 
-void append(Nodes& out, const Nodes& more) { out.insert(out.end(), more.begin(), more.end()); }
+void append(Nodes& out, const Nodes& more) {
+    out.insert(out.end(), more.begin(), more.end());
+}
 
-Node space(const char* text) { return Node{TokenKind::Space, QString::fromLatin1(text), {}}; }
+Node space(const char* text) {
+    return Node{TokenKind::Space, QString::fromLatin1(text), {}};
+}
 
 /// The nodes with every "(+)" (and the blanks before it) removed, at any depth.
 Nodes withoutMarkers(const Nodes& ns) {
@@ -70,8 +78,8 @@ Nodes withoutMarkers(const Nodes& ns) {
 
 /// One entry of a comma FROM list.
 struct FromItem {
-    Span span;      ///< significant nodes of the item
-    QString key;    ///< name by which columns refer to it: alias, else the table name
+    Span span;           ///< significant nodes of the item
+    QString key;         ///< name by which columns refer to it: alias, else the table name
     bool simple = false; ///< a table or derived table with an optional alias, nothing else
     bool dual = false;
 };
@@ -117,7 +125,7 @@ FromItem parseFromItem(const Nodes& ns, Span span) {
 struct Condition {
     Span span;
     int markers = 0;
-    QHash<QString, int> refs;     ///< qualifier -> qualified column references
+    QHash<QString, int> refs;      ///< qualifier -> qualified column references
     QHash<QString, int> outerRefs; ///< qualifier -> references carrying (+)
     bool unqualified = false;
     bool hasOr = false;
@@ -208,8 +216,8 @@ bool selectsBareStar(const Nodes& ns, int select, int from) {
         if (!ns[k].isOp("*"))
             continue;
         const int p = prevSignificant(ns, select, k);
-        if (p == select || ns[p].isOp(",") || ns[p].isWord("DISTINCT") ||
-            ns[p].isWord("UNIQUE") || ns[p].isWord("ALL"))
+        if (p == select || ns[p].isOp(",") || ns[p].isWord("DISTINCT") || ns[p].isWord("UNIQUE") ||
+            ns[p].isWord("ALL"))
             return true;
     }
     return false;
@@ -239,8 +247,8 @@ struct OuterJoinPlan {
     Nodes where; ///< the new WHERE clause, keyword included; empty when nothing is left
 };
 
-OuterJoinPlan planOuterJoins(const Nodes& ns, int select, int fromKw, const std::vector<FromItem>& items,
-                             Span whereBody) {
+OuterJoinPlan planOuterJoins(const Nodes& ns, int select, int fromKw,
+                             const std::vector<FromItem>& items, Span whereBody) {
     QHash<QString, int> itemByKey;
     for (int i = 0; i < int(items.size()); ++i) {
         if (!items[i].simple)

@@ -24,7 +24,9 @@ struct Param {
     QVariant value;
 };
 
-Dialect dialectOf(Backend b) { return b == Backend::SQLite ? Dialect::SQLite : Dialect::PostgreSQL; }
+Dialect dialectOf(Backend b) {
+    return b == Backend::SQLite ? Dialect::SQLite : Dialect::PostgreSQL;
+}
 
 /// What the Query class does when it binds: dates as ISO text on SQLite, QDate on PostgreSQL.
 QVariant bindable(const Param& p, Backend backend) {
@@ -161,7 +163,9 @@ struct RowCase {
     std::vector<std::string> rows;
 };
 
-void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const Param kZero{"N", ParamType::Float, 0.0};
 
@@ -209,9 +213,13 @@ const RowCase kRowCases[] = {
      "where b.a_id(+) = a.id\n)ORDER BY x, y",
      {},
      {"1|5", "1|6", "2|NULL", "3|NULL"}},
-    {"NullSortsLastAscending", "select valor from velta_fin.tt_a order by valor", {},
+    {"NullSortsLastAscending",
+     "select valor from velta_fin.tt_a order by valor",
+     {},
      {"0", "10", "NULL"}},
-    {"NullSortsFirstDescending", "select valor from velta_fin.tt_a order by valor desc", {},
+    {"NullSortsFirstDescending",
+     "select valor from velta_fin.tt_a order by valor desc",
+     {},
      {"NULL", "10", "0"}},
     // DECODE(:N, 0, col, :N): 0 lets every row pass, any other value must match.
     {"DecodeWithZeroLetsEveryRowPass",
@@ -228,7 +236,9 @@ const RowCase kRowCases[] = {
      "from velta_fin.tt_a a order by a.id",
      {},
      {"1|primeiro", "2|outro", "3|sem nome"}},
-    {"NvlReplacesNull", "select a.id, nvl(a.valor, -1) from velta_fin.tt_a a order by a.id", {},
+    {"NvlReplacesNull",
+     "select a.id, nvl(a.valor, -1) from velta_fin.tt_a a order by a.id",
+     {},
      {"1|10", "2|-1", "3|0"}},
     // 14:07 is 02 on the 12-hour clock, 00:30 is 12; NULL dates give NULL.
     {"ToCharOfDates",
@@ -239,9 +249,12 @@ const RowCase kRowCases[] = {
       "NULL|NULL|NULL"}},
     // Oracle reads NULL as '' and numbers as their digits inside ||.
     {"ConcatWithNumbersAndNulls",
-     "select a.id || '-' || a.nome || '-' || a.valor from velta_fin.tt_a a order by a.id", {},
+     "select a.id || '-' || a.nome || '-' || a.valor from velta_fin.tt_a a order by a.id",
+     {},
      {"1-um-10", "2-dois-", "3--0"}},
-    {"ConcatOfTwoNumbers", "select a.id || a.valor from velta_fin.tt_a a order by a.id", {},
+    {"ConcatOfTwoNumbers",
+     "select a.id || a.valor from velta_fin.tt_a a order by a.id",
+     {},
      {"110", "2", "30"}},
     {"ConcatWithParameterAndFunction",
      "select :P || to_char(a.dia, 'YYYY') || nvl(a.nome, '?') from velta_fin.tt_a a "
@@ -250,7 +263,9 @@ const RowCase kRowCases[] = {
      {">2024um", ">2024dois", ">?"}},
     // '' is NULL in Oracle, so NVL(nome, '') stays NULL for a=3.
     {"EmptyStringIsNull",
-     "select count(*) from velta_fin.tt_a a where nvl(a.nome, '') is null", {}, {"1"}},
+     "select count(*) from velta_fin.tt_a a where nvl(a.nome, '') is null",
+     {},
+     {"1"}},
     // 10 / 3 is 3.333..., not 3; 2.675 rounds half up in decimal; to_number reads '12.50'.
     {"DivisionRoundAndToNumber",
      "select round(a.valor / 3, 2), round(2.675, 2), to_number('12.50'), round(7 / 2) "
@@ -267,7 +282,8 @@ const RowCase kRowCases[] = {
      {"0|< Todos >", "2|dois"}},
     // BuscaValor binds its key as text; Oracle converts it for a number column.
     {"TextParameterComparedWithNumber",
-     "SELECT nome FROM velta_fin.tt_a WHERE id = :1", {{"1", ParamType::Text, QStringLiteral("2")}},
+     "SELECT nome FROM velta_fin.tt_a WHERE id = :1",
+     {{"1", ParamType::Text, QStringLiteral("2")}},
      {"dois"}},
     // The search dialog's three ways of searching a number column with a typed word.
     {"SearchUpperLikeOnNumberColumn",
@@ -352,8 +368,7 @@ TEST_P(TranslatorEffects, UserAndSysdate) {
     QSqlDatabase db = host->db();
     hostdb::setSessionUser(db, QStringLiteral("MARIA"));
     hostdb::setClock(db, 0, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
-    EXPECT_EQ(run("select user \"USER\", to_char(SYSDATE, 'DD/MM/YYYY HH24:MI:SS') from dual")
-                  .rows,
+    EXPECT_EQ(run("select user \"USER\", to_char(SYSDATE, 'DD/MM/YYYY HH24:MI:SS') from dual").rows,
               std::vector<std::string>{"MARIA|06/05/2024 07:08:09"});
 }
 
@@ -407,11 +422,16 @@ const QStringList kAnalitico{
     QStringLiteral("SELECT * FROM("),
     QStringLiteral("SELECT F.CODIGO_EMPRESA || ' - ' || F.RAZAO_SOCIAL_EMPRESA EMPRESA,"),
     QStringLiteral("F.DATA_MOVIMENTO,"),
-    QStringLiteral("CASE WHEN (:QUEBRA = 'D') THEN 'Data: '|| TO_CHAR(F.DATA_MOVIMENTO ,'DD/MM/YYYY')"),
-    QStringLiteral("WHEN (:QUEBRA = 'M') THEN 'Motivo Devolução: '|| B.CODIGO_MOTIVO_DEVOLUCAO_VENDA || ' - ' || M.DESCRICAO"),
-    QStringLiteral("WHEN (:QUEBRA = 'C') THEN 'Cliente: '|| F.CODIGO_CLIENTE || ' - ' || F.RAZAO_SOCIAL_CLIENTE"),
-    QStringLiteral("ELSE 'Produto: '|| F.CODIGO_PRODUTO || ' - ' || F.DESCRICAO_PRODUTO END QUEBRA,"),
-    QStringLiteral("'Destino: '|| B.CODIGO_DESTINO || ' - '|| B.DESC_DESTINO ||'         Almoxarifado: '|| B.CODIGO_ALMOXARIFADO || ' - '|| A.NOME DESTINO,"),
+    QStringLiteral(
+        "CASE WHEN (:QUEBRA = 'D') THEN 'Data: '|| TO_CHAR(F.DATA_MOVIMENTO ,'DD/MM/YYYY')"),
+    QStringLiteral("WHEN (:QUEBRA = 'M') THEN 'Motivo Devolução: '|| "
+                   "B.CODIGO_MOTIVO_DEVOLUCAO_VENDA || ' - ' || M.DESCRICAO"),
+    QStringLiteral("WHEN (:QUEBRA = 'C') THEN 'Cliente: '|| F.CODIGO_CLIENTE || ' - ' || "
+                   "F.RAZAO_SOCIAL_CLIENTE"),
+    QStringLiteral(
+        "ELSE 'Produto: '|| F.CODIGO_PRODUTO || ' - ' || F.DESCRICAO_PRODUTO END QUEBRA,"),
+    QStringLiteral("'Destino: '|| B.CODIGO_DESTINO || ' - '|| B.DESC_DESTINO ||'         "
+                   "Almoxarifado: '|| B.CODIGO_ALMOXARIFADO || ' - '|| A.NOME DESTINO,"),
     QStringLiteral("F.NUMERO_NOTA_FISCAL,"),
     QStringLiteral("B.NUMERO_NOTA_VENDA,"),
     QStringLiteral("B.ID_BOLETIM_OCORRENCIA_DEV NUMERO_BO,"),
@@ -424,14 +444,16 @@ const QStringList kAnalitico{
     QStringLiteral("B.PRECO_VENDA,"),
     QStringLiteral("B.NUMERO_CAIXA_RECEPCAO NUMERO_CAIXA,"),
     QStringLiteral("B.CODIGO_SIF_RECEPCAO CODIGO_SIF,"),
-    QStringLiteral("round(NVL(B.QUANTIDADE_RECEPCAO, F.QUANTIDADE_DEVOLVIDA),2) QUANTIDADE_RECEPCAO,"),
+    QStringLiteral(
+        "round(NVL(B.QUANTIDADE_RECEPCAO, F.QUANTIDADE_DEVOLVIDA),2) QUANTIDADE_RECEPCAO,"),
     QStringLiteral("NVL(B.PESO_RECEPCAO, F.PESO_DEVOLVIDO) PESO_RECEPCAO,"),
     QStringLiteral("F.VALOR_UNITARIO_ITEM,"),
     QStringLiteral("B.CODIGO_MOTIVO_DEVOLUCAO_ITEM,"),
     QStringLiteral("MI.DESCRICAO DESC_MOTIVO_DEVOLUCAO_ITEM ,"),
     QStringLiteral("ROUND(CASE B.CODIGO_UNIDADE_MEDIDA"),
     QStringLiteral("WHEN 'KG' THEN (NVL(B.PESO_RECEPCAO, B.PESO) * F.VALOR_UNITARIO_ITEM)"),
-    QStringLiteral("ELSE (NVL(B.QUANTIDADE_RECEPCAO, F.QUANTIDADE_DEVOLVIDA) * F.VALOR_UNITARIO_ITEM)"),
+    QStringLiteral(
+        "ELSE (NVL(B.QUANTIDADE_RECEPCAO, F.QUANTIDADE_DEVOLVIDA) * F.VALOR_UNITARIO_ITEM)"),
     QStringLiteral("END"),
     QStringLiteral(",2) VALOR_TOTAL_ITEM_BO"),
     QStringLiteral("FROM VELTA_VEN.V_RELACAO_FATURAMENTO F,"),
@@ -455,17 +477,26 @@ const QStringList kAnalitico{
     QStringLiteral("AND B.SEQUENCIAL_LINHA = L.SEQUENCIAL_LINHA"),
     QStringLiteral("AND B.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO (+)"),
     QStringLiteral("AND F.SEQUENCIAL_NOTA_SAIDA = NE.SEQUENCIAL_NOTA_ENTRADA"),
-    QStringLiteral("AND B.CODIGO_EMPRESA = DECODE(:CODIGO_EMPRESA, 0, B.CODIGO_EMPRESA, :CODIGO_EMPRESA)"),
+    QStringLiteral(
+        "AND B.CODIGO_EMPRESA = DECODE(:CODIGO_EMPRESA, 0, B.CODIGO_EMPRESA, :CODIGO_EMPRESA)"),
     QStringLiteral("AND F.DATA_MOVIMENTO BETWEEN :DATA_INICIAL AND :DATA_FINAL"),
-    QStringLiteral("AND B.SEQUENCIAL_REGIAO_VENDA = DECODE(:SEQUENCIAL_REGIAO_VENDA, 0, B.SEQUENCIAL_REGIAO_VENDA, :SEQUENCIAL_REGIAO_VENDA)"),
-    QStringLiteral("AND B.CODIGO_REPRESENTANTE = DECODE(:CODIGO_REPRESENTANTE, 0, B.CODIGO_REPRESENTANTE, :CODIGO_REPRESENTANTE)"),
-    QStringLiteral("AND NVL(T.CODIGO_TIPO_CLIENTE,0) = DECODE(:CODIGO_TIPO_CLIENTE, 0, NVL(T.CODIGO_TIPO_CLIENTE,0), :CODIGO_TIPO_CLIENTE)"),
-    QStringLiteral("AND B.CODIGO_CLIENTE = DECODE(:CODIGO_CLIENTE, 0, B.CODIGO_CLIENTE, :CODIGO_CLIENTE)"),
+    QStringLiteral("AND B.SEQUENCIAL_REGIAO_VENDA = DECODE(:SEQUENCIAL_REGIAO_VENDA, 0, "
+                   "B.SEQUENCIAL_REGIAO_VENDA, :SEQUENCIAL_REGIAO_VENDA)"),
+    QStringLiteral("AND B.CODIGO_REPRESENTANTE = DECODE(:CODIGO_REPRESENTANTE, 0, "
+                   "B.CODIGO_REPRESENTANTE, :CODIGO_REPRESENTANTE)"),
+    QStringLiteral("AND NVL(T.CODIGO_TIPO_CLIENTE,0) = DECODE(:CODIGO_TIPO_CLIENTE, 0, "
+                   "NVL(T.CODIGO_TIPO_CLIENTE,0), :CODIGO_TIPO_CLIENTE)"),
+    QStringLiteral(
+        "AND B.CODIGO_CLIENTE = DECODE(:CODIGO_CLIENTE, 0, B.CODIGO_CLIENTE, :CODIGO_CLIENTE)"),
     QStringLiteral("AND L.CODIGO_LINHA = DECODE(:CODIGO_LINHA, 0, L.CODIGO_LINHA, :CODIGO_LINHA)"),
-    QStringLiteral("AND F.CODIGO_PRODUTO = DECODE(:CODIGO_PRODUTO, 0, F.CODIGO_PRODUTO, :CODIGO_PRODUTO)"),
-    QStringLiteral("AND B.CODIGO_MOTIVO_DEVOLUCAO_VENDA = DECODE(:CODIGO_MOTIVO_DEVOLUCAO_VENDA, 0, B.CODIGO_MOTIVO_DEVOLUCAO_VENDA, :CODIGO_MOTIVO_DEVOLUCAO_VENDA)"),
-    QStringLiteral("AND nvl(B.CODIGO_DESTINO,0) = DECODE(:CODIGO_DESTINO, 0, nvl(B.CODIGO_DESTINO,0), :CODIGO_DESTINO)"),
-    QStringLiteral(")ORDER BY EMPRESA, QUEBRA, DATA_MOVIMENTO, NUMERO_NOTA_FISCAL, NUMERO_BO, CODIGO_PRODUTO_ITEM, NUMERO_CAIXA"),
+    QStringLiteral(
+        "AND F.CODIGO_PRODUTO = DECODE(:CODIGO_PRODUTO, 0, F.CODIGO_PRODUTO, :CODIGO_PRODUTO)"),
+    QStringLiteral("AND B.CODIGO_MOTIVO_DEVOLUCAO_VENDA = DECODE(:CODIGO_MOTIVO_DEVOLUCAO_VENDA, "
+                   "0, B.CODIGO_MOTIVO_DEVOLUCAO_VENDA, :CODIGO_MOTIVO_DEVOLUCAO_VENDA)"),
+    QStringLiteral("AND nvl(B.CODIGO_DESTINO,0) = DECODE(:CODIGO_DESTINO, 0, "
+                   "nvl(B.CODIGO_DESTINO,0), :CODIGO_DESTINO)"),
+    QStringLiteral(")ORDER BY EMPRESA, QUEBRA, DATA_MOVIMENTO, NUMERO_NOTA_FISCAL, NUMERO_BO, "
+                   "CODIGO_PRODUTO_ITEM, NUMERO_CAIXA"),
 };
 
 const QStringList kSintetico{
@@ -488,11 +519,16 @@ const QStringList kSintetico{
     QStringLiteral("FROM("),
     QStringLiteral("SELECT F.CODIGO_EMPRESA || ' - ' || F.RAZAO_SOCIAL_EMPRESA EMPRESA,"),
     QStringLiteral("F.DATA_MOVIMENTO,"),
-    QStringLiteral("CASE WHEN (:QUEBRA = 'D') THEN 'Data: '|| TO_CHAR(F.DATA_MOVIMENTO ,'DD/MM/YYYY')"),
-    QStringLiteral("WHEN (:QUEBRA = 'M') THEN 'Motivo Devolução: '|| B.CODIGO_MOTIVO_DEVOLUCAO_VENDA || ' - ' || M.DESCRICAO"),
-    QStringLiteral("WHEN (:QUEBRA = 'C') THEN 'Cliente: '|| F.CODIGO_CLIENTE || ' - ' || F.RAZAO_SOCIAL_CLIENTE"),
-    QStringLiteral("ELSE 'Produto: '|| F.CODIGO_PRODUTO || ' - ' || F.DESCRICAO_PRODUTO END QUEBRA,"),
-    QStringLiteral("'Destino: ' || B.CODIGO_DESTINO || ' - ' || B.DESC_DESTINO || '     Almoxarifado: ' || B.CODIGO_ALMOXARIFADO || ' - ' || A.NOME DESTINO,"),
+    QStringLiteral(
+        "CASE WHEN (:QUEBRA = 'D') THEN 'Data: '|| TO_CHAR(F.DATA_MOVIMENTO ,'DD/MM/YYYY')"),
+    QStringLiteral("WHEN (:QUEBRA = 'M') THEN 'Motivo Devolução: '|| "
+                   "B.CODIGO_MOTIVO_DEVOLUCAO_VENDA || ' - ' || M.DESCRICAO"),
+    QStringLiteral("WHEN (:QUEBRA = 'C') THEN 'Cliente: '|| F.CODIGO_CLIENTE || ' - ' || "
+                   "F.RAZAO_SOCIAL_CLIENTE"),
+    QStringLiteral(
+        "ELSE 'Produto: '|| F.CODIGO_PRODUTO || ' - ' || F.DESCRICAO_PRODUTO END QUEBRA,"),
+    QStringLiteral("'Destino: ' || B.CODIGO_DESTINO || ' - ' || B.DESC_DESTINO || '     "
+                   "Almoxarifado: ' || B.CODIGO_ALMOXARIFADO || ' - ' || A.NOME DESTINO,"),
     QStringLiteral("B.CODIGO_CLIENTE CODIGO_CLIENTE_ITEM,"),
     QStringLiteral("C.RAZAO_SOCIAL RAZAO_CLIENTE_ITEM,"),
     QStringLiteral("R.CODIGO_REPRESENTANTE,"),
@@ -506,7 +542,8 @@ const QStringList kSintetico{
     QStringLiteral("MI.DESCRICAO DESC_MOTIVO_DEVOLUCAO_ITEM ,"),
     QStringLiteral("ROUND(CASE B.CODIGO_UNIDADE_MEDIDA"),
     QStringLiteral("WHEN 'KG' THEN (NVL(B.PESO_RECEPCAO, B.PESO) * F.VALOR_UNITARIO_ITEM)"),
-    QStringLiteral("ELSE (NVL(B.QUANTIDADE_RECEPCAO, F.QUANTIDADE_DEVOLVIDA) * F.VALOR_UNITARIO_ITEM)"),
+    QStringLiteral(
+        "ELSE (NVL(B.QUANTIDADE_RECEPCAO, F.QUANTIDADE_DEVOLVIDA) * F.VALOR_UNITARIO_ITEM)"),
     QStringLiteral("END"),
     QStringLiteral(",2) VALOR_TOTAL_ITEM_BO"),
     QStringLiteral("FROM VELTA_VEN.V_RELACAO_FATURAMENTO F,"),
@@ -530,16 +567,24 @@ const QStringList kSintetico{
     QStringLiteral("AND B.SEQUENCIAL_LINHA = L.SEQUENCIAL_LINHA"),
     QStringLiteral("AND B.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO (+)"),
     QStringLiteral("AND F.SEQUENCIAL_NOTA_SAIDA = NE.SEQUENCIAL_NOTA_ENTRADA"),
-    QStringLiteral("AND B.CODIGO_EMPRESA = DECODE(:CODIGO_EMPRESA, 0, B.CODIGO_EMPRESA, :CODIGO_EMPRESA)"),
+    QStringLiteral(
+        "AND B.CODIGO_EMPRESA = DECODE(:CODIGO_EMPRESA, 0, B.CODIGO_EMPRESA, :CODIGO_EMPRESA)"),
     QStringLiteral("AND F.DATA_MOVIMENTO BETWEEN :DATA_INICIAL AND :DATA_FINAL"),
-    QStringLiteral("AND B.SEQUENCIAL_REGIAO_VENDA = DECODE(:SEQUENCIAL_REGIAO_VENDA, 0, B.SEQUENCIAL_REGIAO_VENDA, :SEQUENCIAL_REGIAO_VENDA)"),
-    QStringLiteral("AND B.CODIGO_REPRESENTANTE = DECODE(:CODIGO_REPRESENTANTE, 0, B.CODIGO_REPRESENTANTE, :CODIGO_REPRESENTANTE)"),
-    QStringLiteral("AND NVL(T.CODIGO_TIPO_CLIENTE,0) = DECODE(:CODIGO_TIPO_CLIENTE, 0, NVL(T.CODIGO_TIPO_CLIENTE,0), :CODIGO_TIPO_CLIENTE)"),
-    QStringLiteral("AND B.CODIGO_CLIENTE = DECODE(:CODIGO_CLIENTE, 0, B.CODIGO_CLIENTE, :CODIGO_CLIENTE)"),
+    QStringLiteral("AND B.SEQUENCIAL_REGIAO_VENDA = DECODE(:SEQUENCIAL_REGIAO_VENDA, 0, "
+                   "B.SEQUENCIAL_REGIAO_VENDA, :SEQUENCIAL_REGIAO_VENDA)"),
+    QStringLiteral("AND B.CODIGO_REPRESENTANTE = DECODE(:CODIGO_REPRESENTANTE, 0, "
+                   "B.CODIGO_REPRESENTANTE, :CODIGO_REPRESENTANTE)"),
+    QStringLiteral("AND NVL(T.CODIGO_TIPO_CLIENTE,0) = DECODE(:CODIGO_TIPO_CLIENTE, 0, "
+                   "NVL(T.CODIGO_TIPO_CLIENTE,0), :CODIGO_TIPO_CLIENTE)"),
+    QStringLiteral(
+        "AND B.CODIGO_CLIENTE = DECODE(:CODIGO_CLIENTE, 0, B.CODIGO_CLIENTE, :CODIGO_CLIENTE)"),
     QStringLiteral("AND L.CODIGO_LINHA = DECODE(:CODIGO_LINHA, 0, L.CODIGO_LINHA, :CODIGO_LINHA)"),
-    QStringLiteral("AND F.CODIGO_PRODUTO = DECODE(:CODIGO_PRODUTO, 0, F.CODIGO_PRODUTO, :CODIGO_PRODUTO)"),
-    QStringLiteral("AND B.CODIGO_MOTIVO_DEVOLUCAO_VENDA = DECODE(:CODIGO_MOTIVO_DEVOLUCAO_VENDA, 0, B.CODIGO_MOTIVO_DEVOLUCAO_VENDA, :CODIGO_MOTIVO_DEVOLUCAO_VENDA)"),
-    QStringLiteral("AND nvl(B.CODIGO_DESTINO,0) = DECODE(:CODIGO_DESTINO, 0, nvl(B.CODIGO_DESTINO,0), :CODIGO_DESTINO)"),
+    QStringLiteral(
+        "AND F.CODIGO_PRODUTO = DECODE(:CODIGO_PRODUTO, 0, F.CODIGO_PRODUTO, :CODIGO_PRODUTO)"),
+    QStringLiteral("AND B.CODIGO_MOTIVO_DEVOLUCAO_VENDA = DECODE(:CODIGO_MOTIVO_DEVOLUCAO_VENDA, "
+                   "0, B.CODIGO_MOTIVO_DEVOLUCAO_VENDA, :CODIGO_MOTIVO_DEVOLUCAO_VENDA)"),
+    QStringLiteral("AND nvl(B.CODIGO_DESTINO,0) = DECODE(:CODIGO_DESTINO, 0, "
+                   "nvl(B.CODIGO_DESTINO,0), :CODIGO_DESTINO)"),
     QStringLiteral(")GROUP BY EMPRESA,"),
     QStringLiteral("DATA_MOVIMENTO,"),
     QStringLiteral("QUEBRA,"),
@@ -568,58 +613,63 @@ void createReportFixture(QSqlDatabase db) {
                {"1, 'Avaria'", "2, 'Vencido'"});
     insertRows(db, "velta_fin.TIPO_CLIENTE",
                "SEQUENCIAL_TIPO_CLIENTE, CODIGO_TIPO_CLIENTE, DESCRICAO", {"10, 5, 'Varejo'"});
-    insertRows(db, "velta_fin.CLIENTE",
-               "CODIGO_CLIENTE, RAZAO_SOCIAL, NOME_FANTAZIA, SEQUENCIAL_TIPO_CLIENTE, "
-               "SEQUENCIAL_REGIAO_VENDA",
-               {"100, 'Cliente Cem', 'Cem', 10, 1", "200, 'Cliente Duzentos', 'Duzentos', NULL, 1"});
+    insertRows(
+        db, "velta_fin.CLIENTE",
+        "CODIGO_CLIENTE, RAZAO_SOCIAL, NOME_FANTAZIA, SEQUENCIAL_TIPO_CLIENTE, "
+        "SEQUENCIAL_REGIAO_VENDA",
+        {"100, 'Cliente Cem', 'Cem', 10, 1", "200, 'Cliente Duzentos', 'Duzentos', NULL, 1"});
     insertRows(db, "velta_fin.REPRESENTANTE", "CODIGO_REPRESENTANTE, RAZAO_SOCIAL, UF",
                {"7, 'Agente Sete', 'SP'"});
     insertRows(db, "velta_ven.LINHA", "SEQUENCIAL_LINHA, CODIGO_LINHA, DESCRICAO",
                {"3, 30, 'Linha A'"});
     insertRows(db, "velta_mat.ALMOXARIFADO", "CODIGO_ALMOXARIFADO, NOME", {"1, 'Central'"});
-    insertRows(db, "velta_mat.NOTA_ENTRADA",
-               "SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NUMERO_NOTA, SERIE, DATA_ENTRADA, "
-               "CODIGO_CLIENTE, VALOR_TOTAL",
-               {"500, 1, 5000, '1', '2024-03-05', 100, 0", "501, 1, 5001, '1', '2024-03-06', 200, 0"});
-    insertRows(db, "velta.V_BOLETIM_OCORRENCIA_DEVOLUCAO",
-               "ID_BOLETIM_OCORRENCIA_DEV, SEQUENCIAL_PRODUTO, CODIGO_EMPRESA, DATA_OCORRENCIA, "
-               "CODIGO_MOTIVO_DEVOLUCAO_VENDA, CODIGO_MOTIVO_DEVOLUCAO_ITEM, CODIGO_CLIENTE_VENDA, "
-               "CODIGO_CLIENTE, CODIGO_REPRESENTANTE, SEQUENCIAL_REGIAO_VENDA, SEQUENCIAL_LINHA, "
-               "CODIGO_ALMOXARIFADO, CODIGO_DESTINO, DESC_DESTINO, NUMERO_NOTA_VENDA, "
-               "CODIGO_PRODUTO_ITEM, DESC_PRODUTO_ITEM, PRECO_VENDA, NUMERO_CAIXA_RECEPCAO, "
-               "CODIGO_SIF_RECEPCAO, QUANTIDADE_RECEPCAO, PESO_RECEPCAO, PESO, CODIGO_UNIDADE_MEDIDA",
-               {"1, 1, 1, '2024-03-01', 1, 1, 100, 100, 7, 1, 3, 1, 4, 'Destino Quatro', 9001, 11, "
-                "'Produto Onze', 2.5, 'CX1', 77, NULL, NULL, 12.5, 'KG'",
-                "1, 2, 1, '2024-03-01', 2, 2, 200, 200, 7, 1, 3, 9, NULL, NULL, 9002, 12, "
-                "'Produto Doze', 1.5, 'CX2', NULL, NULL, NULL, 4, 'UN'",
-                "2, 1, 1, '2024-03-02', 1, 1, 100, 100, 7, 1, 3, NULL, 4, 'Destino Quatro', 9003, "
-                "11, 'Produto Onze', 3.5, NULL, 77, 1.004, 0.25, 1, 'UN'",
-                "3, 1, 1, '2024-03-02', 1, 1, 100, 100, 7, 1, 3, NULL, 4, 'Destino Quatro', 9004, "
-                "11, 'Produto Onze', 3.5, 'CX4', 77, 1.004, 0.5, 1, 'UN'"});
-    insertRows(db, "velta_ven.V_RELACAO_FATURAMENTO",
-               "SEQUENCIAL_FATURAMENTO, CODIGO_EMPRESA, RAZAO_SOCIAL_EMPRESA, DATA_MOVIMENTO, ORIGEM, "
-               "ID_BOLETIM_OCORRENCIA_DEV, SEQUENCIAL_PRODUTO, CODIGO_CLIENTE, RAZAO_SOCIAL_CLIENTE, "
-               "CODIGO_PRODUTO, DESCRICAO_PRODUTO, NUMERO_NOTA_FISCAL, SEQUENCIAL_NOTA_SAIDA, "
-               "QUANTIDADE_FATURADA, QUANTIDADE_DEVOLVIDA, PESO_DEVOLVIDO, VALOR_UNITARIO_ITEM, "
-               "VALOR_TOTAL_ITEM",
-               {"1, 1, 'ACME', '2024-03-05', 'D', 1, 1, 100, 'Cliente Cem', 11, 'Produto Onze', "
-                "7001, 500, 10, 10, 12, 2.0, 20",
-                "2, 1, 'ACME', '2024-03-06', 'D', 1, 2, 200, 'Cliente Duzentos', 12, 'Produto Doze', "
-                "7002, 501, 3, 3, 4, 1.25, 3.75",
-                "3, 1, 'ACME', '2024-03-06', 'D', 2, 1, 100, 'Cliente Cem', 11, 'Produto Onze', "
-                "7003, 500, 2.5, 2.5, 1, 3.3333, 8.33",
-                "4, 1, 'ACME', '2024-03-06', 'V', 2, 1, 100, 'Cliente Cem', 11, 'Produto Onze', "
-                "7008, 500, 2.5, 2.5, 1, 3.3333, 8.33",
-                "5, 1, 'ACME', '2024-04-20', 'D', 1, 1, 100, 'Cliente Cem', 11, 'Produto Onze', "
-                "7005, 500, 1, 1, 1, 2.0, 2",
-                "6, 1, 'ACME', '2024-03-07', 'D', 1, 1, 100, 'Cliente Cem', 11, 'Produto Onze', "
-                "7006, 999, 1, 1, 1, 2.0, 2",
-                "7, 1, 'ACME', '2024-03-06', 'D', 3, 1, 100, 'Cliente Cem', 11, 'Produto Onze', "
-                "7004, 500, 5, 5, 1, 3.3333, 16.67"});
+    insertRows(
+        db, "velta_mat.NOTA_ENTRADA",
+        "SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NUMERO_NOTA, SERIE, DATA_ENTRADA, "
+        "CODIGO_CLIENTE, VALOR_TOTAL",
+        {"500, 1, 5000, '1', '2024-03-05', 100, 0", "501, 1, 5001, '1', '2024-03-06', 200, 0"});
+    insertRows(
+        db, "velta.V_BOLETIM_OCORRENCIA_DEVOLUCAO",
+        "ID_BOLETIM_OCORRENCIA_DEV, SEQUENCIAL_PRODUTO, CODIGO_EMPRESA, DATA_OCORRENCIA, "
+        "CODIGO_MOTIVO_DEVOLUCAO_VENDA, CODIGO_MOTIVO_DEVOLUCAO_ITEM, CODIGO_CLIENTE_VENDA, "
+        "CODIGO_CLIENTE, CODIGO_REPRESENTANTE, SEQUENCIAL_REGIAO_VENDA, SEQUENCIAL_LINHA, "
+        "CODIGO_ALMOXARIFADO, CODIGO_DESTINO, DESC_DESTINO, NUMERO_NOTA_VENDA, "
+        "CODIGO_PRODUTO_ITEM, DESC_PRODUTO_ITEM, PRECO_VENDA, NUMERO_CAIXA_RECEPCAO, "
+        "CODIGO_SIF_RECEPCAO, QUANTIDADE_RECEPCAO, PESO_RECEPCAO, PESO, CODIGO_UNIDADE_MEDIDA",
+        {"1, 1, 1, '2024-03-01', 1, 1, 100, 100, 7, 1, 3, 1, 4, 'Destino Quatro', 9001, 11, "
+         "'Produto Onze', 2.5, 'CX1', 77, NULL, NULL, 12.5, 'KG'",
+         "1, 2, 1, '2024-03-01', 2, 2, 200, 200, 7, 1, 3, 9, NULL, NULL, 9002, 12, "
+         "'Produto Doze', 1.5, 'CX2', NULL, NULL, NULL, 4, 'UN'",
+         "2, 1, 1, '2024-03-02', 1, 1, 100, 100, 7, 1, 3, NULL, 4, 'Destino Quatro', 9003, "
+         "11, 'Produto Onze', 3.5, NULL, 77, 1.004, 0.25, 1, 'UN'",
+         "3, 1, 1, '2024-03-02', 1, 1, 100, 100, 7, 1, 3, NULL, 4, 'Destino Quatro', 9004, "
+         "11, 'Produto Onze', 3.5, 'CX4', 77, 1.004, 0.5, 1, 'UN'"});
+    insertRows(
+        db, "velta_ven.V_RELACAO_FATURAMENTO",
+        "SEQUENCIAL_FATURAMENTO, CODIGO_EMPRESA, RAZAO_SOCIAL_EMPRESA, DATA_MOVIMENTO, ORIGEM, "
+        "ID_BOLETIM_OCORRENCIA_DEV, SEQUENCIAL_PRODUTO, CODIGO_CLIENTE, RAZAO_SOCIAL_CLIENTE, "
+        "CODIGO_PRODUTO, DESCRICAO_PRODUTO, NUMERO_NOTA_FISCAL, SEQUENCIAL_NOTA_SAIDA, "
+        "QUANTIDADE_FATURADA, QUANTIDADE_DEVOLVIDA, PESO_DEVOLVIDO, VALOR_UNITARIO_ITEM, "
+        "VALOR_TOTAL_ITEM",
+        {"1, 1, 'ACME', '2024-03-05', 'D', 1, 1, 100, 'Cliente Cem', 11, 'Produto Onze', "
+         "7001, 500, 10, 10, 12, 2.0, 20",
+         "2, 1, 'ACME', '2024-03-06', 'D', 1, 2, 200, 'Cliente Duzentos', 12, 'Produto Doze', "
+         "7002, 501, 3, 3, 4, 1.25, 3.75",
+         "3, 1, 'ACME', '2024-03-06', 'D', 2, 1, 100, 'Cliente Cem', 11, 'Produto Onze', "
+         "7003, 500, 2.5, 2.5, 1, 3.3333, 8.33",
+         "4, 1, 'ACME', '2024-03-06', 'V', 2, 1, 100, 'Cliente Cem', 11, 'Produto Onze', "
+         "7008, 500, 2.5, 2.5, 1, 3.3333, 8.33",
+         "5, 1, 'ACME', '2024-04-20', 'D', 1, 1, 100, 'Cliente Cem', 11, 'Produto Onze', "
+         "7005, 500, 1, 1, 1, 2.0, 2",
+         "6, 1, 'ACME', '2024-03-07', 'D', 1, 1, 100, 'Cliente Cem', 11, 'Produto Onze', "
+         "7006, 999, 1, 1, 1, 2.0, 2",
+         "7, 1, 'ACME', '2024-03-06', 'D', 3, 1, 100, 'Cliente Cem', 11, 'Produto Onze', "
+         "7004, 500, 5, 5, 1, 3.3333, 16.67"});
 }
 
 /// The twelve parameters as the report binds them; codes default to 0 (no filter).
-std::vector<Param> reportParams(const char* quebra, std::initializer_list<std::pair<const char*, double>> codes = {}) {
+std::vector<Param> reportParams(const char* quebra,
+                                std::initializer_list<std::pair<const char*, double>> codes = {}) {
     std::vector<Param> params{{"QUEBRA", ParamType::Text, QString::fromLatin1(quebra)},
                               {"DATA_INICIAL", ParamType::Date, QDate(2024, 3, 1)},
                               {"DATA_FINAL", ParamType::Date, QDate(2024, 3, 31)}};
@@ -660,8 +710,8 @@ TEST_P(TranslatorReport, AnaliticoListsEveryReturnedItem) {
     // Ordered by company, break text, date, invoice.
     EXPECT_EQ(r.column("NUMERO_NOTA_FISCAL"), texts({"7001", "7002", "7003", "7004"}));
     EXPECT_EQ(r.column("EMPRESA"), texts({"1 - ACME", "1 - ACME", "1 - ACME", "1 - ACME"}));
-    EXPECT_EQ(r.column("QUEBRA"), texts({"Data: 05/03/2024", "Data: 06/03/2024",
-                                         "Data: 06/03/2024", "Data: 06/03/2024"}));
+    EXPECT_EQ(r.column("QUEBRA"), texts({"Data: 05/03/2024", "Data: 06/03/2024", "Data: 06/03/2024",
+                                         "Data: 06/03/2024"}));
     // F2's item: customer without type, warehouse not registered, no destination.
     EXPECT_EQ(r.column("RAZAO_CLIENTE_ITEM"),
               texts({"Cliente Cem", "Cliente Duzentos", "Cliente Cem", "Cliente Cem"}));
@@ -706,7 +756,9 @@ TEST_P(TranslatorReport, AnaliticoFilters) {
         {"customer 200", {{"CODIGO_CLIENTE", 200}}, {"7002"}},
         {"return reason 2", {{"CODIGO_MOTIVO_DEVOLUCAO_VENDA", 2}}, {"7002"}},
         {"company 1, line 30, agent 7, region 1",
-         {{"CODIGO_EMPRESA", 1}, {"CODIGO_LINHA", 30}, {"CODIGO_REPRESENTANTE", 7},
+         {{"CODIGO_EMPRESA", 1},
+          {"CODIGO_LINHA", 30},
+          {"CODIGO_REPRESENTANTE", 7},
           {"SEQUENCIAL_REGIAO_VENDA", 1}},
          {"7001", "7002", "7003", "7004"}},
         {"product 12", {{"CODIGO_PRODUTO", 12}}, {"7002"}},
@@ -716,7 +768,8 @@ TEST_P(TranslatorReport, AnaliticoFilters) {
         QStringList expected;
         for (const char* i : c.invoices)
             expected << QString::fromLatin1(i);
-        EXPECT_EQ(run(kAnalitico, reportParams("D", c.codes)).column("NUMERO_NOTA_FISCAL"), expected)
+        EXPECT_EQ(run(kAnalitico, reportParams("D", c.codes)).column("NUMERO_NOTA_FISCAL"),
+                  expected)
             << c.name;
     }
 }
@@ -765,8 +818,8 @@ const ModuleStatement kModuleStatements[] = {
      "SELECT LOGOTIPO FROM VELTA_FIS.EMPRESA\n WHERE CODIGO_EMPRESA = VELTA.PKG_VELTA.GET_EMPRESA",
      false},
     {"UsuarioBanco", "select user \"USER\" from dual", false},
-    {"BuscaValor", "SELECT RAZAO_SOCIAL FROM VELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :1\nAND (1 = 1)",
-     false},
+    {"BuscaValor",
+     "SELECT RAZAO_SOCIAL FROM VELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :1\nAND (1 = 1)", false},
     {"EmpresaAtual", "select VELTA.PKG_VELTA.Get_Empresa EMPRESA from dual", false},
     {"DataHoraServidor", "SELECT SYSDATE \"Data\" FROM DUAL", false},
     {"LerParametrosSessao",
@@ -826,7 +879,9 @@ const ModuleStatement kModuleStatements[] = {
      true},
 };
 
-void PrintTo(const ModuleStatement& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ModuleStatement& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TranslatorModuleStatements
     : public ::testing::TestWithParam<std::tuple<ModuleStatement, Backend>> {};
@@ -835,9 +890,10 @@ TEST_P(TranslatorModuleStatements, Run) {
     const auto& [c, backend] = GetParam();
     VELTA_SKIP_IF_NO_BACKEND(backend);
     TestDatabase host(backend);
-    const QString sql = c.searchDialog ? QString::fromUtf8(kDialogHead) + QString::fromUtf8(c.oracle) +
-                                             QString::fromUtf8(kDialogTail)
-                                       : QString::fromUtf8(c.oracle);
+    const QString sql = c.searchDialog
+                            ? QString::fromUtf8(kDialogHead) + QString::fromUtf8(c.oracle) +
+                                  QString::fromUtf8(kDialogTail)
+                            : QString::fromUtf8(c.oracle);
     const std::vector<Param> params{{"empresa", platform::ParamType::Float, 1.0},
                                     {"1", platform::ParamType::Text, QStringLiteral("1")},
                                     {"WORD", platform::ParamType::Text, QStringLiteral("%")}};

@@ -20,9 +20,12 @@ constexpr Dialect Oracle = Dialect::Oracle;
 
 const QHash<QString, ParamType>& testTypes() {
     static const QHash<QString, ParamType> types{
-        {QStringLiteral("N"), ParamType::Float},       {QStringLiteral("EMPRESA"), ParamType::Float},
-        {QStringLiteral("D"), ParamType::Date},        {QStringLiteral("DATA_INICIAL"), ParamType::Date},
-        {QStringLiteral("DATA_FINAL"), ParamType::Date}, {QStringLiteral("T"), ParamType::Text},
+        {QStringLiteral("N"), ParamType::Float},
+        {QStringLiteral("EMPRESA"), ParamType::Float},
+        {QStringLiteral("D"), ParamType::Date},
+        {QStringLiteral("DATA_INICIAL"), ParamType::Date},
+        {QStringLiteral("DATA_FINAL"), ParamType::Date},
+        {QStringLiteral("T"), ParamType::Text},
     };
     return types;
 }
@@ -31,7 +34,9 @@ QVector<TranslatedStatement> run(const char* sql, Dialect dialect) {
     return SqlTranslator::translate(QString::fromUtf8(sql), dialect, testTypes());
 }
 
-std::string caseName(const char* name) { return name; }
+std::string caseName(const char* name) {
+    return name;
+}
 
 // ---------------------------------------------------------------------------------------
 // Whole statements: Oracle text in, exact text and parameter order out.
@@ -44,7 +49,9 @@ struct ExactCase {
     const char* params; // paramOrder joined by ","
 };
 
-void PrintTo(const ExactCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ExactCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TranslatorExact : public ::testing::TestWithParam<ExactCase> {};
 
@@ -76,8 +83,8 @@ const ExactCase kExact[] = {
     {"SysdatePg", PG, "SELECT SYSDATE \"Data\" FROM DUAL", "SELECT velta.sysdate() \"Data\"", ""},
 
     // USER the keyword, not the quoted alias "USER" nor a qualifier or column part.
-    {"UserKeywordSqlite", SQLite, "select user \"USER\" from dual",
-     "select velta_user() \"USER\"", ""},
+    {"UserKeywordSqlite", SQLite, "select user \"USER\" from dual", "select velta_user() \"USER\"",
+     ""},
     {"UserKeywordPg", PG, "SELECT * FROM VELTA_RH.FUNCIONARIO WHERE USERNAME = USER",
      "SELECT * FROM VELTA_RH.FUNCIONARIO WHERE USERNAME = velta.db_user()", ""},
     {"UserAsQualifierUntouched", PG, "select user.nome, u.user from t u",
@@ -86,8 +93,7 @@ const ExactCase kExact[] = {
     // Literals, quoted identifiers and comments are never rewritten.
     {"LiteralsAndCommentsUntouched", SQLite,
      "select 'sysdate || nvl(:x)' \"NVL(SYSDATE)\" /* decode(user) */ from t -- to_char(:y)",
-     "select 'sysdate || nvl(:x)' \"NVL(SYSDATE)\" /* decode(user) */ from t -- to_char(:y)",
-     ""},
+     "select 'sysdate || nvl(:x)' \"NVL(SYSDATE)\" /* decode(user) */ from t -- to_char(:y)", ""},
     {"DoubledQuotesInLiteral", PG, "select 'it''s :p' from t where n = 'o''k'",
      "select 'it''s :p' from t where n = 'o''k'", ""},
     // Oracle has no empty string: '' is NULL (but stays '' inside a concatenation).
@@ -245,8 +251,7 @@ const ExactCase kExact[] = {
     {"SlashLineDropped", SQLite, "select 1 from t\n/\n", "select 1 from t", ""},
 
     // Oracle sorts NULL last in ascending order and first in descending order.
-    {"NullOrderingSqlite", SQLite,
-     "select a from t order by a, b desc, c nulls first, 2 asc",
+    {"NullOrderingSqlite", SQLite, "select a from t order by a, b desc, c nulls first, 2 asc",
      "select a from t order by a NULLS LAST, b desc NULLS FIRST, c nulls first, 2 asc NULLS LAST",
      ""},
     {"NullOrderingPgIsOracles", PG, "select a from t order by a, b desc",
@@ -273,7 +278,9 @@ struct BlockCase {
     std::vector<const char*> params; // per statement, joined by ","
 };
 
-void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BlockCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TranslatorBlock : public ::testing::TestWithParam<BlockCase> {};
 
@@ -288,23 +295,36 @@ TEST_P(TranslatorBlock, SplitsIntoStatements) {
 }
 
 const BlockCase kBlocks[] = {
-    {"SetEmpresaSqlite", SQLite, "BEGIN VELTA.PKG_VELTA.SET_EMPRESA(:empresa); END;",
-     {"SELECT velta_pkg_velta_set_empresa(?)"}, {"EMPRESA"}},
-    {"SetEmpresaPg", PG, "BEGIN VELTA.PKG_VELTA.SET_EMPRESA(:empresa); END;",
-     {"SELECT velta.pkg_velta_set_empresa(CAST(? AS DOUBLE PRECISION))"}, {"EMPRESA"}},
-    {"SchemaProcedureWithoutParentheses", PG, "BEGIN VELTA.SET_NLS_PARAMETERS; END;",
-     {"SELECT velta.set_nls_parameters()"}, {""}},
+    {"SetEmpresaSqlite",
+     SQLite,
+     "BEGIN VELTA.PKG_VELTA.SET_EMPRESA(:empresa); END;",
+     {"SELECT velta_pkg_velta_set_empresa(?)"},
+     {"EMPRESA"}},
+    {"SetEmpresaPg",
+     PG,
+     "BEGIN VELTA.PKG_VELTA.SET_EMPRESA(:empresa); END;",
+     {"SELECT velta.pkg_velta_set_empresa(CAST(? AS DOUBLE PRECISION))"},
+     {"EMPRESA"}},
+    {"SchemaProcedureWithoutParentheses",
+     PG,
+     "BEGIN VELTA.SET_NLS_PARAMETERS; END;",
+     {"SELECT velta.set_nls_parameters()"},
+     {""}},
     // Lines joined without separators, as the error window builds them.
-    {"CallAndDeleteWithoutSeparators", SQLite,
+    {"CallAndDeleteWithoutSeparators",
+     SQLite,
      "BEGIN  VELTA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE "
      "VELTA_FIS.INCONSISTENCIA_CONTABILIZACAO;END;",
      {"SELECT velta_fis_pkg_inconsistencia_contabil_zera_inconsistencia()",
       "DELETE FROM VELTA_FIS.INCONSISTENCIA_CONTABILIZACAO"},
      {"", ""}},
-    {"GravaWithoutSeparatorsPg", PG,
+    {"GravaWithoutSeparatorsPg",
+     PG,
      "BEGIN  VELTA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;",
-     {"SELECT velta_fis.pkg_inconsistencia_contabil_grava_inconsistencia()"}, {""}},
-    {"DmlAndNullInBlock", PG,
+     {"SELECT velta_fis.pkg_inconsistencia_contabil_grava_inconsistencia()"},
+     {""}},
+    {"DmlAndNullInBlock",
+     PG,
      "begin\n  update t set a = :N where b = sysdate;\n  null;\n  insert into t (a) values "
      "(1);\nend;\n/",
      {"update t set a = CAST(? AS DOUBLE PRECISION) where b = velta.sysdate()",
@@ -328,10 +348,10 @@ TEST(TranslatorSetRole, PasswordIsBoundNotWritten) {
         ASSERT_EQ(out[0].paramOrder.size(), 1);
         EXPECT_TRUE(out[0].paramOrder[0].startsWith(u'\x01'));
         EXPECT_EQ(out[0].literalValues.value(out[0].paramOrder[0]).toString(), password);
-        EXPECT_EQ(out[0].sql, d == SQLite
-                                  ? QStringLiteral("SELECT velta_set_role('VELTA_USER', ?)")
-                                  : QStringLiteral(
-                                        "SELECT velta.set_role('VELTA_USER', CAST(? AS TEXT))"));
+        EXPECT_EQ(out[0].sql,
+                  d == SQLite
+                      ? QStringLiteral("SELECT velta_set_role('VELTA_USER', ?)")
+                      : QStringLiteral("SELECT velta.set_role('VELTA_USER', CAST(? AS TEXT))"));
     }
 }
 
@@ -366,7 +386,9 @@ struct ContainsCase {
     std::vector<const char*> absent;
 };
 
-void PrintTo(const ContainsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ContainsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TranslatorContains : public ::testing::TestWithParam<ContainsCase> {};
 
@@ -375,9 +397,11 @@ TEST_P(TranslatorContains, HasTheDistinctivePieces) {
     const auto out = run(c.oracle, c.dialect);
     ASSERT_EQ(out.size(), 1);
     for (const char* p : c.present)
-        EXPECT_TRUE(out[0].sql.contains(QString::fromUtf8(p))) << p << "\n" << out[0].sql.toStdString();
+        EXPECT_TRUE(out[0].sql.contains(QString::fromUtf8(p))) << p << "\n"
+                                                               << out[0].sql.toStdString();
     for (const char* a : c.absent)
-        EXPECT_FALSE(out[0].sql.contains(QString::fromUtf8(a))) << a << "\n" << out[0].sql.toStdString();
+        EXPECT_FALSE(out[0].sql.contains(QString::fromUtf8(a))) << a << "\n"
+                                                                << out[0].sql.toStdString();
 }
 
 const char* const kAnaliticoTail =
@@ -398,7 +422,9 @@ const char* const kAnaliticoTail =
     ")ORDER BY EMPRESA";
 
 const ContainsCase kContains[] = {
-    {"ReportShapeSqlite", SQLite, kAnaliticoTail,
+    {"ReportShapeSqlite",
+     SQLite,
+     kAnaliticoTail,
      {"VELTA.V_BOLETIM_OCORRENCIA_DEVOLUCAO B\nLEFT JOIN VELTA_MAT.ALMOXARIFADO A ON "
       "B.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO,",
       "VELTA_FIN.CLIENTE C\nLEFT JOIN VELTA_FIN.TIPO_CLIENTE T ON C.SEQUENCIAL_TIPO_CLIENTE = "
@@ -409,7 +435,9 @@ const ContainsCase kContains[] = {
       "COALESCE(T.CODIGO_TIPO_CLIENTE, 0) ELSE ? END",
       ") AS q1 ORDER BY EMPRESA NULLS LAST"},
      {"(+)", "NVL", "DECODE", "VELTA_FIN.TIPO_CLIENTE T,"}},
-    {"ReportShapePg", PG, kAnaliticoTail,
+    {"ReportShapePg",
+     PG,
+     kAnaliticoTail,
      {"BETWEEN CAST(? AS DATE) AND CAST(? AS DATE)",
       "COALESCE(CAST(F.CODIGO_EMPRESA AS TEXT), '') || ' - ' || "
       "COALESCE(CAST(F.RAZAO_SOCIAL_EMPRESA AS TEXT), '') EMPRESA",
@@ -429,7 +457,9 @@ struct RejectCase {
     const char* message; // a part of the message
 };
 
-void PrintTo(const RejectCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RejectCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TranslatorRejects : public ::testing::TestWithParam<RejectCase> {};
 
@@ -449,8 +479,8 @@ TEST_P(TranslatorRejects, NamesTheConstruct) {
 const RejectCase kRejects[] = {
     {"OuterJoinOnSeveralTables",
      "select 1 from ta a, tb b, tc c where a.x = c.x(+) and b.y = c.y(+)", "several tables"},
-    {"OuterJoinConditionOnSeveralTables",
-     "select 1 from ta a, tb b, tc c where a.x + b.y = c.x(+)", "several tables"},
+    {"OuterJoinConditionOnSeveralTables", "select 1 from ta a, tb b, tc c where a.x + b.y = c.x(+)",
+     "several tables"},
     {"OuterJoinUnderOr", "select 1 from ta a, tb b where a.x = b.x(+) or a.y = 1", "under OR"},
     {"OuterJoinUnderOrInParentheses", "select 1 from ta a, tb b where (a.x = b.x(+) or b.y(+) = 2)",
      "under OR"},
