@@ -6,6 +6,7 @@
 
 #include <QSet>
 #include <map>
+#include <utility>
 
 namespace platform::sql {
 
@@ -56,12 +57,31 @@ bool isComparison(const Node& n) {
     return n.isWord("LIKE");
 }
 
-/// A node directly beside a comparison operator (or after LIKE).
-bool isCompared(const Nodes& ns, int from, int i, int to) {
+/// The AND of "x BETWEEN a AND b".
+bool isBetweenAnd(const Nodes& ns, int from, int andIndex) {
+    for (int j = prevSignificant(ns, from, andIndex); j >= from; j = prevSignificant(ns, from, j)) {
+        const Node& n = ns[j];
+        if (n.isWord("BETWEEN"))
+            return true;
+        if (n.isOp(",") || n.isWord("AND") || n.isWord("OR") || n.isWord("WHERE") ||
+            n.isWord("ON") || n.isWord("WHEN") || n.isWord("THEN") || n.isWord("ELSE") ||
+            n.isWord("HAVING") || n.isWord("SELECT"))
+            return false;
+    }
+    return false;
+}
+
+/// A node directly beside a comparison operator, after LIKE, a bound of BETWEEN, or an item
+/// of an IN list (inList: nodes are the contents of "IN (...)").
+bool isCompared(const Nodes& ns, int from, int i, int to, bool inList) {
     const int p = prevSignificant(ns, from, i);
     const int n = nextSignificant(ns, i + 1, to);
-    return (p >= 0 && isComparison(ns[p])) ||
-           (n >= 0 && isComparison(ns[n]) && !ns[n].isWord("LIKE"));
+    if (inList && (p < 0 || ns[p].isOp(",")) && (n < 0 || ns[n].isOp(",")))
+        return true;
+    if (p >= 0 && (isComparison(ns[p]) || ns[p].isWord("BETWEEN") ||
+                   (ns[p].isWord("AND") && isBetweenAnd(ns, from, p))))
+        return true;
+    return n >= 0 && isComparison(ns[n]) && !ns[n].isWord("LIKE");
 }
 
 /// A call, spanning nodes first..last, of a function that returns text on every engine.
@@ -471,14 +491,20 @@ QString Emitter::range(const Nodes& ns, int from, int to) {
             out.add(n.text);
             break;
         case TokenKind::Param:
-            out.add(placeholder(n.text, isCompared(ns, from, i, to)));
+            out.add(placeholder(n.text, isCompared(ns, from, i, to, &ns == m_inList)));
             break;
         case TokenKind::Group:
             if (n.isOuterJoinMarker())
                 unsupported(QStringLiteral(
                     "(+) outer join outside a WHERE condition of a comma FROM list"));
             out.add(QStringLiteral("("));
-            out.add(range(n.children, 0, int(n.children.size())));
+            if (const int p = prevSignificant(ns, from, i); p >= 0 && ns[p].isWord("IN")) {
+                const Nodes* outer = std::exchange(m_inList, &n.children);
+                out.add(range(n.children, 0, int(n.children.size())));
+                m_inList = outer;
+            } else {
+                out.add(range(n.children, 0, int(n.children.size())));
+            }
             out.add(QStringLiteral(")"));
             break;
         case TokenKind::Op:

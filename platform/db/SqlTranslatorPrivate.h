@@ -78,6 +78,7 @@ private:
     Dialect m_dialect;
     const QHash<QString, ParamType>& m_types;
     QStringList& m_paramOrder;
+    const Nodes* m_inList = nullptr; ///< contents of the IN (...) list being emitted
 };
 
 } // namespace platform::sql

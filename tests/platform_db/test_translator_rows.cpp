@@ -302,6 +302,13 @@ const RowCase kRowCases[] = {
      "ORDER BY \"Código\"",
      {{"P", ParamType::Text, QStringLiteral("2")}},
      {"2|dois", "3|NULL"}},
+    {"TextParametersInBetweenAndInList",
+     "select a.id from velta_fin.tt_a a where a.id between :LO and :HI and a.id in (:X, 3) "
+     "order by a.id",
+     {{"LO", ParamType::Text, QStringLiteral("2")},
+      {"HI", ParamType::Text, QStringLiteral("3")},
+      {"X", ParamType::Text, QStringLiteral("1")}},
+     {"3"}},
     {"DateParameters",
      "select a.id from velta_fin.tt_a a where a.dia between :DATA_INICIAL and :DATA_FINAL",
      {{"DATA_INICIAL", ParamType::Date, QDate(2024, 3, 1)},

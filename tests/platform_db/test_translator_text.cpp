@@ -115,6 +115,11 @@ const ExactCase kExact[] = {
      "select f(CAST(? AS TEXT)), CAST(? AS TEXT) from t where upper(CAST(c AS TEXT)) like ? and "
      "? = 'D' and CAST(n AS TEXT) not like 'x%' and lower(CAST(CAST(? AS TEXT) AS TEXT)) = m",
      "T,T,T,T,T"},
+    {"TextParamsInBetweenAndInListPg", PG,
+     "select 1 from t where a between :T and :T and b in (:T, 2, f(:T)) and c = 1 and :T > 0",
+     "select 1 from t where a between ? and ? and b in (?, 2, f(CAST(? AS TEXT))) and c = 1 and "
+     "? > 0",
+     "T,T,T,T,T"},
 
     // DECODE: searched CASE with Oracle's NULL = NULL match.
     {"DecodeSqlite", SQLite,
