@@ -20,6 +20,8 @@ namespace {
 
 const QDate kFrom(2026, 1, 1);
 const QDate kTo(2026, 12, 31);
+// Both sides read every column of every row, as a report does; the sum keeps that work alive.
+qint64 g_sink = 0;
 
 // The same statement as a developer would write it for SQLite: ANSI joins, COALESCE, strftime.
 QString handWrittenSqlite()
@@ -96,8 +98,14 @@ qint64 runHandWritten(QSqlDatabase db, const QString& sql, qint64& rows)
     if (!q.exec())
         qFatal("exec: %s", qPrintable(q.lastError().text()));
     rows = 0;
-    while (q.next())
+    const int columns = q.record().count();
+    qint64 checksum = 0;
+    while (q.next()) {
         ++rows;
+        for (int i = 0; i < columns; ++i)
+            checksum += q.value(i).isNull() ? 0 : 1;
+    }
+    g_sink += checksum;
     return t.nsecsElapsed();
 }
 
@@ -117,8 +125,14 @@ qint64 runTranslated(qint64& rows)
     q.setDate(QStringLiteral("DATA_FINAL"), kTo);
     q.open();
     rows = 0;
-    for (; !q.eof(); q.next())
+    const int columns = q.fieldCount();
+    qint64 checksum = 0;
+    for (; !q.eof(); q.next()) {
         ++rows;
+        for (int i = 0; i < columns; ++i)
+            checksum += q.field(i).isNull() ? 0 : 1;
+    }
+    g_sink += checksum;
     return t.nsecsElapsed();
 }
 

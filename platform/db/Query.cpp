@@ -71,11 +71,11 @@ QMetaType Field::dataType() const
     return t;
 }
 
-bool Field::isNull() const { return !m_query->m_hasRow || m_query->m_record.isNull(m_index); }
+bool Field::isNull() const { return value().isNull(); }
 
 QVariant Field::value() const
 {
-    return m_query->m_hasRow ? m_query->m_record.value(m_index) : QVariant();
+    return m_query->m_hasRow ? m_query->m_values.value(m_index) : QVariant();
 }
 
 QString Field::asString() const
@@ -259,12 +259,18 @@ void Query::close()
     m_hasRow = false;
     m_eof = m_bof = true;
     m_record = QSqlRecord();
+    m_values.clear();
 }
 
 void Query::loadCurrent()
 {
-    if (m_hasRow)
-        m_record = m_q->record();
+    // One copy of the row's values: they stay readable at EOF, even on a forward-only query.
+    if (!m_hasRow)
+        return;
+    const int n = m_record.count();
+    m_values.resize(n);
+    for (int i = 0; i < n; ++i)
+        m_values[i] = m_q->value(i);
 }
 
 bool Query::first()

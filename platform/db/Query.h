@@ -124,7 +124,8 @@ private:
     QHash<QString, QString> m_labels;
     QVector<TranslatedStatement> m_translated;
     std::unique_ptr<QSqlQuery> m_q;
-    QSqlRecord m_record;
+    QSqlRecord m_record; ///< column names and types; values live in m_values
+    QVector<QVariant> m_values;
     bool m_forwardOnly = false;
     bool m_active = false;
     bool m_hasRow = false;
