@@ -19,8 +19,7 @@ const QString kOrderByMarker = QStringLiteral("/* Clausula ORDER BY */");
 const QString kWhereMarker = QStringLiteral("/* Clausula WHERE */");
 } // namespace
 
-TF_Consult_Form5::TF_Consult_Form5(QWidget* owner) : TF_Single_Form5(owner)
-{
+TF_Consult_Form5::TF_Consult_Form5(QWidget* owner) : TF_Single_Form5(owner) {
     setObjectName(QStringLiteral("F_Consult_Form5"));
     setWindowTitle(QStringLiteral("F_Consult_Form5"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
@@ -28,8 +27,7 @@ TF_Consult_Form5::TF_Consult_Form5(QWidget* owner) : TF_Single_Form5(owner)
 
 TF_Consult_Form5::~TF_Consult_Form5() = default;
 
-void TF_Consult_Form5::buildLayout()
-{
+void TF_Consult_Form5::buildLayout() {
     TF_Single_Form5::buildLayout();
     B_Sair->setProperty("hint", QStringLiteral("Fechar a janela"));
     B_Sair->setToolTip(QStringLiteral("Fechar a janela"));
@@ -42,9 +40,10 @@ void TF_Consult_Form5::buildLayout()
     styleToolBarStrip(ToolButton1);
     ToolBar1->insertWidget(afterSair, ToolButton1);
 
-    B_Localiza = addSpeedButton(ToolBar1, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
-                                QStringLiteral("Localiza um registro"), false,
-                                style()->standardIcon(QStyle::SP_FileDialogContentsView), afterSair);
+    B_Localiza =
+        addSpeedButton(ToolBar1, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
+                       QStringLiteral("Localiza um registro"), false,
+                       style()->standardIcon(QStyle::SP_FileDialogContentsView), afterSair);
     b_detalhe = addSpeedButton(ToolBar1, QStringLiteral("b_detalhe"), QStringLiteral("&Detalhes"),
                                QStringLiteral("Exibir detalhes do item selecionado"), true,
                                style()->standardIcon(QStyle::SP_FileDialogDetailedView), afterSair);
@@ -63,14 +62,12 @@ void TF_Consult_Form5::buildLayout()
                              [this] { B_LocalizaClick(B_Localiza); });
 }
 
-void TF_Consult_Form5::B_LocalizaClick(QObject*)
-{
+void TF_Consult_Form5::B_LocalizaClick(QObject*) {
     if (!commitFocusedField())
         platform::abortSilently();
 }
 
-QStringList TF_Consult_Form5::sqlOrdenadoPor(const QStringList& sql, const QString& fieldName)
-{
+QStringList TF_Consult_Form5::sqlOrdenadoPor(const QStringList& sql, const QString& fieldName) {
     QStringList lines = sql;
     qsizetype marker = -1;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -88,8 +85,7 @@ QStringList TF_Consult_Form5::sqlOrdenadoPor(const QStringList& sql, const QStri
     return lines;
 }
 
-void TF_Consult_Form5::CliqueTitulo(QTableView* Grid, int Column)
-{
+void TF_Consult_Form5::CliqueTitulo(QTableView* Grid, int Column) {
     platform::HourglassCursor hourglass;
     auto* model = Grid ? qobject_cast<platform::QueryTableModel*>(Grid->model()) : nullptr;
     if (!model || !model->query())
@@ -105,8 +101,7 @@ void TF_Consult_Form5::CliqueTitulo(QTableView* Grid, int Column)
     model->refresh();
 }
 
-void TF_Consult_Form5::bindTitleClick(QTableView* grid)
-{
+void TF_Consult_Form5::bindTitleClick(QTableView* grid) {
     grid->horizontalHeader()->setSectionsClickable(true);
     platform::connectHandler(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
                              [this, grid](int section) { CliqueTitulo(grid, section); });

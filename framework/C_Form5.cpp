@@ -18,8 +18,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-TF_Single_Form5::TF_Single_Form5(QWidget* owner) : TF_Global_Form5(owner)
-{
+TF_Single_Form5::TF_Single_Form5(QWidget* owner) : TF_Global_Form5(owner) {
     setObjectName(QStringLiteral("F_Single_Form5"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -33,8 +32,7 @@ TF_Single_Form5::TF_Single_Form5(QWidget* owner) : TF_Global_Form5(owner)
 
 TF_Single_Form5::~TF_Single_Form5() = default;
 
-void TF_Single_Form5::buildLayout()
-{
+void TF_Single_Form5::buildLayout() {
     TF_Global_Form5::buildLayout();
 
     B_Sair = addSpeedButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
@@ -56,12 +54,15 @@ void TF_Single_Form5::buildLayout()
             [this](const QPoint& pos) { PopupMenu3->popup(mapToGlobal(pos)); });
 }
 
-void TF_Single_Form5::B_SairClick(QObject*) { close(); }
+void TF_Single_Form5::B_SairClick(QObject*) {
+    close();
+}
 
-void TF_Single_Form5::Sair1Click(QObject*) { B_Sair->click(); }
+void TF_Single_Form5::Sair1Click(QObject*) {
+    B_Sair->click();
+}
 
-void TF_Single_Form5::FormCreate(QObject*)
-{
+void TF_Single_Form5::FormCreate(QObject*) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -69,8 +70,7 @@ void TF_Single_Form5::FormDestroy(QObject*) {}
 
 void TF_Single_Form5::FormShow(QObject*) {}
 
-void TF_Single_Form5::FormKeyPress(QObject*, QChar& Key)
-{
+void TF_Single_Form5::FormKeyPress(QObject*, QChar& Key) {
     if (Key != QChar(u'\r'))
         return;
     QWidget* focused = focusWidget();
@@ -92,18 +92,18 @@ void TF_Single_Form5::FormKeyPress(QObject*, QChar& Key)
     focusNextChild();
 }
 
-bool TF_Single_Form5::commitFocusedField() { return platform::leaveFocusedControl(this); }
+bool TF_Single_Form5::commitFocusedField() {
+    return platform::leaveFocusedControl(this);
+}
 
-void TF_Single_Form5::runFormDestroy()
-{
+void TF_Single_Form5::runFormDestroy() {
     if (m_destroyRun)
         return;
     m_destroyRun = true;
     platform::runHandler(this, [this] { FormDestroy(this); });
 }
 
-bool TF_Single_Form5::eventFilter(QObject* watched, QEvent* event)
-{
+bool TF_Single_Form5::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return false;
     auto* target = static_cast<QWidget*>(watched);
@@ -135,15 +135,13 @@ bool TF_Single_Form5::eventFilter(QObject* watched, QEvent* event)
     return !completed || typed.isNull();
 }
 
-bool TF_Single_Form5::event(QEvent* event)
-{
+bool TF_Single_Form5::event(QEvent* event) {
     if (event->type() == QEvent::DeferredDelete)
         runFormDestroy();
     return TF_Global_Form5::event(event);
 }
 
-void TF_Single_Form5::showEvent(QShowEvent* event)
-{
+void TF_Single_Form5::showEvent(QShowEvent* event) {
     TF_Global_Form5::showEvent(event);
     if (!event->spontaneous())
         platform::runHandler(this, [this] { FormShow(this); });

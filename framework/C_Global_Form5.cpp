@@ -6,8 +6,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-TF_Global_Form5::TF_Global_Form5(QWidget* owner) : QDialog(owner)
-{
+TF_Global_Form5::TF_Global_Form5(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("F_Global_Form5"));
     setWindowTitle(QStringLiteral("<Inserir um Título>"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -17,8 +16,7 @@ TF_Global_Form5::TF_Global_Form5(QWidget* owner) : QDialog(owner)
 
 TF_Global_Form5::~TF_Global_Form5() = default;
 
-void TF_Global_Form5::buildLayout()
-{
+void TF_Global_Form5::buildLayout() {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);

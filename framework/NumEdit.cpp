@@ -19,10 +19,11 @@ constexpr char16_t kEscape = 27;
 constexpr char16_t kCtrlV = 22;
 constexpr char16_t kCtrlX = 24;
 
-QChar decimalSeparator() { return platform::FormatSettings::instance().decimalSeparator(); }
+QChar decimalSeparator() {
+    return platform::FormatSettings::instance().decimalSeparator();
+}
 
-Qt::Alignment qtAlignment(TAlignment a)
-{
+Qt::Alignment qtAlignment(TAlignment a) {
     switch (a) {
     case taLeftJustify:
         return Qt::AlignLeft | Qt::AlignVCenter;
@@ -36,8 +37,7 @@ Qt::Alignment qtAlignment(TAlignment a)
 
 // The character a key press types, as the edit box would receive it; none for keys that only
 // move or delete (arrows, Home, Delete, function keys), which the edit handles itself.
-std::optional<QChar> typedCharacter(const QKeyEvent* e)
-{
+std::optional<QChar> typedCharacter(const QKeyEvent* e) {
     switch (e->key()) {
     case Qt::Key_Backspace:
         return QChar(kBackspace);
@@ -59,8 +59,7 @@ std::optional<QChar> typedCharacter(const QKeyEvent* e)
     return text.at(0);
 }
 
-bool allowedCharacter(QChar c)
-{
+bool allowedCharacter(QChar c) {
     const char16_t u = c.unicode();
     return u == kCtrlC || u == kBackspace || u == kCtrlV || u == kCtrlX || u == u',' || u == u'-' ||
            u == u'.' || (u >= u'0' && u <= u'9');
@@ -68,15 +67,13 @@ bool allowedCharacter(QChar c)
 
 } // namespace
 
-TNumEdit::TNumEdit(QWidget* owner) : QLineEdit(owner)
-{
+TNumEdit::TNumEdit(QWidget* owner) : QLineEdit(owner) {
     QLineEdit::setAlignment(qtAlignment(FAlignment));
 }
 
 TNumEdit::~TNumEdit() = default;
 
-void TNumEdit::setAlignment(TAlignment value)
-{
+void TNumEdit::setAlignment(TAlignment value) {
     if (value == FAlignment)
         return;
     FAlignment = value;
@@ -86,22 +83,19 @@ void TNumEdit::setAlignment(TAlignment value)
     update();
 }
 
-void TNumEdit::setDecimals(quint8 value)
-{
+void TNumEdit::setDecimals(quint8 value) {
     FDecimals = value;
     setValue(Value());
 }
 
-void TNumEdit::setShowSeparator(bool value)
-{
+void TNumEdit::setShowSeparator(bool value) {
     if (value == FShowSeparator)
         return;
     FShowSeparator = value;
     update();
 }
 
-double TNumEdit::textToNumber(const QString& text, const QString& name)
-{
+double TNumEdit::textToNumber(const QString& text, const QString& name) {
     if (text == name)
         return 0;
     const QChar sep = decimalSeparator();
@@ -124,30 +118,36 @@ double TNumEdit::textToNumber(const QString& text, const QString& name)
     return value;
 }
 
-double TNumEdit::Value() const { return textToNumber(text(), objectName()); }
+double TNumEdit::Value() const {
+    return textToNumber(text(), objectName());
+}
 
-void TNumEdit::setValue(double value)
-{
+void TNumEdit::setValue(double value) {
     setText(platform::FormatSettings::instance().formatFixed(value, FDecimals));
     if (hasFocus())
         selectAll();
     update();
 }
 
-QString TNumEdit::formattedText() const
-{
+QString TNumEdit::formattedText() const {
     const auto& fmt = platform::FormatSettings::instance();
-    return FShowSeparator ? fmt.formatNumber(Value(), FDecimals) : fmt.formatFixed(Value(), FDecimals);
+    return FShowSeparator ? fmt.formatNumber(Value(), FDecimals)
+                          : fmt.formatFixed(Value(), FDecimals);
 }
 
-bool TNumEdit::allSelected() const { return selectedText().size() == text().size(); }
+bool TNumEdit::allSelected() const {
+    return selectedText().size() == text().size();
+}
 
-int TNumEdit::caret() const { return hasSelectedText() ? selectionStart() : cursorPosition(); }
+int TNumEdit::caret() const {
+    return hasSelectedText() ? selectionStart() : cursorPosition();
+}
 
-void TNumEdit::refuse() { platform::messageBeep(); }
+void TNumEdit::refuse() {
+    platform::messageBeep();
+}
 
-std::optional<QChar> TNumEdit::filterTyped(QChar key)
-{
+std::optional<QChar> TNumEdit::filterTyped(QChar key) {
     const QChar sep = decimalSeparator();
 
     // 1. Filter.
@@ -217,8 +217,7 @@ std::optional<QChar> TNumEdit::filterTyped(QChar key)
     return key;
 }
 
-void TNumEdit::keyPressEvent(QKeyEvent* event)
-{
+void TNumEdit::keyPressEvent(QKeyEvent* event) {
     if (OnKeyDown) {
         int key = event->key();
         bool completed = false;
@@ -266,8 +265,7 @@ void TNumEdit::keyPressEvent(QKeyEvent* event)
     }
 }
 
-void TNumEdit::focusInEvent(QFocusEvent* event)
-{
+void TNumEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
     if (!m_inside) {
         // Entering from another control of the window (or as the window's first control).
@@ -281,8 +279,7 @@ void TNumEdit::focusInEvent(QFocusEvent* event)
     update();
 }
 
-void TNumEdit::focusOutEvent(QFocusEvent* event)
-{
+void TNumEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     m_selectOnClick = false;
     const Qt::FocusReason reason = event->reason();
@@ -298,16 +295,14 @@ void TNumEdit::focusOutEvent(QFocusEvent* event)
     update();
 }
 
-bool TNumEdit::inRange() const
-{
+bool TNumEdit::inRange() const {
     if (FMinValue == 0 && FMaxValue == 0)
         return true;
     const double v = Value();
     return FMinValue <= v && v <= FMaxValue;
 }
 
-bool TNumEdit::doLeave()
-{
+bool TNumEdit::doLeave() {
     if (!inRange()) {
         if (OnOutOfRange)
             OnOutOfRange(this);
@@ -325,16 +320,14 @@ bool TNumEdit::doLeave()
     return true;
 }
 
-void TNumEdit::mousePressEvent(QMouseEvent* event)
-{
+void TNumEdit::mousePressEvent(QMouseEvent* event) {
     QLineEdit::mousePressEvent(event);
     if (m_selectOnClick && event->button() == Qt::LeftButton)
         selectAll();
     m_selectOnClick = false;
 }
 
-void TNumEdit::paintEvent(QPaintEvent* event)
-{
+void TNumEdit::paintEvent(QPaintEvent* event) {
     if (hasFocus()) {
         QLineEdit::paintEvent(event);
         return;
@@ -347,6 +340,7 @@ void TNumEdit::paintEvent(QPaintEvent* event)
     area = area.marginsRemoved(textMargins());
     area.adjust(2, 0, -2, 0); // the edit's own horizontal margin
     painter.setClipRect(area);
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
     painter.drawText(area, int(qtAlignment(FAlignment)), formattedText());
 }

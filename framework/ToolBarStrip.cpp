@@ -3,8 +3,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-void styleToolBarStrip(QWidget* strip)
-{
+void styleToolBarStrip(QWidget* strip) {
     QPalette pal = strip->palette();
     pal.setColor(QPalette::Window, Qt::white);
     pal.setColor(QPalette::Button, Qt::white);
@@ -14,8 +13,7 @@ void styleToolBarStrip(QWidget* strip)
 
 QToolButton* addSpeedButton(QToolBar* bar, const QString& name, const QString& caption,
                             const QString& hint, bool showHint, const QIcon& glyph,
-                            QAction* before)
-{
+                            QAction* before) {
     auto* b = new QToolButton(bar);
     b->setObjectName(name);
     b->setText(caption);
@@ -42,8 +40,7 @@ QToolButton* addSpeedButton(QToolBar* bar, const QString& name, const QString& c
     return b;
 }
 
-QWidget* addToolDivider(QToolBar* bar, const QString& name, int width)
-{
+QWidget* addToolDivider(QToolBar* bar, const QString& name, int width) {
     auto* d = new QWidget(bar);
     d->setObjectName(name);
     d->setFixedSize(width, 26);

@@ -31,8 +31,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 // The background: a blue band with the product word over the left third, a white panel to
 // the right and a thin blue frame.
-QPixmap backgroundArtwork(const QSize& size)
-{
+QPixmap backgroundArtwork(const QSize& size) {
     QPixmap pm(size);
     pm.fill(Qt::white);
     QPainter p(&pm);
@@ -54,8 +53,7 @@ QPixmap backgroundArtwork(const QSize& size)
 }
 
 // The attention icon: a white exclamation mark in a dark blue disc.
-QPixmap attentionIcon(const QSize& size)
-{
+QPixmap attentionIcon(const QSize& size) {
     QPixmap pm(size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -75,8 +73,7 @@ QPixmap attentionIcon(const QSize& size)
 
 // The memo's text as its lines read back: each line closed by CR LF; a final line break
 // opens no empty line.
-QString memoLinesText(const QString& text)
-{
+QString memoLinesText(const QString& text) {
     if (text.isEmpty())
         return {};
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
@@ -86,8 +83,7 @@ QString memoLinesText(const QString& text)
     return lines.join(kCrLf) + kCrLf;
 }
 
-void runStatement(const QString& sql)
-{
+void runStatement(const QString& sql) {
     platform::Query q(QStringLiteral("Data_Base"));
     q.setSql({sql});
     q.execSql();
@@ -95,8 +91,7 @@ void runStatement(const QString& sql)
 
 } // namespace
 
-TF_Erro::TF_Erro(QWidget* owner) : QDialog(owner)
-{
+TF_Erro::TF_Erro(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("F_Erro"));
     setWindowTitle(QStringLiteral("Mensagem"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
@@ -109,8 +104,7 @@ TF_Erro::TF_Erro(QWidget* owner) : QDialog(owner)
 
 TF_Erro::~TF_Erro() = default;
 
-void TF_Erro::buildLayout()
-{
+void TF_Erro::buildLayout() {
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(0, 0, width(), height());
@@ -158,16 +152,18 @@ void TF_Erro::buildLayout()
     Fechar1->setShortcut(QKeySequence(Qt::Key_Return));
     platform::connectHandler(Copiarinformaestcnicas1, &QAction::triggered, this,
                              [this] { Copiarinformaestcnicas1Click(Copiarinformaestcnicas1); });
-    platform::connectHandler(Fechar1, &QAction::triggered, this, [this] { SpeedButton1Click(Fechar1); });
+    platform::connectHandler(Fechar1, &QAction::triggered, this,
+                             [this] { SpeedButton1Click(Fechar1); });
     Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Memo1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(Memo1->mapToGlobal(pos)); });
 }
 
-void TF_Erro::SpeedButton1Click(QObject*) { done(QDialog::Accepted); }
+void TF_Erro::SpeedButton1Click(QObject*) {
+    done(QDialog::Accepted);
+}
 
-QString TF_Erro::informacoesTecnicas() const
-{
+QString TF_Erro::informacoesTecnicas() const {
     const QStringList items{QStringLiteral("****** Mensagem Exibida ******"),
                             memoLinesText(Memo1->toPlainText()), QString(),
                             QStringLiteral("****** Mensagem Técnica ******"), sMensagemTecnica};
@@ -177,13 +173,11 @@ QString TF_Erro::informacoesTecnicas() const
     return text;
 }
 
-void TF_Erro::Copiarinformaestcnicas1Click(QObject*)
-{
+void TF_Erro::Copiarinformaestcnicas1Click(QObject*) {
     QGuiApplication::clipboard()->setText(informacoesTecnicas());
 }
 
-void TF_Erro::Translate(QObject*, const std::exception& E)
-{
+void TF_Erro::Translate(QObject*, const std::exception& E) {
     const QString message = platform::exceptionMessage(E);
     if (message.contains(QLatin1String("CTB_ONLINE"))) {
         ProcessarInconsistencias();
@@ -200,8 +194,7 @@ void TF_Erro::Translate(QObject*, const std::exception& E)
     platform::Prompts::exec(this);
 }
 
-void TF_Erro::ProcessarInconsistencias()
-{
+void TF_Erro::ProcessarInconsistencias() {
     runStatement(QStringLiteral("BEGIN") +
                  QStringLiteral("  VELTA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;") +
                  QStringLiteral("END;"));
@@ -210,10 +203,11 @@ void TF_Erro::ProcessarInconsistencias()
     const auto finish = [&app] {
         app.release(F_ProcessarContabilizacaoInconsistencia);
         F_ProcessarContabilizacaoInconsistencia = nullptr;
-        runStatement(QStringLiteral("BEGIN") +
-                     QStringLiteral("  VELTA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;") +
-                     QStringLiteral("  DELETE VELTA_FIS.INCONSISTENCIA_CONTABILIZACAO;") +
-                     QStringLiteral("END;"));
+        runStatement(
+            QStringLiteral("BEGIN") +
+            QStringLiteral("  VELTA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;") +
+            QStringLiteral("  DELETE VELTA_FIS.INCONSISTENCIA_CONTABILIZACAO;") +
+            QStringLiteral("END;"));
     };
     try {
         F_ProcessarContabilizacaoInconsistencia =
@@ -231,8 +225,7 @@ void TF_Erro::ProcessarInconsistencias()
     finish();
 }
 
-bool TF_Erro::eventFilter(QObject* watched, QEvent* event)
-{
+bool TF_Erro::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Memo1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -243,8 +236,7 @@ bool TF_Erro::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TF_Erro::showEvent(QShowEvent* event)
-{
+void TF_Erro::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     Memo1->setFocus();
 }

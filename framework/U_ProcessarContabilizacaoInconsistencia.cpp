@@ -27,31 +27,31 @@ struct GridColumn {
 };
 
 const GridColumn kColumns[] = {
-    {"CODIGO_EMPRESA", "Empresa", 76}, {"DATA", "Data", 74},
-    {"CHAVE", "Chave", 69},            {"ESPECIE", "Espécie", 126},
-    {"DOCUMENTO", "Documento", 146},   {"DESCRICAO", "Descrição", 0},
+    {"CODIGO_EMPRESA", "Empresa", 76},
+    {"DATA", "Data", 74},
+    {"CHAVE", "Chave", 69},
+    {"ESPECIE", "Espécie", 126},
+    {"DOCUMENTO", "Documento", 146},
+    {"DESCRICAO", "Descrição", 0},
 };
 
 } // namespace
 
 TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistencia(QWidget* owner)
-    : TF_Single_Form5(owner)
-{
+    : TF_Single_Form5(owner) {
     setObjectName(QStringLiteral("F_ProcessarContabilizacaoInconsistencia"));
     setWindowTitle(QStringLiteral("Inconsistências Contábeis"));
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     resize(885, 560);
 }
 
-TF_ProcessarContabilizacaoInconsistencia::~TF_ProcessarContabilizacaoInconsistencia()
-{
+TF_ProcessarContabilizacaoInconsistencia::~TF_ProcessarContabilizacaoInconsistencia() {
     // The grid and its model read the query: they go first.
     delete cxGrid1;
     delete DS_Inconsistencia;
 }
 
-QStringList TF_ProcessarContabilizacaoInconsistencia::sqlInconsistencia()
-{
+QStringList TF_ProcessarContabilizacaoInconsistencia::sqlInconsistencia() {
     return {QStringLiteral("select i.*,"),
             QStringLiteral("       substr(i.descricao_erro, 1, 250) descricao"),
             QStringLiteral("  from velta_fis.inconsistencia_contabilizacao i"),
@@ -60,8 +60,7 @@ QStringList TF_ProcessarContabilizacaoInconsistencia::sqlInconsistencia()
             QStringLiteral(" ")};
 }
 
-void TF_ProcessarContabilizacaoInconsistencia::buildLayout()
-{
+void TF_ProcessarContabilizacaoInconsistencia::buildLayout() {
     TF_Single_Form5::buildLayout();
 
     ToolButton1 = new QWidget(ToolBar1);
@@ -114,8 +113,7 @@ void TF_ProcessarContabilizacaoInconsistencia::buildLayout()
     atualizarGrade();
 }
 
-void TF_ProcessarContabilizacaoInconsistencia::atualizarGrade()
-{
+void TF_ProcessarContabilizacaoInconsistencia::atualizarGrade() {
     DS_Inconsistencia->refresh();
     int i = 0;
     for (const GridColumn& c : kColumns) {
@@ -128,8 +126,7 @@ void TF_ProcessarContabilizacaoInconsistencia::atualizarGrade()
                            platform::FormatSettings::instance().formatNumber(rows, 0));
 }
 
-void TF_ProcessarContabilizacaoInconsistencia::FormCreate(QObject* Sender)
-{
+void TF_ProcessarContabilizacaoInconsistencia::FormCreate(QObject* Sender) {
     TF_Single_Form5::FormCreate(Sender);
     sEmpresaContabil = NomeEmpresa(EmpresaAtual().toDouble());
     const QString& fmt = platform::FormatSettings::instance().shortDateFormat();
@@ -138,7 +135,6 @@ void TF_ProcessarContabilizacaoInconsistencia::FormCreate(QObject* Sender)
     sPeriodoContabil = inicio + QStringLiteral(" a ") + fim;
 }
 
-void TF_ProcessarContabilizacaoInconsistencia::FormShow(QObject* Sender)
-{
+void TF_ProcessarContabilizacaoInconsistencia::FormShow(QObject* Sender) {
     TF_Single_Form5::FormShow(Sender);
 }

@@ -12,8 +12,7 @@ namespace platform {
 namespace {
 
 // The last resort when even the error handler fails: a plain box, and nothing may escape.
-void showLastResort(const QString& text) noexcept
-{
+void showLastResort(const QString& text) noexcept {
     try {
         Prompts::error(text);
     } catch (...) {
@@ -23,17 +22,17 @@ void showLastResort(const QString& text) noexcept
 
 } // namespace
 
-Application& Application::instance()
-{
+Application& Application::instance() {
     // Never destroyed: it would outlive QApplication at process exit.
     static Application* app = new Application;
     return *app;
 }
 
-Application::Application() { setObjectName(QStringLiteral("Application")); }
+Application::Application() {
+    setObjectName(QStringLiteral("Application"));
+}
 
-void Application::ensureMainWindow()
-{
+void Application::ensureMainWindow() {
     if (m_mainWindow)
         return;
     auto* w = new QWidget(nullptr, Qt::Window);
@@ -42,10 +41,11 @@ void Application::ensureMainWindow()
     m_mainWindow = w;
 }
 
-void Application::setExceptionHandler(ExceptionHandler handler) { m_handler = std::move(handler); }
+void Application::setExceptionHandler(ExceptionHandler handler) {
+    m_handler = std::move(handler);
+}
 
-void Application::handleException(QObject* sender, std::exception_ptr e) noexcept
-{
+void Application::handleException(QObject* sender, std::exception_ptr e) noexcept {
     if (!e)
         return;
     try {
@@ -78,39 +78,33 @@ void Application::handleException(QObject* sender, std::exception_ptr e) noexcep
     }
 }
 
-void Application::adoptParent(QWidget* form, QWidget* parent)
-{
+void Application::adoptParent(QWidget* form, QWidget* parent) {
     if (parent && form->parentWidget() != parent)
         form->setParent(parent, form->windowFlags());
 }
 
-void Application::adopt(QObject* moduleWide)
-{
+void Application::adopt(QObject* moduleWide) {
     if (moduleWide)
         m_owned.append(QPointer<QObject>(moduleWide));
 }
 
-void Application::release(QWidget* form)
-{
+void Application::release(QWidget* form) {
     if (form)
         form->deleteLater();
 }
 
-void Application::shutdown()
-{
+void Application::shutdown() {
     const QList<QPointer<QObject>> owned = std::exchange(m_owned, {});
     for (const QPointer<QObject>& o : owned)
         delete o.data();
     delete m_mainWindow.data();
 }
 
-void Application::registerUnit(std::function<void()> init, std::function<void()> fin)
-{
+void Application::registerUnit(std::function<void()> init, std::function<void()> fin) {
     m_units.append(Unit{std::move(init), std::move(fin)});
 }
 
-void Application::startUnits()
-{
+void Application::startUnits() {
     for (const Unit& u : std::as_const(m_units)) {
         if (u.init)
             u.init();
@@ -118,8 +112,7 @@ void Application::startUnits()
     m_unitsStarted = true;
 }
 
-void Application::stopUnits()
-{
+void Application::stopUnits() {
     if (m_unitsStarted) {
         for (auto it = m_units.crbegin(); it != m_units.crend(); ++it) {
             if (it->fin)

@@ -40,13 +40,11 @@ public:
     /// window when there is one), calls its buildLayout(), then its FormCreate chain (each
     /// override calls its base first, so the chain runs base-first over the complete layout).
     /// A failure in any phase destroys the half-made form and propagates.
-    template <class T, class... Args>
-    T* createForm(Args&&... args);
+    template <class T, class... Args> T* createForm(Args&&... args);
 
     /// Destroys a form now. A form that has a destroy chain runs it first (through its
     /// runFormDestroy(), which runs the chain once however the form is destroyed).
-    template <class T>
-    void destroyForm(T* form);
+    template <class T> void destroyForm(T* form);
 
     /// Takes ownership of a module-wide object until shutdown().
     void adopt(QObject* moduleWide);
@@ -79,28 +77,24 @@ private:
     bool m_unitsStarted = false;
 };
 
-template <class T, class... Args>
-T* Application::createForm(Args&&... args)
-{
+template <class T, class... Args> T* Application::createForm(Args&&... args) {
     std::unique_ptr<T> form(new T(std::forward<Args>(args)...));
     if constexpr (std::is_base_of_v<QWidget, T>)
         adoptParent(form.get(), formParent());
-    if constexpr (requires(T& f) { f.buildLayout(); })
+    if constexpr (requires(T & f) { f.buildLayout(); })
         form->buildLayout();
-    if constexpr (requires(T& f, QObject* s) { f.FormCreate(s); })
+    if constexpr (requires(T & f, QObject * s) { f.FormCreate(s); })
         form->FormCreate(form.get());
-    else if constexpr (requires(T& f) { f.FormCreate(); })
+    else if constexpr (requires(T & f) { f.FormCreate(); })
         form->FormCreate();
     return form.release();
 }
 
-template <class T>
-void Application::destroyForm(T* form)
-{
+template <class T> void Application::destroyForm(T* form) {
     if (!form)
         return;
     std::unique_ptr<T> owned(form);
-    if constexpr (requires(T& f) { f.runFormDestroy(); })
+    if constexpr (requires(T & f) { f.runFormDestroy(); })
         form->runFormDestroy();
 }
 

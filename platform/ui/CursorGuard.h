@@ -8,8 +8,7 @@ namespace platform {
 
 /// Sets an override cursor for its lifetime; the destructor restores the previous one, also
 /// when the guarded code throws.
-template <Qt::CursorShape Shape>
-class CursorGuard {
+template <Qt::CursorShape Shape> class CursorGuard {
 public:
     CursorGuard() { QGuiApplication::setOverrideCursor(QCursor(Shape)); }
     ~CursorGuard() { QGuiApplication::restoreOverrideCursor(); }

@@ -4,8 +4,7 @@
 
 namespace platform {
 
-QString exceptionMessage(const std::exception& e)
-{
+QString exceptionMessage(const std::exception& e) {
     if (const auto* db = dynamic_cast<const DbError*>(&e))
         return db->message();
     return QString::fromUtf8(e.what());

@@ -8,34 +8,30 @@
 
 namespace platform {
 
-FieldEvents::FieldEvents(QWidget* widget) : QObject(widget), m_widget(widget)
-{
+FieldEvents::FieldEvents(QWidget* widget) : QObject(widget), m_widget(widget) {
     setObjectName(QStringLiteral("FieldEvents"));
     widget->installEventFilter(this);
 }
 
-FieldEvents& FieldEvents::of(QWidget* widget)
-{
+FieldEvents& FieldEvents::of(QWidget* widget) {
     if (FieldEvents* existing = find(widget))
         return *existing;
     return *new FieldEvents(widget);
 }
 
-FieldEvents* FieldEvents::find(QWidget* widget)
-{
-    return widget ? widget->findChild<FieldEvents*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+FieldEvents* FieldEvents::find(QWidget* widget) {
+    return widget ? widget->findChild<FieldEvents*>(QString(), Qt::FindDirectChildrenOnly)
+                  : nullptr;
 }
 
-bool FieldEvents::doLeave()
-{
+bool FieldEvents::doLeave() {
     if (OnExit)
         OnExit(m_widget);
     m_inside = false;
     return true;
 }
 
-bool FieldEvents::eventFilter(QObject* watched, QEvent* event)
-{
+bool FieldEvents::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_widget)
         return false;
     switch (event->type()) {

@@ -4,8 +4,7 @@
 
 namespace platform {
 
-void runHandler(QObject* sender, const std::function<void()>& f) noexcept
-{
+void runHandler(QObject* sender, const std::function<void()>& f) noexcept {
     try {
         f();
     } catch (...) {

@@ -15,11 +15,9 @@ void runHandler(QObject* sender, const std::function<void()>& f) noexcept;
 /// error handler sees. The functor may take the signal's arguments or none.
 template <class Sender, class Signal, class Func>
 QMetaObject::Connection connectHandler(Sender* sender, Signal signal, const QObject* context,
-                                       Func&& f)
-{
+                                       Func&& f) {
     return QObject::connect(
-        sender, signal, context,
-        [sender, fn = std::forward<Func>(f)](const auto&... args) mutable {
+        sender, signal, context, [sender, fn = std::forward<Func>(f)](const auto&... args) mutable {
             runHandler(sender, [&] {
                 if constexpr (std::is_invocable_v<decltype(fn)&, decltype(args)...>)
                     fn(args...);

@@ -7,15 +7,12 @@ int g_uiLanguage = LanguageDispatcher::Portuguese;
 } // namespace
 
 LanguageDispatcher::LanguageDispatcher(QObject* parent)
-    : QObject(parent),
-      m_langNames{QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")}
-{
-}
+    : QObject(parent), m_langNames{QStringLiteral("Portuguese"), QStringLiteral("Spanish"),
+                                   QStringLiteral("English")} {}
 
 LanguageDispatcher::~LanguageDispatcher() = default;
 
-void LanguageDispatcher::setActiveLanguage(int language)
-{
+void LanguageDispatcher::setActiveLanguage(int language) {
     g_uiLanguage = language;
     if (language == m_active)
         return;
@@ -23,6 +20,8 @@ void LanguageDispatcher::setActiveLanguage(int language)
     emit languageChanged(language);
 }
 
-int LanguageDispatcher::uiLanguage() { return g_uiLanguage; }
+int LanguageDispatcher::uiLanguage() {
+    return g_uiLanguage;
+}
 
 } // namespace platform

@@ -7,8 +7,7 @@
 
 namespace platform {
 
-bool LeaveHandling::leaveNow()
-{
+bool LeaveHandling::leaveNow() {
     bool let = false;
     try {
         let = doLeave();
@@ -19,8 +18,7 @@ bool LeaveHandling::leaveNow()
     return let;
 }
 
-LeaveHandling* leaveHandlingOf(QWidget* widget)
-{
+LeaveHandling* leaveHandlingOf(QWidget* widget) {
     if (!widget)
         return nullptr;
     if (auto* own = dynamic_cast<LeaveHandling*>(widget))
@@ -28,8 +26,7 @@ LeaveHandling* leaveHandlingOf(QWidget* widget)
     return FieldEvents::find(widget);
 }
 
-bool leaveFocusedControl(QWidget* window)
-{
+bool leaveFocusedControl(QWidget* window) {
     QWidget* focused = window ? window->focusWidget() : nullptr;
     if (!focused)
         return true;

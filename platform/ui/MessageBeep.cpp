@@ -6,15 +6,13 @@ namespace platform {
 
 namespace {
 int g_beeps = 0;
-std::function<void()>& beepHook()
-{
+std::function<void()>& beepHook() {
     static std::function<void()> hook;
     return hook;
 }
 } // namespace
 
-void messageBeep()
-{
+void messageBeep() {
     ++g_beeps;
     if (beepHook())
         beepHook()();
@@ -22,10 +20,16 @@ void messageBeep()
         QApplication::beep();
 }
 
-int messageBeepCount() { return g_beeps; }
+int messageBeepCount() {
+    return g_beeps;
+}
 
-void resetMessageBeepCount() { g_beeps = 0; }
+void resetMessageBeepCount() {
+    g_beeps = 0;
+}
 
-void setMessageBeepHook(std::function<void()> hook) { beepHook() = std::move(hook); }
+void setMessageBeepHook(std::function<void()> hook) {
+    beepHook() = std::move(hook);
+}
 
 } // namespace platform

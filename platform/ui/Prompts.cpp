@@ -26,24 +26,25 @@ struct State {
     bool scripted = false;
 };
 
-State& state()
-{
+State& state() {
     static State s;
     return s;
 }
 
-int languageIndex(int language) { return language >= 1 && language <= 3 ? language - 1 : 0; }
+int languageIndex(int language) {
+    return language >= 1 && language <= 3 ? language - 1 : 0;
+}
 
-QString pick(int language, const char* pt, const char* es, const char* en)
-{
+QString pick(int language, const char* pt, const char* es, const char* en) {
     const char* texts[] = {pt, es, en};
     return QString::fromUtf8(texts[languageIndex(language)]);
 }
 
-QWidget* dialogParent() { return Application::instance().mainWindow(); }
+QWidget* dialogParent() {
+    return Application::instance().mainWindow();
+}
 
-QMessageBox::Icon iconOf(Prompts::Kind kind)
-{
+QMessageBox::Icon iconOf(Prompts::Kind kind) {
     switch (kind) {
     case Prompts::Kind::Warning:
         return QMessageBox::Warning;
@@ -58,8 +59,7 @@ QMessageBox::Icon iconOf(Prompts::Kind kind)
 
 } // namespace
 
-QString Prompts::title(Kind kind, int language)
-{
+QString Prompts::title(Kind kind, int language) {
     switch (kind) {
     case Kind::Information:
         return pick(language, "Informação", "Información", "Information");
@@ -81,13 +81,20 @@ QString Prompts::title(Kind kind, int language)
     return {};
 }
 
-QString Prompts::yesCaption(int language) { return pick(language, "&Sim", "&Sí", "&Yes"); }
-QString Prompts::noCaption(int language) { return pick(language, "&Não", "&No", "&No"); }
-QString Prompts::okCaption(int language) { return pick(language, "OK", "OK", "OK"); }
-QString Prompts::cancelCaption(int language) { return pick(language, "Cancelar", "Cancelar", "Cancel"); }
+QString Prompts::yesCaption(int language) {
+    return pick(language, "&Sim", "&Sí", "&Yes");
+}
+QString Prompts::noCaption(int language) {
+    return pick(language, "&Não", "&No", "&No");
+}
+QString Prompts::okCaption(int language) {
+    return pick(language, "OK", "OK", "OK");
+}
+QString Prompts::cancelCaption(int language) {
+    return pick(language, "Cancelar", "Cancelar", "Cancel");
+}
 
-Prompts::Answer Prompts::answer(const Request& request)
-{
+Prompts::Answer Prompts::answer(const Request& request) {
     State& s = state();
     if (!s.queue.isEmpty())
         return s.queue.dequeue();
@@ -96,8 +103,7 @@ Prompts::Answer Prompts::answer(const Request& request)
     return Answer{};
 }
 
-bool Prompts::messageBox(Kind kind, const QString& text)
-{
+bool Prompts::messageBox(Kind kind, const QString& text) {
     const int lang = LanguageDispatcher::uiLanguage();
     const QString caption = title(kind, lang);
     state().log.append(Shown{kind, caption, text});
@@ -117,15 +123,23 @@ bool Prompts::messageBox(Kind kind, const QString& text)
     return true;
 }
 
-void Prompts::information(const QString& text) { messageBox(Kind::Information, text); }
-void Prompts::warning(const QString& text) { messageBox(Kind::Warning, text); }
-void Prompts::error(const QString& text) { messageBox(Kind::Error, text); }
-bool Prompts::confirm(const QString& text) { return messageBox(Kind::Confirmation, text); }
+void Prompts::information(const QString& text) {
+    messageBox(Kind::Information, text);
+}
+void Prompts::warning(const QString& text) {
+    messageBox(Kind::Warning, text);
+}
+void Prompts::error(const QString& text) {
+    messageBox(Kind::Error, text);
+}
+bool Prompts::confirm(const QString& text) {
+    return messageBox(Kind::Confirmation, text);
+}
 
 QString Prompts::openFileName(const QString& caption, const QString& directory,
-                              const QString& filter)
-{
-    const QString t = caption.isEmpty() ? title(Kind::OpenFile, LanguageDispatcher::uiLanguage()) : caption;
+                              const QString& filter) {
+    const QString t =
+        caption.isEmpty() ? title(Kind::OpenFile, LanguageDispatcher::uiLanguage()) : caption;
     state().log.append(Shown{Kind::OpenFile, t, directory});
     if (scripted()) {
         const Answer a = answer(Request{Kind::OpenFile, t, {}, directory, filter, nullptr});
@@ -134,9 +148,10 @@ QString Prompts::openFileName(const QString& caption, const QString& directory,
     return QFileDialog::getOpenFileName(dialogParent(), t, directory, filter);
 }
 
-QString Prompts::saveFileName(const QString& caption, const QString& proposed, const QString& filter)
-{
-    const QString t = caption.isEmpty() ? title(Kind::SaveFile, LanguageDispatcher::uiLanguage()) : caption;
+QString Prompts::saveFileName(const QString& caption, const QString& proposed,
+                              const QString& filter) {
+    const QString t =
+        caption.isEmpty() ? title(Kind::SaveFile, LanguageDispatcher::uiLanguage()) : caption;
     state().log.append(Shown{Kind::SaveFile, t, proposed});
     if (scripted()) {
         const Answer a = answer(Request{Kind::SaveFile, t, {}, proposed, filter, nullptr});
@@ -145,9 +160,9 @@ QString Prompts::saveFileName(const QString& caption, const QString& proposed, c
     return QFileDialog::getSaveFileName(dialogParent(), t, proposed, filter);
 }
 
-bool Prompts::printerDialog(QPrinter& printer, const QString& caption)
-{
-    const QString t = caption.isEmpty() ? title(Kind::Printer, LanguageDispatcher::uiLanguage()) : caption;
+bool Prompts::printerDialog(QPrinter& printer, const QString& caption) {
+    const QString t =
+        caption.isEmpty() ? title(Kind::Printer, LanguageDispatcher::uiLanguage()) : caption;
     state().log.append(Shown{Kind::Printer, t, printer.printerName()});
     if (scripted())
         return answer(Request{Kind::Printer, t, printer.printerName(), {}, {}, nullptr}).accepted;
@@ -156,8 +171,7 @@ bool Prompts::printerDialog(QPrinter& printer, const QString& caption)
     return dialog.exec() == QDialog::Accepted;
 }
 
-int Prompts::exec(QDialog* dialog)
-{
+int Prompts::exec(QDialog* dialog) {
     state().log.append(Shown{Kind::Modal, dialog->windowTitle(), dialog->objectName()});
     if (!scripted())
         return dialog->exec();
@@ -177,38 +191,43 @@ int Prompts::exec(QDialog* dialog)
             }
         }
         if (guard && guard->isVisible()) {
-            const Answer a = answer(Request{Kind::Modal, guard->windowTitle(), guard->objectName(),
-                                            {}, {}, guard.data()});
+            const Answer a = answer(Request{
+                Kind::Modal, guard->windowTitle(), guard->objectName(), {}, {}, guard.data()});
             guard->done(a.accepted ? QDialog::Accepted : QDialog::Rejected);
         }
     });
     return dialog->exec();
 }
 
-void Prompts::setScript(Script script)
-{
+void Prompts::setScript(Script script) {
     state().script = std::move(script);
     state().scripted = true;
 }
 
-void Prompts::enqueue(const Answer& answer)
-{
+void Prompts::enqueue(const Answer& answer) {
     state().queue.enqueue(answer);
     state().scripted = true;
 }
 
-void Prompts::setModalHook(ModalHook hook)
-{
+void Prompts::setModalHook(ModalHook hook) {
     state().hook = std::move(hook);
     state().scripted = true;
 }
 
-bool Prompts::scripted() { return state().scripted; }
+bool Prompts::scripted() {
+    return state().scripted;
+}
 
-void Prompts::reset() { state() = State{}; }
+void Prompts::reset() {
+    state() = State{};
+}
 
-const QList<Prompts::Shown>& Prompts::log() { return state().log; }
+const QList<Prompts::Shown>& Prompts::log() {
+    return state().log;
+}
 
-void Prompts::clearLog() { state().log.clear(); }
+void Prompts::clearLog() {
+    state().log.clear();
+}
 
 } // namespace platform

@@ -23,7 +23,16 @@ namespace platform {
 /// with the next answer (accepted or rejected).
 class Prompts {
 public:
-    enum class Kind { Information, Warning, Error, Confirmation, OpenFile, SaveFile, Printer, Modal };
+    enum class Kind {
+        Information,
+        Warning,
+        Error,
+        Confirmation,
+        OpenFile,
+        SaveFile,
+        Printer,
+        Modal
+    };
 
     /// What was shown; for a modal dialog the title is its window title and the text its
     /// object name.
@@ -37,8 +46,8 @@ public:
         Kind kind;
         QString title;
         QString text;
-        QString directory; ///< file dialogs: starting folder or proposed file
-        QString filter;    ///< file dialogs: name filter
+        QString directory;         ///< file dialogs: starting folder or proposed file
+        QString filter;            ///< file dialogs: name filter
         QWidget* widget = nullptr; ///< modal dialogs: the dialog
     };
     struct Answer {

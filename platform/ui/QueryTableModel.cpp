@@ -5,24 +5,20 @@
 namespace platform {
 
 QueryTableModel::QueryTableModel(Query* query, QObject* parent)
-    : QAbstractTableModel(parent), m_query(query)
-{
+    : QAbstractTableModel(parent), m_query(query) {
     refresh();
 }
 
-void QueryTableModel::setColumns(const QList<Column>& columns)
-{
+void QueryTableModel::setColumns(const QList<Column>& columns) {
     m_wanted = columns;
     refresh();
 }
 
-QString QueryTableModel::fieldName(int column) const
-{
+QString QueryTableModel::fieldName(int column) const {
     return m_names.value(column);
 }
 
-void QueryTableModel::resolveColumns()
-{
+void QueryTableModel::resolveColumns() {
     m_fieldIndex.clear();
     m_captions.clear();
     m_names.clear();
@@ -46,8 +42,7 @@ void QueryTableModel::resolveColumns()
     }
 }
 
-void QueryTableModel::refresh()
-{
+void QueryTableModel::refresh() {
     beginResetModel();
     m_rows.clear();
     resolveColumns();
@@ -57,18 +52,15 @@ void QueryTableModel::refresh()
     endResetModel();
 }
 
-int QueryTableModel::rowCount(const QModelIndex& parent) const
-{
+int QueryTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
-int QueryTableModel::columnCount(const QModelIndex& parent) const
-{
+int QueryTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_fieldIndex.size());
 }
 
-QVariant QueryTableModel::data(const QModelIndex& index, int role) const
-{
+QVariant QueryTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_fieldIndex.size())
         return {};
     const Cell& cell = m_rows.at(index.row()).at(index.column());
@@ -90,8 +82,7 @@ QVariant QueryTableModel::data(const QModelIndex& index, int role) const
     }
 }
 
-QVariant QueryTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
+QVariant QueryTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (section < 0 || section >= m_captions.size())
@@ -103,13 +94,11 @@ QVariant QueryTableModel::headerData(int section, Qt::Orientation orientation, i
     return {};
 }
 
-bool QueryTableModel::canFetchMore(const QModelIndex& parent) const
-{
+bool QueryTableModel::canFetchMore(const QModelIndex& parent) const {
     return !parent.isValid() && !m_exhausted;
 }
 
-void QueryTableModel::fetchMore(const QModelIndex& parent)
-{
+void QueryTableModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid() || m_exhausted)
         return;
     // The query stands on the first row not read yet.

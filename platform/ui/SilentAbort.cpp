@@ -2,8 +2,12 @@
 
 namespace platform {
 
-const char* SilentAbort::what() const noexcept { return "Operation aborted"; }
+const char* SilentAbort::what() const noexcept {
+    return "Operation aborted";
+}
 
-void abortSilently() { throw SilentAbort(); }
+void abortSilently() {
+    throw SilentAbort();
+}
 
 } // namespace platform

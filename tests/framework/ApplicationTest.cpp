@@ -18,9 +18,9 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+using frameworktest::ScopedUiState;
 using platform::Application;
 using platform::Prompts;
-using frameworktest::ScopedUiState;
 
 namespace {
 
@@ -30,8 +30,7 @@ struct Received {
     int calls = 0;
 };
 
-void installRecorder(Received& r)
-{
+void installRecorder(Received& r) {
     Application::instance().setExceptionHandler([&r](QObject* s, const std::exception& e) {
         r.sender = s;
         r.message = QString::fromUtf8(e.what());
@@ -41,8 +40,7 @@ void installRecorder(Received& r)
 
 } // namespace
 
-TEST(ApplicationTest, SilentAbortNeverReachesTheHandler)
-{
+TEST(ApplicationTest, SilentAbortNeverReachesTheHandler) {
     ScopedUiState ui;
     Received r;
     installRecorder(r);
@@ -51,8 +49,7 @@ TEST(ApplicationTest, SilentAbortNeverReachesTheHandler)
     EXPECT_TRUE(Prompts::log().isEmpty());
 }
 
-TEST(ApplicationTest, OtherFailuresReachTheHandlerWithTheirSender)
-{
+TEST(ApplicationTest, OtherFailuresReachTheHandlerWithTheirSender) {
     ScopedUiState ui;
     Received r;
     installRecorder(r);
@@ -63,8 +60,7 @@ TEST(ApplicationTest, OtherFailuresReachTheHandlerWithTheirSender)
     EXPECT_EQ(r.message, QStringLiteral("ORA-00001: x"));
 }
 
-TEST(ApplicationTest, NonStandardExceptionsReachTheHandlerToo)
-{
+TEST(ApplicationTest, NonStandardExceptionsReachTheHandlerToo) {
     ScopedUiState ui;
     Received r;
     installRecorder(r);
@@ -72,8 +68,7 @@ TEST(ApplicationTest, NonStandardExceptionsReachTheHandlerToo)
     EXPECT_EQ(r.calls, 1);
 }
 
-TEST(ApplicationTest, WithoutHandlerAPlainErrorBoxShowsTheMessage)
-{
+TEST(ApplicationTest, WithoutHandlerAPlainErrorBoxShowsTheMessage) {
     ScopedUiState ui;
     platform::runHandler(nullptr, [] { throw std::runtime_error("Falhou"); });
     ASSERT_EQ(Prompts::log().size(), 1);
@@ -82,8 +77,7 @@ TEST(ApplicationTest, WithoutHandlerAPlainErrorBoxShowsTheMessage)
     EXPECT_EQ(Prompts::log().at(0).text, QStringLiteral("Falhou"));
 }
 
-TEST(ApplicationTest, AHandlerThatThrowsHasItsOwnMessageShownAndNothingEscapes)
-{
+TEST(ApplicationTest, AHandlerThatThrowsHasItsOwnMessageShownAndNothingEscapes) {
     ScopedUiState ui;
     Application::instance().setExceptionHandler([](QObject*, const std::exception&) {
         throw platform::DbError(QStringLiteral("lookup failed"));
@@ -93,8 +87,7 @@ TEST(ApplicationTest, AHandlerThatThrowsHasItsOwnMessageShownAndNothingEscapes)
     EXPECT_EQ(Prompts::log().at(0).text, QStringLiteral("lookup failed"));
 }
 
-TEST(ApplicationTest, AHandlerThatAbortsSilentlyShowsNothing)
-{
+TEST(ApplicationTest, AHandlerThatAbortsSilentlyShowsNothing) {
     ScopedUiState ui;
     Application::instance().setExceptionHandler(
         [](QObject*, const std::exception&) { platform::abortSilently(); });
@@ -102,8 +95,7 @@ TEST(ApplicationTest, AHandlerThatAbortsSilentlyShowsNothing)
     EXPECT_TRUE(Prompts::log().isEmpty());
 }
 
-TEST(ApplicationTest, ConnectHandlerRoutesAFailureInASlotAndTheConnectionStaysUsable)
-{
+TEST(ApplicationTest, ConnectHandlerRoutesAFailureInASlotAndTheConnectionStaysUsable) {
     ScopedUiState ui;
     Received r;
     installRecorder(r);
@@ -120,8 +112,7 @@ TEST(ApplicationTest, ConnectHandlerRoutesAFailureInASlotAndTheConnectionStaysUs
     EXPECT_EQ(r.sender, &button);
 }
 
-TEST(ApplicationTest, ConnectHandlerAcceptsAFunctorWithoutTheSignalArguments)
-{
+TEST(ApplicationTest, ConnectHandlerAcceptsAFunctorWithoutTheSignalArguments) {
     ScopedUiState ui;
     QPushButton button;
     int runs = 0;
@@ -137,14 +128,13 @@ QStringList g_steps;
 class ProbeBase : public QWidget {
 public:
     explicit ProbeBase(int tag = 0) : m_tag(tag) { g_steps << QStringLiteral("construct"); }
-    virtual void buildLayout()
-    {
+    virtual void buildLayout() {
         label = new QLabel(this);
         g_steps << QStringLiteral("layout");
     }
-    virtual void FormCreate(QObject* sender)
-    {
-        g_steps << (sender == this && label ? QStringLiteral("create base") : QStringLiteral("bad"));
+    virtual void FormCreate(QObject* sender) {
+        g_steps << (sender == this && label ? QStringLiteral("create base")
+                                            : QStringLiteral("bad"));
     }
     virtual void FormDestroy(QObject*) { g_steps << QStringLiteral("destroy"); }
     void runFormDestroy() { FormDestroy(this); }
@@ -155,14 +145,12 @@ public:
 class ProbeDerived : public ProbeBase {
 public:
     using ProbeBase::ProbeBase;
-    void buildLayout() override
-    {
+    void buildLayout() override {
         ProbeBase::buildLayout();
         extra = new QLabel(this);
         g_steps << QStringLiteral("layout derived");
     }
-    void FormCreate(QObject* sender) override
-    {
+    void FormCreate(QObject* sender) override {
         ProbeBase::FormCreate(sender);
         g_steps << (extra ? QStringLiteral("create derived") : QStringLiteral("bad"));
     }
@@ -178,8 +166,7 @@ public:
 
 } // namespace
 
-TEST(ApplicationTest, CreateFormBuildsTheLayoutThenRunsTheCreateChainBaseFirst)
-{
+TEST(ApplicationTest, CreateFormBuildsTheLayoutThenRunsTheCreateChainBaseFirst) {
     ScopedUiState ui;
     g_steps.clear();
     std::unique_ptr<ProbeDerived> form(Application::instance().createForm<ProbeDerived>(7));
@@ -189,8 +176,7 @@ TEST(ApplicationTest, CreateFormBuildsTheLayoutThenRunsTheCreateChainBaseFirst)
                                     QStringLiteral("create derived")}));
 }
 
-TEST(ApplicationTest, CreateFormParentsTheFormToTheApplicationWindow)
-{
+TEST(ApplicationTest, CreateFormParentsTheFormToTheApplicationWindow) {
     ScopedUiState ui;
     Application::instance().ensureMainWindow();
     QWidget* main = Application::instance().mainWindow();
@@ -202,16 +188,14 @@ TEST(ApplicationTest, CreateFormParentsTheFormToTheApplicationWindow)
     EXPECT_TRUE(form->isWindow()) << "a window of its own, owned by the application window";
 }
 
-TEST(ApplicationTest, AFailedCreationDestroysTheHalfMadeFormAndPropagates)
-{
+TEST(ApplicationTest, AFailedCreationDestroysTheHalfMadeFormAndPropagates) {
     ScopedUiState ui;
     FailingProbe::destroyed = false;
     EXPECT_THROW(Application::instance().createForm<FailingProbe>(), std::runtime_error);
     EXPECT_TRUE(FailingProbe::destroyed);
 }
 
-TEST(ApplicationTest, ReleaseDestroysOnlyOnceTheCurrentEventHasFinished)
-{
+TEST(ApplicationTest, ReleaseDestroysOnlyOnceTheCurrentEventHasFinished) {
     ScopedUiState ui;
     QPointer<QWidget> form = new QWidget;
     Application::instance().release(form);
@@ -220,8 +204,7 @@ TEST(ApplicationTest, ReleaseDestroysOnlyOnceTheCurrentEventHasFinished)
     EXPECT_TRUE(form.isNull());
 }
 
-TEST(ApplicationTest, DestroyFormRunsTheDestroyChainFirst)
-{
+TEST(ApplicationTest, DestroyFormRunsTheDestroyChainFirst) {
     ScopedUiState ui;
     g_steps.clear();
     auto* form = Application::instance().createForm<ProbeDerived>();
@@ -230,8 +213,7 @@ TEST(ApplicationTest, DestroyFormRunsTheDestroyChainFirst)
     EXPECT_EQ(g_steps, QStringList{QStringLiteral("destroy")});
 }
 
-TEST(ApplicationTest, ShutdownDestroysTheAdoptedObjectsStillAlive)
-{
+TEST(ApplicationTest, ShutdownDestroysTheAdoptedObjectsStillAlive) {
     ScopedUiState ui;
     Application& app = Application::instance();
     QPointer<QObject> a = new QObject;
@@ -244,12 +226,13 @@ TEST(ApplicationTest, ShutdownDestroysTheAdoptedObjectsStillAlive)
     EXPECT_EQ(app.mainWindow(), nullptr);
 }
 
-TEST(ApplicationTest, UnitsStartInOrderAndStopInReverseOnce)
-{
+TEST(ApplicationTest, UnitsStartInOrderAndStopInReverseOnce) {
     Application& app = Application::instance();
     QStringList log;
-    app.registerUnit([&] { log << QStringLiteral("init A"); }, [&] { log << QStringLiteral("fin A"); });
-    app.registerUnit([&] { log << QStringLiteral("init B"); }, [&] { log << QStringLiteral("fin B"); });
+    app.registerUnit([&] { log << QStringLiteral("init A"); },
+                     [&] { log << QStringLiteral("fin A"); });
+    app.registerUnit([&] { log << QStringLiteral("init B"); },
+                     [&] { log << QStringLiteral("fin B"); });
     app.startUnits();
     EXPECT_TRUE(app.unitsStarted());
     app.stopUnits();
@@ -259,8 +242,7 @@ TEST(ApplicationTest, UnitsStartInOrderAndStopInReverseOnce)
                                 QStringLiteral("fin B"), QStringLiteral("fin A")}));
 }
 
-TEST(ApplicationTest, StopWithoutStartRunsNoFinalisation)
-{
+TEST(ApplicationTest, StopWithoutStartRunsNoFinalisation) {
     Application& app = Application::instance();
     int fins = 0;
     app.registerUnit({}, [&] { ++fins; });
@@ -268,8 +250,7 @@ TEST(ApplicationTest, StopWithoutStartRunsNoFinalisation)
     EXPECT_EQ(fins, 0);
 }
 
-TEST(CursorGuardTest, RestoredAlsoWhenTheGuardedCodeThrows)
-{
+TEST(CursorGuardTest, RestoredAlsoWhenTheGuardedCodeThrows) {
     ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
     try {
         platform::SqlWaitCursor wait;
@@ -285,20 +266,18 @@ TEST(CursorGuardTest, RestoredAlsoWhenTheGuardedCodeThrows)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-TEST(MessageBeepTest, EveryBeepIsCounted)
-{
+TEST(MessageBeepTest, EveryBeepIsCounted) {
     ScopedUiState ui;
     platform::messageBeep();
     platform::messageBeep();
     EXPECT_EQ(platform::messageBeepCount(), 2);
 }
 
-TEST(LanguageTest, ATableAppliesTheActiveLanguageAtOnceAndOnEveryChange)
-{
+TEST(LanguageTest, ATableAppliesTheActiveLanguageAtOnceAndOnEveryChange) {
     platform::LanguageDispatcher dispatcher;
-    EXPECT_EQ(dispatcher.langNames(), (QStringList{QStringLiteral("Portuguese"),
-                                                   QStringLiteral("Spanish"),
-                                                   QStringLiteral("English")}));
+    EXPECT_EQ(dispatcher.langNames(),
+              (QStringList{QStringLiteral("Portuguese"), QStringLiteral("Spanish"),
+                           QStringLiteral("English")}));
     QWidget form;
     form.setObjectName(QStringLiteral("F_Form"));
     auto* label = new QLabel(QStringLiteral("Empresa"), &form);
@@ -327,8 +306,7 @@ TEST(LanguageTest, ATableAppliesTheActiveLanguageAtOnceAndOnEveryChange)
     EXPECT_EQ(platform::LanguageDispatcher::uiLanguage(), 1);
 }
 
-TEST(FieldEventsTest, LeaveNowRunsTheExitOnceAndAnAbortKeepsTheFocus)
-{
+TEST(FieldEventsTest, LeaveNowRunsTheExitOnceAndAnAbortKeepsTheFocus) {
     ScopedUiState ui;
     QWidget window;
     auto* layout = new QVBoxLayout(&window);

@@ -32,8 +32,7 @@ public:
     int enters = 0;
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override
-    {
+    void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Return)
             ++enters;
         QTableView::keyPressEvent(e);
@@ -51,8 +50,7 @@ public:
     QStringList events;
     static inline int destroyHooks = 0;
 
-    void buildLayout() override
-    {
+    void buildLayout() override {
         TF_Single_Form5::buildLayout();
         first = new QLineEdit(this);
         second = new QLineEdit(this);
@@ -64,24 +62,20 @@ public:
                            static_cast<QWidget*>(notes), static_cast<QWidget*>(grid)})
             formLayout()->addWidget(w);
     }
-    void FormCreate(QObject* Sender) override
-    {
+    void FormCreate(QObject* Sender) override {
         TF_Single_Form5::FormCreate(Sender);
         events << (B_Sair ? QStringLiteral("create with layout") : QStringLiteral("create"));
     }
-    void FormShow(QObject* Sender) override
-    {
+    void FormShow(QObject* Sender) override {
         TF_Single_Form5::FormShow(Sender);
         events << QStringLiteral("show");
     }
-    void FormDestroy(QObject* Sender) override
-    {
+    void FormDestroy(QObject* Sender) override {
         TF_Single_Form5::FormDestroy(Sender);
         events << QStringLiteral("destroy");
         ++destroyHooks;
     }
-    void B_SairClick(QObject* Sender) override
-    {
+    void B_SairClick(QObject* Sender) override {
         events << QStringLiteral("sair:") + Sender->objectName();
         TF_Single_Form5::B_SairClick(Sender);
     }
@@ -95,8 +89,7 @@ struct FormUnderTest {
 
 } // namespace
 
-TEST(BaseFormsTest, TheStripCarriesTheExitButton)
-{
+TEST(BaseFormsTest, TheStripCarriesTheExitButton) {
     FormUnderTest t;
     FieldsForm& f = *t.form;
     EXPECT_EQ(f.objectName(), QStringLiteral("F_Single_Form5"));
@@ -109,11 +102,11 @@ TEST(BaseFormsTest, TheStripCarriesTheExitButton)
     EXPECT_EQ(f.Panel_ToolBar->palette().color(QPalette::Window), QColor(Qt::white));
     EXPECT_EQ(f.Sair1->text(), QStringLiteral("&Sair"));
     EXPECT_EQ(f.Sair1->shortcut(), QKeySequence(Qt::Key_Escape));
-    EXPECT_EQ(f.events, (QStringList{QStringLiteral("create with layout"), QStringLiteral("show")}));
+    EXPECT_EQ(f.events,
+              (QStringList{QStringLiteral("create with layout"), QStringLiteral("show")}));
 }
 
-TEST(BaseFormsTest, EnterInASingleLineFieldMovesOnAndInsertsNothing)
-{
+TEST(BaseFormsTest, EnterInASingleLineFieldMovesOnAndInsertsNothing) {
     FormUnderTest t;
     t.form->first->setFocus();
     t.form->first->setText(QStringLiteral("abc"));
@@ -122,8 +115,7 @@ TEST(BaseFormsTest, EnterInASingleLineFieldMovesOnAndInsertsNothing)
     EXPECT_EQ(t.form->first->text(), QStringLiteral("abc"));
 }
 
-TEST(BaseFormsTest, OtherKeysPassUnchanged)
-{
+TEST(BaseFormsTest, OtherKeysPassUnchanged) {
     FormUnderTest t;
     t.form->first->setFocus();
     QTest::keyClicks(t.form->first, QStringLiteral("xy"));
@@ -131,8 +123,7 @@ TEST(BaseFormsTest, OtherKeysPassUnchanged)
     EXPECT_TRUE(t.form->first->hasFocus());
 }
 
-TEST(BaseFormsTest, EnterInAMultiLineBoxStartsANewLine)
-{
+TEST(BaseFormsTest, EnterInAMultiLineBoxStartsANewLine) {
     FormUnderTest t;
     t.form->notes->setFocus();
     QTest::keyClicks(t.form->notes, QStringLiteral("a"));
@@ -160,8 +151,7 @@ class GridEnterTest : public ::testing::TestWithParam<GridCase> {};
 
 } // namespace
 
-TEST_P(GridEnterTest, EnterMovesTheGridColumnAndStillReachesTheGrid)
-{
+TEST_P(GridEnterTest, EnterMovesTheGridColumnAndStillReachesTheGrid) {
     FormUnderTest t;
     CountingGrid* grid = t.form->grid;
     grid->setFocus();
@@ -176,8 +166,7 @@ TEST_P(GridEnterTest, EnterMovesTheGridColumnAndStillReachesTheGrid)
 INSTANTIATE_TEST_SUITE_P(Table, GridEnterTest, ::testing::ValuesIn(kGrid),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BaseFormsTest, EscapeClosesThroughTheExitButtonsHandler)
-{
+TEST(BaseFormsTest, EscapeClosesThroughTheExitButtonsHandler) {
     FormUnderTest t;
     t.form->first->setFocus();
     QTest::keyClick(t.form->first, Qt::Key_Escape);
@@ -186,8 +175,7 @@ TEST(BaseFormsTest, EscapeClosesThroughTheExitButtonsHandler)
         << "Sair1Click clicks B_Sair, so its handler runs";
 }
 
-TEST(BaseFormsTest, EscapeInAModalFormEndsItsModalLoop)
-{
+TEST(BaseFormsTest, EscapeInAModalFormEndsItsModalLoop) {
     ScopedUiState ui;
     std::unique_ptr<FieldsForm> form(Application::instance().createForm<FieldsForm>());
     platform::Prompts::setModalHook([&](QDialog* d) {
@@ -200,8 +188,7 @@ TEST(BaseFormsTest, EscapeInAModalFormEndsItsModalLoop)
     EXPECT_TRUE(form->events.contains(QStringLiteral("sair:B_Sair")));
 }
 
-TEST(BaseFormsTest, ReleasedFormRunsItsDestroyHook)
-{
+TEST(BaseFormsTest, ReleasedFormRunsItsDestroyHook) {
     ScopedUiState ui;
     QPointer<FieldsForm> form = Application::instance().createForm<FieldsForm>();
     FieldsForm::destroyHooks = 0;
@@ -223,8 +210,7 @@ public:
     QLineEdit* other = nullptr;
     QStringList log;
 
-    void buildLayout() override
-    {
+    void buildLayout() override {
         TF_Consult_Form5::buildLayout();
         dbeCodigo = new TNumEdit(this);
         dbeCodigo->setObjectName(QStringLiteral("dbeCodigo"));
@@ -240,8 +226,7 @@ public:
             }
         };
     }
-    void B_LocalizaClick(QObject* Sender) override
-    {
+    void B_LocalizaClick(QObject* Sender) override {
         TF_Consult_Form5::B_LocalizaClick(Sender);
         log << QStringLiteral("search");
     }
@@ -249,8 +234,7 @@ public:
 
 } // namespace
 
-TEST(ConsultFormTest, TheConsultationStrip)
-{
+TEST(ConsultFormTest, TheConsultationStrip) {
     ScopedUiState ui;
     std::unique_ptr<SearchForm> f(Application::instance().createForm<SearchForm>());
     EXPECT_EQ(f->windowTitle(), QStringLiteral("F_Consult_Form5"));
@@ -273,8 +257,7 @@ TEST(ConsultFormTest, TheConsultationStrip)
     EXPECT_FALSE(order.contains(QStringLiteral("b_grafico"))) << "hidden";
 }
 
-TEST(ConsultFormTest, SearchRunsAfterTheFieldsExitHandling)
-{
+TEST(ConsultFormTest, SearchRunsAfterTheFieldsExitHandling) {
     ScopedUiState ui;
     std::unique_ptr<SearchForm> f(Application::instance().createForm<SearchForm>());
     showActive(f.get());
@@ -285,8 +268,7 @@ TEST(ConsultFormTest, SearchRunsAfterTheFieldsExitHandling)
     EXPECT_EQ(f->focusWidget(), nullptr) << "the form's active control becomes none";
 }
 
-TEST(ConsultFormTest, AnAbortInTheExitHandlingStopsTheSearch)
-{
+TEST(ConsultFormTest, AnAbortInTheExitHandlingStopsTheSearch) {
     ScopedUiState ui;
     std::unique_ptr<SearchForm> f(Application::instance().createForm<SearchForm>());
     showActive(f.get());
@@ -303,8 +285,7 @@ TEST(ConsultFormTest, AnAbortInTheExitHandlingStopsTheSearch)
     EXPECT_EQ(f->log.mid(1), (QStringList{QStringLiteral("exit 8"), QStringLiteral("search")}));
 }
 
-TEST(ConsultFormTest, SearchWithoutAFocusedFieldJustSearches)
-{
+TEST(ConsultFormTest, SearchWithoutAFocusedFieldJustSearches) {
     ScopedUiState ui;
     std::unique_ptr<SearchForm> f(Application::instance().createForm<SearchForm>());
     f->B_Localiza->click();

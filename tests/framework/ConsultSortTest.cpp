@@ -29,7 +29,10 @@ const QString O = QStringLiteral("/* Clausula ORDER BY */");
 const QString S = QStringLiteral("select a \"Código\" from t");
 
 const SortCase kSort[] = {
-    {"FirstClickAddsBothMarkers", {S}, "Código", {S, W, O, QStringLiteral("ORDER BY \"Código\"")},
+    {"FirstClickAddsBothMarkers",
+     {S},
+     "Código",
+     {S, W, O, QStringLiteral("ORDER BY \"Código\"")},
      "no ORDER BY marker yet: the WHERE marker goes first"},
     {"SecondClickReplacesTheSort",
      {S, W, O, QStringLiteral("ORDER BY \"Código\"")},
@@ -43,7 +46,10 @@ const SortCase kSort[] = {
      {S, QStringLiteral("/* Clausula ORDER BY */ primeiro"), QStringLiteral("x"), O,
       QStringLiteral("ORDER BY \"Nome\"")},
      "only the last marker line starts the cut"},
-    {"QuoteInsideTheNameIsDoubled", {S, W}, "a\"b", {S, W, W, O, QStringLiteral("ORDER BY \"a\"\"b\"")},
+    {"QuoteInsideTheNameIsDoubled",
+     {S, W},
+     "a\"b",
+     {S, W, W, O, QStringLiteral("ORDER BY \"a\"\"b\"")},
      "a WHERE marker alone is no ORDER BY marker"},
 };
 
@@ -51,8 +57,7 @@ class SortSqlTest : public ::testing::TestWithParam<SortCase> {};
 
 } // namespace
 
-TEST_P(SortSqlTest, MarkerLinesAreEdited)
-{
+TEST_P(SortSqlTest, MarkerLinesAreEdited) {
     const SortCase& c = GetParam();
     EXPECT_EQ(TF_Consult_Form5::sqlOrdenadoPor(c.sql, QString::fromUtf8(c.field)), c.expected)
         << c.why;
@@ -61,8 +66,7 @@ TEST_P(SortSqlTest, MarkerLinesAreEdited)
 INSTANTIATE_TEST_SUITE_P(Table, SortSqlTest, ::testing::ValuesIn(kSort),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SortSqlTest, TwoClicksInARowLeaveASingleOrderBy)
-{
+TEST(SortSqlTest, TwoClicksInARowLeaveASingleOrderBy) {
     QStringList sql{S};
     sql = TF_Consult_Form5::sqlOrdenadoPor(sql, QStringLiteral("A"));
     sql = TF_Consult_Form5::sqlOrdenadoPor(sql, QStringLiteral("B"));
@@ -72,8 +76,7 @@ TEST(SortSqlTest, TwoClicksInARowLeaveASingleOrderBy)
 
 class ConsultSortDbTest : public ::testing::TestWithParam<hostdb::Backend> {};
 
-TEST_P(ConsultSortDbTest, TitleClickReSortsTheQueryOnTheServer)
-{
+TEST_P(ConsultSortDbTest, TitleClickReSortsTheQueryOnTheServer) {
     VELTA_SKIP_IF_NO_BACKEND(GetParam());
     ScopedUiState ui;
     frameworktest::DataBaseOnTestConnection data(GetParam());
@@ -113,13 +116,13 @@ TEST_P(ConsultSortDbTest, TitleClickReSortsTheQueryOnTheServer)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "hourglass restored";
 
     form->CliqueTitulo(grid, 0);
-    EXPECT_EQ(column(0), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    EXPECT_EQ(column(0),
+              (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
     EXPECT_EQ(query.sql().filter(QStringLiteral("ORDER BY \"")).size(), 1);
     EXPECT_EQ(query.sql().filter(QStringLiteral("/* Clausula WHERE */")).size(), 1);
 }
 
-TEST_P(ConsultSortDbTest, AFailingReSortReachesTheHandlerAndRestoresTheCursor)
-{
+TEST_P(ConsultSortDbTest, AFailingReSortReachesTheHandlerAndRestoresTheCursor) {
     VELTA_SKIP_IF_NO_BACKEND(GetParam());
     ScopedUiState ui;
     frameworktest::DataBaseOnTestConnection data(GetParam());
@@ -132,7 +135,8 @@ TEST_P(ConsultSortDbTest, AFailingReSortReachesTheHandlerAndRestoresTheCursor)
     grid->setModel(model);
     form->bindTitleClick(grid);
     int failures = 0;
-    Application::instance().setExceptionHandler([&](QObject*, const std::exception&) { ++failures; });
+    Application::instance().setExceptionHandler(
+        [&](QObject*, const std::exception&) { ++failures; });
     // The table went away since the grid was filled: the re-opened statement fails.
     query.sql()[0] = QStringLiteral("select CODIGO_EMPRESA from VELTA_FIS.NAO_EXISTE");
     emit grid->horizontalHeader()->sectionClicked(0);

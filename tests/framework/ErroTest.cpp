@@ -39,8 +39,7 @@ struct Shown {
 
 class ErroTest : public ::testing::TestWithParam<hostdb::Backend> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         VELTA_SKIP_IF_NO_BACKEND(GetParam());
         m_ui = std::make_unique<ScopedUiState>();
         m_data = std::make_unique<frameworktest::DataBaseOnTestConnection>(GetParam());
@@ -48,8 +47,7 @@ protected:
         F_Erro = Application::instance().createForm<TF_Erro>();
         Prompts::setModalHook([this](QDialog* d) { onModal(d); });
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         delete F_Erro;
         F_Erro = nullptr;
         m_data.reset();
@@ -57,8 +55,7 @@ protected:
     }
 
     /// Records what is shown, then closes it the way closeWith says.
-    void onModal(QDialog* d)
-    {
+    void onModal(QDialog* d) {
         Shown s;
         s.objectName = d->objectName();
         s.visible = d->isVisible();
@@ -78,16 +75,15 @@ protected:
             d->accept();
     }
 
-    int rowsInTable()
-    {
+    int rowsInTable() {
         platform::Query q;
-        q.setSql({QStringLiteral("select count(*) N from velta_fis.inconsistencia_contabilizacao")});
+        q.setSql(
+            {QStringLiteral("select count(*) N from velta_fis.inconsistencia_contabilizacao")});
         q.open();
         return q.fieldByName(QStringLiteral("N")).asInteger();
     }
 
-    void addPending(int n)
-    {
+    void addPending(int n) {
         QSqlDatabase conn = m_data->connection();
         for (int i = 1; i <= n; ++i)
             hostdb::addPendingInconsistency(conn, 1, QDate(2026, 12, 10 + i), 100 + i,
@@ -95,8 +91,7 @@ protected:
                                             QStringLiteral("Conta contábil não informada"));
     }
 
-    int modalCount() const
-    {
+    int modalCount() const {
         int n = 0;
         for (const Prompts::Shown& s : Prompts::log())
             n += s.kind == Prompts::Kind::Modal;
@@ -111,11 +106,11 @@ protected:
 
 } // namespace
 
-TEST_P(ErroTest, TheWindowShowsTheDatabasesTextForTheRawMessage)
-{
-    const QString raw = GetParam() == hostdb::Backend::SQLite
-                            ? QStringLiteral("UNIQUE constraint failed: EMPRESA.CODIGO_EMPRESA")
-                            : QStringLiteral("duplicate key value violates unique constraint \"empresa_pkey\"");
+TEST_P(ErroTest, TheWindowShowsTheDatabasesTextForTheRawMessage) {
+    const QString raw =
+        GetParam() == hostdb::Backend::SQLite
+            ? QStringLiteral("UNIQUE constraint failed: EMPRESA.CODIGO_EMPRESA")
+            : QStringLiteral("duplicate key value violates unique constraint \"empresa_pkey\"");
     F_Erro->Translate(nullptr, platform::DbError(raw));
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.at(0).objectName, QStringLiteral("F_Erro"));
@@ -124,21 +119,20 @@ TEST_P(ErroTest, TheWindowShowsTheDatabasesTextForTheRawMessage)
     EXPECT_EQ(F_Erro->mensagemTecnica(), raw);
 }
 
-TEST_P(ErroTest, AnUnknownTextIsShownAsTheDatabaseReturnsIt)
-{
+TEST_P(ErroTest, AnUnknownTextIsShownAsTheDatabaseReturnsIt) {
     F_Erro->Translate(nullptr, std::runtime_error("Falha inesperada no processamento"));
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.at(0).memo, QStringLiteral("Falha inesperada no processamento"));
 }
 
-TEST_P(ErroTest, TheLookAndTheControls)
-{
+TEST_P(ErroTest, TheLookAndTheControls) {
     EXPECT_EQ(F_Erro->size(), QSize(479, 208));
     EXPECT_TRUE(F_Erro->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(F_Erro->windowTitle(), QStringLiteral("Mensagem"));
     EXPECT_TRUE(F_Erro->Memo1->isReadOnly());
     EXPECT_EQ(F_Erro->SpeedButton1->text(), QStringLiteral("&OK"));
-    EXPECT_EQ(F_Erro->Copiarinformaestcnicas1->text(), QStringLiteral("Copiar informações técnicas"));
+    EXPECT_EQ(F_Erro->Copiarinformaestcnicas1->text(),
+              QStringLiteral("Copiar informações técnicas"));
     EXPECT_EQ(F_Erro->Fechar1->text(), QStringLiteral("Fechar"));
     EXPECT_EQ(F_Erro->Fechar1->shortcut(), QKeySequence(Qt::Key_Return));
     const QImage art = F_Erro->Image1->pixmap().toImage();
@@ -173,8 +167,7 @@ const ClipboardCase kClipboard[] = {
 
 } // namespace
 
-TEST_P(ErroTest, CopyPutsBothMessagesOnTheClipboard)
-{
+TEST_P(ErroTest, CopyPutsBothMessagesOnTheClipboard) {
     for (const ClipboardCase& c : kClipboard) {
         SCOPED_TRACE(c.name);
         QGuiApplication::clipboard()->clear();
@@ -189,25 +182,24 @@ TEST_P(ErroTest, CopyPutsBothMessagesOnTheClipboard)
     EXPECT_EQ(lines.size(), 8) << "the last case has seven lines and a closing line break";
 }
 
-TEST_P(ErroTest, OneLineTextsGiveSixLinesOfTranslatedAndRawText)
-{
+TEST_P(ErroTest, OneLineTextsGiveSixLinesOfTranslatedAndRawText) {
     onShown = [](QDialog* d) {
         static_cast<TF_Erro*>(d)->Copiarinformaestcnicas1->trigger();
         d->accept();
     };
-    const QString raw = GetParam() == hostdb::Backend::SQLite
-                            ? QStringLiteral("UNIQUE constraint failed: EMPRESA.CODIGO_EMPRESA")
-                            : QStringLiteral("duplicate key value violates unique constraint \"empresa_pkey\"");
+    const QString raw =
+        GetParam() == hostdb::Backend::SQLite
+            ? QStringLiteral("UNIQUE constraint failed: EMPRESA.CODIGO_EMPRESA")
+            : QStringLiteral("duplicate key value violates unique constraint \"empresa_pkey\"");
     F_Erro->Translate(nullptr, platform::DbError(raw));
     QStringList lines = QGuiApplication::clipboard()->text().split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.takeLast(), QString()) << "closed by a line break";
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("****** Mensagem Exibida ******"), kDuplicate,
-                                  QString(), QString(), QStringLiteral("****** Mensagem Técnica ******"),
-                                  raw}));
+    EXPECT_EQ(lines,
+              (QStringList{QStringLiteral("****** Mensagem Exibida ******"), kDuplicate, QString(),
+                           QString(), QStringLiteral("****** Mensagem Técnica ******"), raw}));
 }
 
-TEST_P(ErroTest, EnterInTheMemoClosesLikeOk)
-{
+TEST_P(ErroTest, EnterInTheMemoClosesLikeOk) {
     int result = -1;
     onShown = [&](QDialog* d) {
         auto* erro = static_cast<TF_Erro*>(d);
@@ -226,11 +218,11 @@ TEST_P(ErroTest, EnterInTheMemoClosesLikeOk)
     EXPECT_EQ(result, QDialog::Accepted);
 }
 
-TEST_P(ErroTest, OnlineAccountingWithRowsListsThemThenClearsTheTable)
-{
+TEST_P(ErroTest, OnlineAccountingWithRowsListsThemThenClearsTheTable) {
     addPending(2);
-    F_Erro->Translate(nullptr, platform::DbError(QStringLiteral(
-                                   "ORA-20900: CTB_ONLINE - A contabilização on-line rejeitou a operação")));
+    F_Erro->Translate(nullptr,
+                      platform::DbError(QStringLiteral(
+                          "ORA-20900: CTB_ONLINE - A contabilização on-line rejeitou a operação")));
     ASSERT_EQ(shown.size(), 1) << "the listing only; the error window does not appear";
     EXPECT_EQ(shown.at(0).objectName, QStringLiteral("F_ProcessarContabilizacaoInconsistencia"));
     EXPECT_EQ(shown.at(0).gridRows, 2);
@@ -249,8 +241,7 @@ TEST_P(ErroTest, OnlineAccountingWithRowsListsThemThenClearsTheTable)
     EXPECT_EQ(shown.size(), 1);
 }
 
-TEST_P(ErroTest, OnlineAccountingWithoutRowsShowsNothing)
-{
+TEST_P(ErroTest, OnlineAccountingWithoutRowsShowsNothing) {
     F_Erro->Translate(nullptr, std::runtime_error("ORA-20900: CTB_ONLINE - rejeitada"));
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(modalCount(), 0);
@@ -262,8 +253,7 @@ TEST_P(ErroTest, OnlineAccountingWithoutRowsShowsNothing)
                     .isEmpty());
 }
 
-TEST_P(ErroTest, RowsAlreadyInTheTableAreListedAndDeletedToo)
-{
+TEST_P(ErroTest, RowsAlreadyInTheTableAreListedAndDeletedToo) {
     {
         QSqlQuery ins(m_data->connection());
         ASSERT_TRUE(ins.exec(QStringLiteral(
@@ -276,10 +266,10 @@ TEST_P(ErroTest, RowsAlreadyInTheTableAreListedAndDeletedToo)
     EXPECT_EQ(rowsInTable(), 0);
 }
 
-TEST_P(ErroTest, TheMarkerIsCaseSensitive)
-{
+TEST_P(ErroTest, TheMarkerIsCaseSensitive) {
     addPending(1);
-    F_Erro->Translate(nullptr, platform::DbError(QStringLiteral("ORA-20900: ctb_online - rejeitada")));
+    F_Erro->Translate(nullptr,
+                      platform::DbError(QStringLiteral("ORA-20900: ctb_online - rejeitada")));
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.at(0).objectName, QStringLiteral("F_Erro"));
     EXPECT_EQ(shown.at(0).memo, QStringLiteral("ctb_online - rejeitada"))
@@ -287,8 +277,7 @@ TEST_P(ErroTest, TheMarkerIsCaseSensitive)
     EXPECT_EQ(rowsInTable(), 0) << "nothing was recorded";
 }
 
-TEST_P(ErroTest, AFailureInASlotReachesTranslateAndTheApplicationKeepsRunning)
-{
+TEST_P(ErroTest, AFailureInASlotReachesTranslateAndTheApplicationKeepsRunning) {
     Application::instance().setExceptionHandler(
         [](QObject* sender, const std::exception& e) { F_Erro->Translate(sender, e); });
     QPushButton button;
@@ -309,8 +298,7 @@ TEST_P(ErroTest, AFailureInASlotReachesTranslateAndTheApplicationKeepsRunning)
     EXPECT_FALSE(F_Erro->isVisible());
 }
 
-TEST_P(ErroTest, ARejectionRaisedByTheDatabaseRunsTheAccountingFlow)
-{
+TEST_P(ErroTest, ARejectionRaisedByTheDatabaseRunsTheAccountingFlow) {
     Application::instance().setExceptionHandler(
         [](QObject* sender, const std::exception& e) { F_Erro->Translate(sender, e); });
     addPending(3);
@@ -327,8 +315,7 @@ TEST_P(ErroTest, ARejectionRaisedByTheDatabaseRunsTheAccountingFlow)
     EXPECT_EQ(rowsInTable(), 0);
 }
 
-TEST_P(ErroTest, AFailingLookupLeavesTheHandlerWithoutTheWindow)
-{
+TEST_P(ErroTest, AFailingLookupLeavesTheHandlerWithoutTheWindow) {
     m_data->database().detach();
     EXPECT_THROW(F_Erro->Translate(nullptr, std::runtime_error("x")), std::exception);
     EXPECT_EQ(modalCount(), 0);
@@ -341,8 +328,7 @@ TEST_P(ErroTest, AFailingLookupLeavesTheHandlerWithoutTheWindow)
     EXPECT_EQ(Prompts::log().at(0).kind, Prompts::Kind::Error);
 }
 
-TEST_P(ErroTest, ASilentAbortProducesNoWindow)
-{
+TEST_P(ErroTest, ASilentAbortProducesNoWindow) {
     Application::instance().setExceptionHandler(
         [](QObject* sender, const std::exception& e) { F_Erro->Translate(sender, e); });
     platform::runHandler(nullptr, [] { platform::abortSilently(); });

@@ -19,12 +19,10 @@ namespace frameworktest {
 /// no error handler.
 class ScopedUiState {
 public:
-    ScopedUiState()
-    {
+    ScopedUiState() {
         platform::Prompts::reset();
-        platform::Prompts::setScript([](const platform::Prompts::Request&) {
-            return platform::Prompts::Answer{};
-        });
+        platform::Prompts::setScript(
+            [](const platform::Prompts::Request&) { return platform::Prompts::Answer{}; });
         platform::setMessageBeepHook([] {});
         platform::resetMessageBeepCount();
         auto& fmt = platform::FormatSettings::instance();
@@ -32,8 +30,7 @@ public:
         fmt.setThousandSeparator(QLatin1Char('.'));
         fmt.setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
     }
-    ~ScopedUiState()
-    {
+    ~ScopedUiState() {
         flushDeferredDeletes();
         platform::Prompts::reset();
         platform::Application::instance().setExceptionHandler({});
@@ -43,23 +40,20 @@ public:
     ScopedUiState(const ScopedUiState&) = delete;
     ScopedUiState& operator=(const ScopedUiState&) = delete;
 
-    static void flushDeferredDeletes()
-    {
+    static void flushDeferredDeletes() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 
 /// Shows a window and makes it the active one at once (no waiting for the window system).
-inline void showActive(QWidget* w)
-{
+inline void showActive(QWidget* w) {
     w->show();
     QApplication::setActiveWindow(w);
 }
 
 /// Types keys one by one: printable characters as themselves; 8 Backspace, 13 Enter,
 /// 27 Escape, 1..26 Ctrl+A..Ctrl+Z.
-inline void typeKeys(QWidget* w, const QString& keys)
-{
+inline void typeKeys(QWidget* w, const QString& keys) {
     for (QChar c : keys) {
         const char16_t u = c.unicode();
         if (u == 8)
@@ -81,12 +75,10 @@ class DataBaseOnTestConnection {
 public:
     explicit DataBaseOnTestConnection(hostdb::Backend backend)
         : m_test(std::make_unique<testsupport::TestDatabase>(backend)),
-          m_db(std::make_unique<platform::Database>(QStringLiteral("Data_Base")))
-    {
+          m_db(std::make_unique<platform::Database>(QStringLiteral("Data_Base"))) {
         m_db->attach(m_test->db().driver());
     }
-    ~DataBaseOnTestConnection()
-    {
+    ~DataBaseOnTestConnection() {
         m_db.reset();
         m_test.reset();
     }

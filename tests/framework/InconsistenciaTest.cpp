@@ -20,28 +20,24 @@ namespace {
 
 class InconsistenciaTest : public ::testing::TestWithParam<hostdb::Backend> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         VELTA_SKIP_IF_NO_BACKEND(GetParam());
         m_ui = std::make_unique<ScopedUiState>();
         m_data = std::make_unique<frameworktest::DataBaseOnTestConnection>(GetParam());
         QSqlDatabase conn = m_data->connection();
         hostdb::setClock(conn, 0, QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         m_data.reset();
         m_ui.reset();
     }
 
-    void exec(const QString& sql)
-    {
+    void exec(const QString& sql) {
         QSqlQuery q(m_data->connection());
         ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
     }
 
-    void setCompany(double code)
-    {
+    void setCompany(double code) {
         platform::Query q;
         q.setSql({QStringLiteral("BEGIN VELTA.PKG_VELTA.SET_EMPRESA(:empresa); END;")});
         q.setFloat(QStringLiteral("empresa"), code);
@@ -49,15 +45,16 @@ protected:
     }
 
     void insertRow(int empresa, const QString& data, int chave, const QString& especie,
-                   const QString& documento, const QString& descricao)
-    {
+                   const QString& documento, const QString& descricao) {
         QSqlQuery q(m_data->connection());
-        q.prepare(QStringLiteral("INSERT INTO velta_fis.INCONSISTENCIA_CONTABILIZACAO "
-                                 "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
-                                 "VALUES (?, ?, ?, ?, ?, ?)"));
+        q.prepare(
+            QStringLiteral("INSERT INTO velta_fis.INCONSISTENCIA_CONTABILIZACAO "
+                           "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
+                           "VALUES (?, ?, ?, ?, ?, ?)"));
         q.addBindValue(empresa);
-        q.addBindValue(GetParam() == hostdb::Backend::SQLite ? QVariant(data)
-                                                             : QVariant(QDate::fromString(data, Qt::ISODate)));
+        q.addBindValue(GetParam() == hostdb::Backend::SQLite
+                           ? QVariant(data)
+                           : QVariant(QDate::fromString(data, Qt::ISODate)));
         q.addBindValue(chave);
         q.addBindValue(especie);
         q.addBindValue(documento);
@@ -65,8 +62,7 @@ protected:
         ASSERT_TRUE(q.exec());
     }
 
-    static void fetchAll(Listing& f)
-    {
+    static void fetchAll(Listing& f) {
         while (f.DS_Inconsistencia->canFetchMore({}))
             f.DS_Inconsistencia->fetchMore({});
     }
@@ -77,8 +73,7 @@ protected:
 
 } // namespace
 
-TEST_P(InconsistenciaTest, HeaderTextsComeFromTheSession)
-{
+TEST_P(InconsistenciaTest, HeaderTextsComeFromTheSession) {
     exec(QStringLiteral("INSERT INTO velta_fis.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) "
                         "VALUES (7, 'Velta Têxtil ltda')"));
     setCompany(7);
@@ -91,12 +86,14 @@ TEST_P(InconsistenciaTest, HeaderTextsComeFromTheSession)
     EXPECT_EQ(g->sEmpresaContabil, QStringLiteral("<Todas>"));
 }
 
-TEST_P(InconsistenciaTest, TheGridShowsTheColumnsInDateAndKindOrder)
-{
+TEST_P(InconsistenciaTest, TheGridShowsTheColumnsInDateAndKindOrder) {
     const QString longText = QString(600, QLatin1Char('x'));
-    insertRow(2, QStringLiteral("2026-12-14"), 30, QStringLiteral("NF"), QStringLiteral("D3"), longText);
-    insertRow(1, QStringLiteral("2026-12-13"), 20, QStringLiteral("NFS"), QStringLiteral("D2"), QStringLiteral("b"));
-    insertRow(1, QStringLiteral("2026-12-13"), 10, QStringLiteral("CTE"), QStringLiteral("D1"), QStringLiteral("a"));
+    insertRow(2, QStringLiteral("2026-12-14"), 30, QStringLiteral("NF"), QStringLiteral("D3"),
+              longText);
+    insertRow(1, QStringLiteral("2026-12-13"), 20, QStringLiteral("NFS"), QStringLiteral("D2"),
+              QStringLiteral("b"));
+    insertRow(1, QStringLiteral("2026-12-13"), 10, QStringLiteral("CTE"), QStringLiteral("D1"),
+              QStringLiteral("a"));
     std::unique_ptr<Listing> f(Application::instance().createForm<Listing>());
     fetchAll(*f);
     QAbstractItemModel* m = f->cxGrid1->model();
@@ -116,7 +113,8 @@ TEST_P(InconsistenciaTest, TheGridShowsTheColumnsInDateAndKindOrder)
     EXPECT_EQ(m->index(0, 1).data().toString(), QStringLiteral("13/12/2026"));
     EXPECT_EQ(m->index(2, 0).data().toString(), QStringLiteral("2"));
     EXPECT_EQ(m->index(2, 5).data().toString().size(), 250) << "the grid shows DESCRICAO";
-    EXPECT_EQ(f->Q_Inconsistencia->fieldByName(QStringLiteral("DESCRICAO_ERRO")).asString().size() > 0,
+    EXPECT_EQ(f->Q_Inconsistencia->fieldByName(QStringLiteral("DESCRICAO_ERRO")).asString().size() >
+                  0,
               true);
     const int widths[] = {76, 74, 69, 126, 146};
     for (int c = 0; c < 5; ++c)
@@ -125,8 +123,7 @@ TEST_P(InconsistenciaTest, TheGridShowsTheColumnsInDateAndKindOrder)
     EXPECT_EQ(f->cxGrid1Footer->text(), QStringLiteral("Total:3"));
 }
 
-TEST_P(InconsistenciaTest, TheFooterCountsWithThousandsSeparators)
-{
+TEST_P(InconsistenciaTest, TheFooterCountsWithThousandsSeparators) {
     QSqlDatabase db = m_data->connection();
     ASSERT_TRUE(db.transaction());
     for (int i = 0; i < 1001; ++i)
@@ -140,8 +137,7 @@ TEST_P(InconsistenciaTest, TheFooterCountsWithThousandsSeparators)
     EXPECT_EQ(f->DS_Inconsistencia->rowCount(), 1001);
 }
 
-TEST_P(InconsistenciaTest, TheWindow)
-{
+TEST_P(InconsistenciaTest, TheWindow) {
     std::unique_ptr<Listing> f(Application::instance().createForm<Listing>());
     EXPECT_EQ(f->objectName(), QStringLiteral("F_ProcessarContabilizacaoInconsistencia"));
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Inconsistências Contábeis"));
@@ -155,8 +151,7 @@ TEST_P(InconsistenciaTest, TheWindow)
     EXPECT_EQ(f->cxGrid1Footer->text(), QStringLiteral("Total:0"));
 }
 
-TEST_P(InconsistenciaTest, EscapeClosesTheListing)
-{
+TEST_P(InconsistenciaTest, EscapeClosesTheListing) {
     std::unique_ptr<Listing> f(Application::instance().createForm<Listing>());
     platform::Prompts::setModalHook([](QDialog* d) {
         auto* l = static_cast<Listing*>(d);

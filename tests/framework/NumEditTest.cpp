@@ -47,16 +47,15 @@ class NumEditParseTest : public ::testing::TestWithParam<ParseCase> {};
 
 } // namespace
 
-TEST_P(NumEditParseTest, TextReadsAsNumber)
-{
+TEST_P(NumEditParseTest, TextReadsAsNumber) {
     ScopedUiState ui;
     const ParseCase& c = GetParam();
     TNumEdit edit;
     edit.setObjectName(QStringLiteral("dbeEmpresa"));
     edit.setText(QString::fromUtf8(c.text));
     EXPECT_DOUBLE_EQ(edit.Value(), c.value) << c.why;
-    EXPECT_DOUBLE_EQ(TNumEdit::textToNumber(QString::fromUtf8(c.text), QStringLiteral("dbeEmpresa")),
-                     c.value);
+    EXPECT_DOUBLE_EQ(
+        TNumEdit::textToNumber(QString::fromUtf8(c.text), QStringLiteral("dbeEmpresa")), c.value);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NumEditParseTest, ::testing::ValuesIn(kParse),
@@ -88,8 +87,7 @@ class NumEditFormatTest : public ::testing::TestWithParam<FormatCase> {};
 
 } // namespace
 
-TEST_P(NumEditFormatTest, ValueWritesFixedTextAndDrawsWithSeparators)
-{
+TEST_P(NumEditFormatTest, ValueWritesFixedTextAndDrawsWithSeparators) {
     ScopedUiState ui;
     const FormatCase& c = GetParam();
     TNumEdit edit;
@@ -104,8 +102,7 @@ TEST_P(NumEditFormatTest, ValueWritesFixedTextAndDrawsWithSeparators)
 INSTANTIATE_TEST_SUITE_P(Table, NumEditFormatTest, ::testing::ValuesIn(kFormat),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(NumEditTest, ConstructionDefaults)
-{
+TEST(NumEditTest, ConstructionDefaults) {
     TNumEdit edit;
     EXPECT_EQ(edit.Decimals(), 2);
     EXPECT_EQ(edit.Alignment(), taRightJustify);
@@ -116,8 +113,7 @@ TEST(NumEditTest, ConstructionDefaults)
     EXPECT_TRUE(edit.alignment() & Qt::AlignRight);
 }
 
-TEST(NumEditTest, WritingDecimalsTurnsTheEmptyTextIntoZero)
-{
+TEST(NumEditTest, WritingDecimalsTurnsTheEmptyTextIntoZero) {
     ScopedUiState ui;
     TNumEdit filter;
     filter.setDecimals(0);
@@ -132,8 +128,7 @@ TEST(NumEditTest, WritingDecimalsTurnsTheEmptyTextIntoZero)
     EXPECT_EQ(money.text(), QStringLiteral("0,00"));
 }
 
-TEST(NumEditTest, AlignmentMapsOntoTheEditBox)
-{
+TEST(NumEditTest, AlignmentMapsOntoTheEditBox) {
     TNumEdit edit;
     edit.setAlignment(taCenter);
     EXPECT_TRUE(edit.alignment() & Qt::AlignHCenter);
@@ -141,8 +136,7 @@ TEST(NumEditTest, AlignmentMapsOntoTheEditBox)
     EXPECT_TRUE(edit.alignment() & Qt::AlignLeft);
 }
 
-TEST(NumEditTest, UnfocusedPaintingDoesNotTouchTheRawText)
-{
+TEST(NumEditTest, UnfocusedPaintingDoesNotTouchTheRawText) {
     ScopedUiState ui;
     TNumEdit edit;
     edit.setText(QStringLiteral("1234,5"));
@@ -162,7 +156,7 @@ struct KeyCase {
     int decimals;
     const char* text;
     int caret;
-    int selLength; ///< selection from the caret on; -1 selects all
+    int selLength;    ///< selection from the caret on; -1 selects all
     const char* keys; ///< see typeKeys(): \b Backspace, \r Enter, \x1b Escape, \x01 Ctrl+A...
     const char* result;
     int caretAfter;
@@ -205,8 +199,7 @@ class NumEditKeyTest : public ::testing::TestWithParam<KeyCase> {};
 
 } // namespace
 
-TEST_P(NumEditKeyTest, TypedKeysFollowTheRules)
-{
+TEST_P(NumEditKeyTest, TypedKeysFollowTheRules) {
     ScopedUiState ui;
     const KeyCase& c = GetParam();
     TNumEdit edit;
@@ -229,8 +222,7 @@ TEST_P(NumEditKeyTest, TypedKeysFollowTheRules)
 INSTANTIATE_TEST_SUITE_P(Table, NumEditKeyTest, ::testing::ValuesIn(kKeys),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(NumEditTest, PastedTextIsNotFilteredAndNormalisedOnTheNextEntry)
-{
+TEST(NumEditTest, PastedTextIsNotFilteredAndNormalisedOnTheNextEntry) {
     ScopedUiState ui;
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
@@ -257,8 +249,7 @@ TEST(NumEditTest, PastedTextIsNotFilteredAndNormalisedOnTheNextEntry)
     EXPECT_EQ(edit->selectedText(), edit->text()) << "all selected on entry";
 }
 
-TEST(NumEditTest, WithAFullDecimalPartAtTheEndEvenPasteIsRefused)
-{
+TEST(NumEditTest, WithAFullDecimalPartAtTheEndEvenPasteIsRefused) {
     ScopedUiState ui;
     TNumEdit edit;
     edit.setText(QStringLiteral("0,00"));
@@ -277,8 +268,7 @@ struct FocusWindow {
     QWidget window;
     TNumEdit* edit;
     QLineEdit* other;
-    FocusWindow()
-    {
+    FocusWindow() {
         auto* layout = new QVBoxLayout(&window);
         other = new QLineEdit(&window);
         edit = new TNumEdit(&window);
@@ -292,8 +282,7 @@ struct FocusWindow {
 
 } // namespace
 
-TEST(NumEditFocusTest, EntryNormalisesRaisesOnEnterAndSelectsAll)
-{
+TEST(NumEditFocusTest, EntryNormalisesRaisesOnEnterAndSelectsAll) {
     ScopedUiState ui;
     FocusWindow w;
     int enters = 0;
@@ -310,8 +299,7 @@ TEST(NumEditFocusTest, EntryNormalisesRaisesOnEnterAndSelectsAll)
     EXPECT_EQ(w.edit->selectedText(), QStringLiteral("1234,50"));
 }
 
-TEST(NumEditFocusTest, NoNormalisationWhileFocusedOrOnLeave)
-{
+TEST(NumEditFocusTest, NoNormalisationWhileFocusedOrOnLeave) {
     ScopedUiState ui;
     FocusWindow w;
     w.edit->setFocus();
@@ -321,8 +309,7 @@ TEST(NumEditFocusTest, NoNormalisationWhileFocusedOrOnLeave)
     EXPECT_EQ(w.edit->formattedText(), QStringLiteral("12,30"));
 }
 
-TEST(NumEditFocusTest, InRangeLeaveRaisesOnExit)
-{
+TEST(NumEditFocusTest, InRangeLeaveRaisesOnExit) {
     ScopedUiState ui;
     FocusWindow w;
     int exits = 0;
@@ -359,8 +346,7 @@ class NumEditRangeTest : public ::testing::TestWithParam<RangeCase> {};
 
 } // namespace
 
-TEST_P(NumEditRangeTest, OutOfRangeKeepsTheFocusWithoutOnExit)
-{
+TEST_P(NumEditRangeTest, OutOfRangeKeepsTheFocusWithoutOnExit) {
     ScopedUiState ui;
     const RangeCase& c = GetParam();
     FocusWindow w;
@@ -387,8 +373,7 @@ TEST_P(NumEditRangeTest, OutOfRangeKeepsTheFocusWithoutOnExit)
 INSTANTIATE_TEST_SUITE_P(Table, NumEditRangeTest, ::testing::ValuesIn(kRanges),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(NumEditFocusTest, CommitFromTheFormReportsAFailedRangeCheck)
-{
+TEST(NumEditFocusTest, CommitFromTheFormReportsAFailedRangeCheck) {
     ScopedUiState ui;
     FocusWindow w;
     w.edit->setMinValue(1);
@@ -405,8 +390,7 @@ TEST(NumEditFocusTest, CommitFromTheFormReportsAFailedRangeCheck)
     EXPECT_FALSE(w.edit->hasFocus());
 }
 
-TEST(NumEditFocusTest, TheFocusingClickSelectsAllALaterClickDoesNot)
-{
+TEST(NumEditFocusTest, TheFocusingClickSelectsAllALaterClickDoesNot) {
     ScopedUiState ui;
     FocusWindow w;
     w.edit->setDecimals(2);
@@ -418,8 +402,7 @@ TEST(NumEditFocusTest, TheFocusingClickSelectsAllALaterClickDoesNot)
     EXPECT_TRUE(w.edit->selectedText().isEmpty());
 }
 
-TEST(NumEditFocusTest, SwitchingWindowsNeitherLeavesNorReenters)
-{
+TEST(NumEditFocusTest, SwitchingWindowsNeitherLeavesNorReenters) {
     ScopedUiState ui;
     FocusWindow w;
     int enters = 0;
@@ -434,8 +417,7 @@ TEST(NumEditFocusTest, SwitchingWindowsNeitherLeavesNorReenters)
     EXPECT_EQ(exits, 0);
 }
 
-TEST(NumEditFocusTest, EnterBeepsInAPlainWindowButNotInAFrameworkForm)
-{
+TEST(NumEditFocusTest, EnterBeepsInAPlainWindowButNotInAFrameworkForm) {
     ScopedUiState ui;
     FocusWindow w;
     w.edit->setFocus();

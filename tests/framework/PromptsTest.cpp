@@ -37,8 +37,7 @@ const TitleCase kTitles[] = {
 
 } // namespace
 
-TEST_P(PromptTitleTest, TitleComesFromTheLanguageTable)
-{
+TEST_P(PromptTitleTest, TitleComesFromTheLanguageTable) {
     EXPECT_EQ(Prompts::title(GetParam().kind, GetParam().language),
               QString::fromUtf8(GetParam().title));
 }
@@ -46,8 +45,7 @@ TEST_P(PromptTitleTest, TitleComesFromTheLanguageTable)
 INSTANTIATE_TEST_SUITE_P(Titles, PromptTitleTest, ::testing::ValuesIn(kTitles),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PromptsTest, ButtonCaptionsPerLanguage)
-{
+TEST(PromptsTest, ButtonCaptionsPerLanguage) {
     EXPECT_EQ(Prompts::yesCaption(1), QStringLiteral("&Sim"));
     EXPECT_EQ(Prompts::noCaption(1), QStringLiteral("&Não"));
     EXPECT_EQ(Prompts::okCaption(1), QStringLiteral("OK"));
@@ -55,8 +53,7 @@ TEST(PromptsTest, ButtonCaptionsPerLanguage)
     EXPECT_EQ(Prompts::yesCaption(3), QStringLiteral("&Yes"));
 }
 
-TEST(PromptsTest, MessageBoxesAreLoggedWithTheActiveLanguagesTitle)
-{
+TEST(PromptsTest, MessageBoxesAreLoggedWithTheActiveLanguagesTitle) {
     ScopedUiState ui;
     platform::LanguageDispatcher dispatcher;
     dispatcher.setActiveLanguage(2);
@@ -70,8 +67,7 @@ TEST(PromptsTest, MessageBoxesAreLoggedWithTheActiveLanguagesTitle)
     EXPECT_EQ(Prompts::log().at(1).title, QStringLiteral("Informação"));
 }
 
-TEST(PromptsTest, QueuedAnswersComeBeforeTheScript)
-{
+TEST(PromptsTest, QueuedAnswersComeBeforeTheScript) {
     ScopedUiState ui;
     Prompts::setScript([](const Prompts::Request& r) {
         return Prompts::Answer{r.text == QStringLiteral("sim?"), {}};
@@ -82,20 +78,19 @@ TEST(PromptsTest, QueuedAnswersComeBeforeTheScript)
     EXPECT_FALSE(Prompts::confirm(QStringLiteral("outra?")));
 }
 
-TEST(PromptsTest, FileDialogsReturnTheScriptedFileOrNothingWhenCancelled)
-{
+TEST(PromptsTest, FileDialogsReturnTheScriptedFileOrNothingWhenCancelled) {
     ScopedUiState ui;
     Prompts::enqueue({true, QStringLiteral("/tmp/a.xlsx")});
     Prompts::enqueue({false, QStringLiteral("/tmp/ignored.pdf")});
-    EXPECT_EQ(Prompts::saveFileName(QString(), QStringLiteral("rel.xlsx"), QStringLiteral("*.xlsx")),
-              QStringLiteral("/tmp/a.xlsx"));
+    EXPECT_EQ(
+        Prompts::saveFileName(QString(), QStringLiteral("rel.xlsx"), QStringLiteral("*.xlsx")),
+        QStringLiteral("/tmp/a.xlsx"));
     EXPECT_EQ(Prompts::openFileName(QString(), QString(), QString()), QString());
     EXPECT_EQ(Prompts::log().at(0).kind, Kind::SaveFile);
     EXPECT_EQ(Prompts::log().at(0).text, QStringLiteral("rel.xlsx"));
 }
 
-TEST(PromptsTest, PrinterDialogIsScriptable)
-{
+TEST(PromptsTest, PrinterDialogIsScriptable) {
     ScopedUiState ui;
     QPrinter printer;
     Prompts::enqueue({false, {}});
@@ -104,8 +99,7 @@ TEST(PromptsTest, PrinterDialogIsScriptable)
     EXPECT_EQ(Prompts::log().size(), 2);
 }
 
-TEST(PromptsTest, TheModalHookSeesTheShownDialogAndItsResultComesBack)
-{
+TEST(PromptsTest, TheModalHookSeesTheShownDialogAndItsResultComesBack) {
     ScopedUiState ui;
     QDialog dialog;
     dialog.setObjectName(QStringLiteral("F_Teste"));
@@ -124,8 +118,7 @@ TEST(PromptsTest, TheModalHookSeesTheShownDialogAndItsResultComesBack)
     EXPECT_EQ(Prompts::log().at(0).text, QStringLiteral("F_Teste"));
 }
 
-TEST(PromptsTest, ADialogTheHookLeavesOpenIsClosedWithTheNextAnswer)
-{
+TEST(PromptsTest, ADialogTheHookLeavesOpenIsClosedWithTheNextAnswer) {
     ScopedUiState ui;
     QDialog dialog;
     Prompts::setModalHook([](QDialog*) {});
@@ -135,8 +128,7 @@ TEST(PromptsTest, ADialogTheHookLeavesOpenIsClosedWithTheNextAnswer)
     EXPECT_EQ(Prompts::exec(&dialog), QDialog::Accepted);
 }
 
-TEST(PromptsTest, NestedModalDialogsEachReachTheHook)
-{
+TEST(PromptsTest, NestedModalDialogsEachReachTheHook) {
     ScopedUiState ui;
     QDialog outer;
     outer.setObjectName(QStringLiteral("outer"));
