@@ -9,8 +9,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     int scale = 100;
@@ -22,8 +21,8 @@ int main(int argc, char** argv)
             location = args.at(i + 1);
     }
     QTemporaryDir dir;
-    const hostdb::Location where =
-        hostdb::Location::parse(location.isEmpty() ? QStringLiteral("sqlite:") + dir.path() : location);
+    const hostdb::Location where = hostdb::Location::parse(
+        location.isEmpty() ? QStringLiteral("sqlite:") + dir.path() : location);
     QSqlDatabase db = hostdb::open(where, QStringLiteral("bench"), true);
     QElapsedTimer t;
     t.start();

@@ -24,8 +24,7 @@ const QDate kTo(2026, 12, 31);
 qint64 g_sink = 0;
 
 // The same statement as a developer would write it for SQLite: ANSI joins, COALESCE, strftime.
-QString handWrittenSqlite()
-{
+QString handWrittenSqlite() {
     return QStringLiteral(R"(
 SELECT * FROM (
 SELECT F.CODIGO_EMPRESA || ' - ' || F.RAZAO_SOCIAL_EMPRESA AS EMPRESA, F.DATA_MOVIMENTO,
@@ -65,23 +64,25 @@ WHERE F.ORIGEM = 'D' AND F.DATA_MOVIMENTO BETWEEN :di AND :df
 }
 
 // PostgreSQL flavour: typed parameters, to_char, casts for concatenation and rounding.
-QString handWrittenPostgres()
-{
+QString handWrittenPostgres() {
     QString s = handWrittenSqlite();
-    s.replace(QStringLiteral("strftime('%d/%m/%Y', F.DATA_MOVIMENTO)"), QStringLiteral("to_char(F.DATA_MOVIMENTO, 'DD/MM/YYYY')"));
-    s.replace(QStringLiteral("COALESCE(B.CODIGO_DESTINO, '')"), QStringLiteral("COALESCE(B.CODIGO_DESTINO::text, '')"));
-    s.replace(QStringLiteral("COALESCE(B.CODIGO_ALMOXARIFADO, '')"), QStringLiteral("COALESCE(B.CODIGO_ALMOXARIFADO::text, '')"));
+    s.replace(QStringLiteral("strftime('%d/%m/%Y', F.DATA_MOVIMENTO)"),
+              QStringLiteral("to_char(F.DATA_MOVIMENTO, 'DD/MM/YYYY')"));
+    s.replace(QStringLiteral("COALESCE(B.CODIGO_DESTINO, '')"),
+              QStringLiteral("COALESCE(B.CODIGO_DESTINO::text, '')"));
+    s.replace(QStringLiteral("COALESCE(B.CODIGO_ALMOXARIFADO, '')"),
+              QStringLiteral("COALESCE(B.CODIGO_ALMOXARIFADO::text, '')"));
     s.replace(QStringLiteral(":q "), QStringLiteral(":q::text "));
     s.replace(QStringLiteral(":di"), QStringLiteral(":di::date"));
     s.replace(QStringLiteral(":df"), QStringLiteral(":df::date"));
     s.replace(QStringLiteral(") ORDER BY"), QStringLiteral(") AS q ORDER BY"));
     for (const char* p : {"emp", "reg", "rep", "tip", "cli", "lin", "pro", "mot", "des"})
-        s.replace(QLatin1Char(':') + QLatin1String(p) + QLatin1Char(' '), QLatin1Char(':') + QLatin1String(p) + QStringLiteral("::int "));
+        s.replace(QLatin1Char(':') + QLatin1String(p) + QLatin1Char(' '),
+                  QLatin1Char(':') + QLatin1String(p) + QStringLiteral("::int "));
     return s;
 }
 
-qint64 runHandWritten(QSqlDatabase db, const QString& sql, qint64& rows)
-{
+qint64 runHandWritten(QSqlDatabase db, const QString& sql, qint64& rows) {
     QElapsedTimer t;
     t.start();
     QSqlQuery q(db);
@@ -91,8 +92,10 @@ qint64 runHandWritten(QSqlDatabase db, const QString& sql, qint64& rows)
         qFatal("prepare: %s", qPrintable(q.lastError().text()));
     q.bindValue(QStringLiteral(":q"), QStringLiteral("D"));
     const bool sqlite = db.driverName() == QLatin1String("QSQLITE");
-    q.bindValue(QStringLiteral(":di"), sqlite ? QVariant(kFrom.toString(Qt::ISODate)) : QVariant(kFrom));
-    q.bindValue(QStringLiteral(":df"), sqlite ? QVariant(kTo.toString(Qt::ISODate)) : QVariant(kTo));
+    q.bindValue(QStringLiteral(":di"),
+                sqlite ? QVariant(kFrom.toString(Qt::ISODate)) : QVariant(kFrom));
+    q.bindValue(QStringLiteral(":df"),
+                sqlite ? QVariant(kTo.toString(Qt::ISODate)) : QVariant(kTo));
     for (const char* p : {"emp", "reg", "rep", "tip", "cli", "lin", "pro", "mot", "des"})
         q.bindValue(QLatin1Char(':') + QLatin1String(p), 0);
     if (!q.exec())
@@ -109,17 +112,16 @@ qint64 runHandWritten(QSqlDatabase db, const QString& sql, qint64& rows)
     return t.nsecsElapsed();
 }
 
-qint64 runTranslated(qint64& rows)
-{
+qint64 runTranslated(qint64& rows) {
     QElapsedTimer t;
     t.start();
     platform::Query q;
     q.setForwardOnly(true);
     q.setSql(RDevolucaoSql::analitico());
     q.setText(QStringLiteral("QUEBRA"), QStringLiteral("D"));
-    for (const char* p : {"CODIGO_EMPRESA", "SEQUENCIAL_REGIAO_VENDA", "CODIGO_REPRESENTANTE", "CODIGO_TIPO_CLIENTE",
-                          "CODIGO_CLIENTE", "CODIGO_LINHA", "CODIGO_PRODUTO", "CODIGO_MOTIVO_DEVOLUCAO_VENDA",
-                          "CODIGO_DESTINO"})
+    for (const char* p : {"CODIGO_EMPRESA", "SEQUENCIAL_REGIAO_VENDA", "CODIGO_REPRESENTANTE",
+                          "CODIGO_TIPO_CLIENTE", "CODIGO_CLIENTE", "CODIGO_LINHA", "CODIGO_PRODUTO",
+                          "CODIGO_MOTIVO_DEVOLUCAO_VENDA", "CODIGO_DESTINO"})
         q.setFloat(QLatin1String(p), 0);
     q.setDate(QStringLiteral("DATA_INICIAL"), kFrom);
     q.setDate(QStringLiteral("DATA_FINAL"), kTo);
@@ -136,25 +138,25 @@ qint64 runTranslated(qint64& rows)
     return t.nsecsElapsed();
 }
 
-double median(std::vector<qint64> v)
-{
+double median(std::vector<qint64> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2] / 1e6;
 }
 
-void bench(const hostdb::Location& where, int scale, bool create, int runs)
-{
+void bench(const hostdb::Location& where, int scale, bool create, int runs) {
     QSqlDatabase db = hostdb::open(where, QStringLiteral("bench-") + where.toString(), true);
     if (create) {
         QElapsedTimer t;
         t.start();
         hostdb::createSchema(db);
         hostdb::generateDemo(db, hostdb::DemoOptions{scale, 1});
-        std::printf("%s: demo scale %d created in %.1f s\n", qPrintable(where.toString()), scale, t.elapsed() / 1000.0);
+        std::printf("%s: demo scale %d created in %.1f s\n", qPrintable(where.toString()), scale,
+                    t.elapsed() / 1000.0);
     }
     platform::Database alias(QStringLiteral("Data_Base"));
     alias.attach(db.driver());
-    const QString native = where.backend == hostdb::Backend::SQLite ? handWrittenSqlite() : handWrittenPostgres();
+    const QString native =
+        where.backend == hostdb::Backend::SQLite ? handWrittenSqlite() : handWrittenPostgres();
     std::vector<qint64> translated, hand;
     qint64 rowsT = 0, rowsH = 0;
     runTranslated(rowsT); // warm the caches once for both
@@ -165,14 +167,13 @@ void bench(const hostdb::Location& where, int scale, bool create, int runs)
     }
     const double mt = median(translated), mh = median(hand);
     std::printf("%-12s rows %lld/%lld  translated %8.1f ms  hand-written %8.1f ms  ratio %.2f\n",
-                where.backend == hostdb::Backend::SQLite ? "SQLite" : "PostgreSQL", static_cast<long long>(rowsT),
-                static_cast<long long>(rowsH), mt, mh, mt / mh);
+                where.backend == hostdb::Backend::SQLite ? "SQLite" : "PostgreSQL",
+                static_cast<long long>(rowsT), static_cast<long long>(rowsH), mt, mh, mt / mh);
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     int scale = 100, runs = 5;

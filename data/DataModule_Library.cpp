@@ -20,8 +20,7 @@ namespace {
 const QString kSetEmpresa = QStringLiteral("BEGIN VELTA.PKG_VELTA.SET_EMPRESA(:empresa); END;");
 
 // "DEFAULT COMPANY" in the module's number format; 1 when missing or not a number.
-double defaultCompany(const platform::Database& db)
-{
+double defaultCompany(const platform::Database& db) {
     QString text = db.param(QStringLiteral("DEFAULT COMPANY")).trimmed();
     const QChar sep = platform::FormatSettings::instance().decimalSeparator();
     if (sep != QLatin1Char('.')) {
@@ -36,8 +35,7 @@ double defaultCompany(const platform::Database& db)
 
 } // namespace
 
-TDataModule_Library::TDataModule_Library(QObject* owner) : QObject(owner)
-{
+TDataModule_Library::TDataModule_Library(QObject* owner) : QObject(owner) {
     setObjectName(QStringLiteral("DataModule_Library"));
     Database1 = new platform::Database(QStringLiteral("Data_Base"), this);
     Database1->setObjectName(QStringLiteral("Database1"));
@@ -50,8 +48,7 @@ TDataModule_Library::TDataModule_Library(QObject* owner) : QObject(owner)
     DataModuleCreate();
 }
 
-TDataModule_Library::~TDataModule_Library()
-{
+TDataModule_Library::~TDataModule_Library() {
     if (platform::Localizer::current() == cxLocalizer)
         platform::Localizer::setCurrent(nullptr);
     // Detaching leaves the host's connection open.
@@ -59,10 +56,9 @@ TDataModule_Library::~TDataModule_Library()
     Database1 = nullptr;
 }
 
-void TDataModule_Library::DataModuleCreate()
-{
-    const QString path =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("traducaodevexpress.ini"));
+void TDataModule_Library::DataModuleCreate() {
+    const QString path = QDir(QCoreApplication::applicationDirPath())
+                             .filePath(QStringLiteral("traducaodevexpress.ini"));
     if (!QFileInfo::exists(path))
         return;
     if (!cxLocalizer->loadFromFile(path))
@@ -72,13 +68,13 @@ void TDataModule_Library::DataModuleCreate()
     platform::Localizer::setCurrent(cxLocalizer);
 }
 
-void TDataModule_Library::Database1AfterConnect(platform::Database& sender)
-{
+void TDataModule_Library::Database1AfterConnect(platform::Database& sender) {
     const QString password = platform::DeploymentSettings::rolePassword();
     // The password is spliced into a statement, so only a plain word may pass.
     static const QRegularExpression plainWord(QStringLiteral("^[A-Za-z0-9_]+$"));
     if (!plainWord.match(password).hasMatch())
-        throw platform::DbError(QStringLiteral("The role password setting is missing or malformed"));
+        throw platform::DbError(
+            QStringLiteral("The role password setting is missing or malformed"));
 
     platform::Query q(sender);
     q.setSql({QStringLiteral("SET ROLE VELTA_USER IDENTIFIED BY ") + password});
@@ -90,8 +86,7 @@ void TDataModule_Library::Database1AfterConnect(platform::Database& sender)
     q.execSql();
 }
 
-void TDataModule_Library::SetEmpresa(double codigo_empresa)
-{
+void TDataModule_Library::SetEmpresa(double codigo_empresa) {
     platform::Query q(*Database1);
     q.setSql({kSetEmpresa});
     q.setFloat(QStringLiteral("empresa"), codigo_empresa);

@@ -7,16 +7,14 @@ namespace {
 const QString kAlias = QStringLiteral("Data_Base");
 
 // Oracle's UPPER of the host's character set here touches only a-z.
-QString upperAscii(QString s)
-{
+QString upperAscii(QString s) {
     for (QChar& c : s)
         if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
             c = QChar(c.unicode() - 'a' + 'A');
     return s;
 }
 
-QString variantToText(const QVariant& v)
-{
+QString variantToText(const QVariant& v) {
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
         const double d = v.toDouble();
         if (d == static_cast<double>(static_cast<qint64>(d)))
@@ -28,19 +26,18 @@ QString variantToText(const QVariant& v)
 
 } // namespace
 
-QString NomeEmpresa(double codigo)
-{
+QString NomeEmpresa(double codigo) {
     if (codigo <= 0)
         return QStringLiteral("<Todas>");
     platform::Query q(kAlias);
-    q.setSql({QStringLiteral("select RAZAO_SOCIAL NOME from VELTA_FIS.EMPRESA WHERE Codigo_Empresa=:empresa")});
+    q.setSql({QStringLiteral(
+        "select RAZAO_SOCIAL NOME from VELTA_FIS.EMPRESA WHERE Codigo_Empresa=:empresa")});
     q.setFloat(QStringLiteral("empresa"), codigo);
     q.open();
     return upperAscii(q.fieldByName(QStringLiteral("NOME")).asString());
 }
 
-QImage LogotipoEmpresa()
-{
+QImage LogotipoEmpresa() {
     try {
         platform::Query q(kAlias);
         q.setSql({QStringLiteral("SELECT LOGOTIPO FROM VELTA_FIS.EMPRESA"),
@@ -54,8 +51,7 @@ QImage LogotipoEmpresa()
     }
 }
 
-QString UsuarioBanco()
-{
+QString UsuarioBanco() {
     platform::Query q(kAlias);
     q.setSql({QStringLiteral("select user \"USER\" from dual")});
     q.open();
@@ -63,8 +59,7 @@ QString UsuarioBanco()
 }
 
 QStringList BuscaValorSql(const QString& tabela, const QString& campo, const QString& chave,
-                          const QString& condicao)
-{
+                          const QString& condicao) {
     QStringList sql{QStringLiteral("SELECT ") + campo + QStringLiteral(" FROM ") + tabela +
                     QStringLiteral(" WHERE ") + chave + QStringLiteral(" = :1")};
     if (!condicao.isEmpty())
@@ -73,8 +68,7 @@ QStringList BuscaValorSql(const QString& tabela, const QString& campo, const QSt
 }
 
 QVariant BuscaValor(const QString& tabela, const QString& campo, const QString& chave,
-                    const QString& condicao, const QVariant& valor)
-{
+                    const QString& condicao, const QVariant& valor) {
     platform::Query q(QStringLiteral("data_base"));
     q.setSql(BuscaValorSql(tabela, campo, chave, condicao));
     q.setText(QStringLiteral("1"), variantToText(valor));
@@ -85,26 +79,24 @@ QVariant BuscaValor(const QString& tabela, const QString& campo, const QString& 
     return f.isNull() ? QVariant() : f.value();
 }
 
-QVariant EmpresaAtual()
-{
+QVariant EmpresaAtual() {
     platform::Query q(kAlias);
     q.setSql({QStringLiteral("select VELTA.PKG_VELTA.Get_Empresa EMPRESA from dual")});
     q.open();
     return QVariant(q.fieldByName(QStringLiteral("EMPRESA")).asInteger());
 }
 
-QDateTime DataHoraServidor()
-{
+QDateTime DataHoraServidor() {
     platform::Query q(kAlias);
     q.setSql({QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL")});
     q.open();
     return q.fieldByName(QStringLiteral("Data")).asDateTime();
 }
 
-QString LerParametrosSessao()
-{
+QString LerParametrosSessao() {
     platform::Query q(QStringLiteral("data_base"));
-    q.setSql({QStringLiteral("select * from velta.velta_session where name like '*BDE*%' order by n_value")});
+    q.setSql({QStringLiteral(
+        "select * from velta.velta_session where name like '*BDE*%' order by n_value")});
     q.open();
     QString result;
     while (!q.eof()) {

@@ -8,8 +8,7 @@
 #include <QStatusBar>
 
 HostWindow::HostWindow(ModuleLoader& module, const QString& databaseText, QWidget* parent)
-    : QMainWindow(parent), m_module(module)
-{
+    : QMainWindow(parent), m_module(module) {
     setWindowTitle(QStringLiteral("Velta ERP"));
     resize(800, 500);
     auto* label = new QLabel(QStringLiteral("Velta ERP — %1").arg(databaseText), this);
@@ -20,7 +19,8 @@ HostWindow::HostWindow(ModuleLoader& module, const QString& databaseText, QWidge
     QAction* modal = reports->addAction(QStringLiteral("Devoluções Produto Acabado por Destino"));
     modal->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     connect(modal, &QAction::triggered, this, [this] { openReport(true); });
-    QAction* modeless = reports->addAction(QStringLiteral("Devoluções Produto Acabado por Destino (não modal)"));
+    QAction* modeless =
+        reports->addAction(QStringLiteral("Devoluções Produto Acabado por Destino (não modal)"));
     connect(modeless, &QAction::triggered, this, [this] { openReport(false); });
     reports->addSeparator();
     QAction* quit = reports->addAction(QStringLiteral("&Sair"));
@@ -29,8 +29,7 @@ HostWindow::HostWindow(ModuleLoader& module, const QString& databaseText, QWidge
     statusBar()->showMessage(databaseText);
 }
 
-void HostWindow::openReport(bool modal)
-{
+void HostWindow::openReport(bool modal) {
     try {
         m_module.openReport(modal);
     } catch (const std::exception& e) {

@@ -4,20 +4,21 @@
 #include <QDir>
 #include <QFileInfo>
 
-ModuleLoader::~ModuleLoader() { release(); }
+ModuleLoader::~ModuleLoader() {
+    release();
+}
 
-QString ModuleLoader::defaultPath()
-{
+QString ModuleLoader::defaultPath() {
     const QDir exeDir(QCoreApplication::applicationDirPath());
     const QString name = QStringLiteral("libRDevolucaoProdutoDestino.so");
-    for (const QString& candidate : {exeDir.filePath(name), exeDir.filePath(QStringLiteral("../lib/") + name)})
+    for (const QString& candidate :
+         {exeDir.filePath(name), exeDir.filePath(QStringLiteral("../lib/") + name)})
         if (QFileInfo::exists(candidate))
             return QFileInfo(candidate).canonicalFilePath();
     return exeDir.filePath(name);
 }
 
-bool ModuleLoader::load(const QString& path)
-{
+bool ModuleLoader::load(const QString& path) {
     m_lib.setFileName(path);
     if (!m_lib.load()) {
         m_error = m_lib.errorString();
@@ -27,7 +28,9 @@ bool ModuleLoader::load(const QString& path)
     m_exForm = reinterpret_cast<ExFormFn>(m_lib.resolve("Ex_F_RDevolucaoProdutoDestino"));
     m_libExit = reinterpret_cast<LibExitFn>(m_lib.resolve("LibExit"));
     if (!m_dbSync || !m_exForm || !m_libExit) {
-        m_error = QStringLiteral("%1 does not export DBSync, Ex_F_RDevolucaoProdutoDestino and LibExit").arg(path);
+        m_error =
+            QStringLiteral("%1 does not export DBSync, Ex_F_RDevolucaoProdutoDestino and LibExit")
+                .arg(path);
         m_dbSync = nullptr;
         m_exForm = nullptr;
         m_libExit = nullptr;
@@ -37,12 +40,15 @@ bool ModuleLoader::load(const QString& path)
     return true;
 }
 
-void ModuleLoader::dbSync(QSqlDriver* hostConnection) { m_dbSync(nullptr, hostConnection, nullptr); }
+void ModuleLoader::dbSync(QSqlDriver* hostConnection) {
+    m_dbSync(nullptr, hostConnection, nullptr);
+}
 
-void ModuleLoader::openReport(bool modal) { m_exForm(nullptr, modal ? 1 : 0); }
+void ModuleLoader::openReport(bool modal) {
+    m_exForm(nullptr, modal ? 1 : 0);
+}
 
-void ModuleLoader::release()
-{
+void ModuleLoader::release() {
     if (!m_libExit)
         return;
     LibExitFn exitFn = m_libExit;

@@ -6,17 +6,16 @@
 #include <QSqlQuery>
 
 namespace {
-void run(QSqlQuery& q)
-{
+void run(QSqlQuery& q) {
     if (!q.exec())
-        throw platform::DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
-                                                                       : q.lastError().databaseText());
+        throw platform::DbError(q.lastError().databaseText().isEmpty()
+                                    ? q.lastError().text()
+                                    : q.lastError().databaseText());
 }
 } // namespace
 
 SessionWriter::Params SessionWriter::connectionParams(const hostdb::Location& where, int language,
-                                                      int company, const QString& user)
-{
+                                                      int company, const QString& user) {
     Params p;
     if (where.backend == hostdb::Backend::SQLite) {
         p << qMakePair(QStringLiteral("DRIVER"), QStringLiteral("SQLITE"))
@@ -34,13 +33,13 @@ SessionWriter::Params SessionWriter::connectionParams(const hostdb::Location& wh
     return p;
 }
 
-void SessionWriter::write(QSqlDatabase& db, const Params& params)
-{
+void SessionWriter::write(QSqlDatabase& db, const Params& params) {
     QSqlQuery clear(db);
     clear.prepare(QStringLiteral("DELETE FROM velta.velta_session WHERE name LIKE '*BDE*%'"));
     run(clear);
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO velta.velta_session (name, c_value, n_value) VALUES (?, ?, ?)"));
+    q.prepare(QStringLiteral(
+        "INSERT INTO velta.velta_session (name, c_value, n_value) VALUES (?, ?, ?)"));
     int order = 0;
     for (const auto& [name, value] : params) {
         q.bindValue(0, QString(QStringLiteral("*BDE*") + name));
@@ -50,12 +49,12 @@ void SessionWriter::write(QSqlDatabase& db, const Params& params)
     }
 }
 
-void SessionWriter::setCompany(QSqlDatabase& db, hostdb::Backend backend, int company)
-{
+void SessionWriter::setCompany(QSqlDatabase& db, hostdb::Backend backend, int company) {
     QSqlQuery q(db);
-    q.prepare(backend == hostdb::Backend::SQLite
-                  ? QStringLiteral("SELECT velta_pkg_velta_set_empresa(?)")
-                  : QStringLiteral("SELECT velta.pkg_velta_set_empresa(CAST(? AS DOUBLE PRECISION))"));
+    q.prepare(
+        backend == hostdb::Backend::SQLite
+            ? QStringLiteral("SELECT velta_pkg_velta_set_empresa(?)")
+            : QStringLiteral("SELECT velta.pkg_velta_set_empresa(CAST(? AS DOUBLE PRECISION))"));
     q.bindValue(0, double(company));
     run(q);
 }

@@ -23,9 +23,7 @@ namespace {
 
 bool g_started = false;
 
-template <class T>
-void destroy(T*& global)
-{
+template <class T> void destroy(T*& global) {
     T* obj = global;
     global = nullptr;
     delete obj;
@@ -33,16 +31,14 @@ void destroy(T*& global)
 
 // A connection Database1 opens itself on SQLite has to see the schema files and the host's
 // routines; the substitute host database knows how.
-void prepareOwnConnection(QSqlDatabase& db, const platform::Database& component)
-{
+void prepareOwnConnection(QSqlDatabase& db, const platform::Database& component) {
     if (db.driverName() == QLatin1String("QSQLITE"))
         hostdb::prepareSqliteConnection(db, component.param(QStringLiteral("DATABASE NAME")));
 }
 
 } // namespace
 
-void StartUp()
-{
+void StartUp() {
     if (g_started)
         return;
     platform::Application& app = platform::Application::instance();
@@ -64,10 +60,11 @@ void StartUp()
     g_started = true;
 }
 
-bool Started() { return g_started; }
+bool Started() {
+    return g_started;
+}
 
-void DBSync(QSqlDriver* hostConnection)
-{
+void DBSync(QSqlDriver* hostConnection) {
     platform::Application& app = platform::Application::instance();
     app.ensureMainWindow();
     app.setExceptionHandler([](QObject* sender, const std::exception& e) {
@@ -89,15 +86,13 @@ void DBSync(QSqlDriver* hostConnection)
     DataModule_Library->siLangDispatcher_Main->setActiveLanguage(language);
 }
 
-void Ex_F_RDevolucaoProdutoDestino(bool modal)
-{
+void Ex_F_RDevolucaoProdutoDestino(bool modal) {
     platform::Application& app = platform::Application::instance();
     F_RDevolucaoProdutoDestino = app.createForm<TF_RDevolucaoProdutoDestino>();
     ExibirFormulario(F_RDevolucaoProdutoDestino, modal);
 }
 
-void LibExit()
-{
+void LibExit() {
     destroy(F_PesquisaGlobal);
     destroy(F_PesquisaGlobal2);
     destroy(F_PesquisaGlobal5);

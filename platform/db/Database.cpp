@@ -12,24 +12,22 @@ namespace platform {
 
 namespace {
 
-QHash<QString, Database*>& registry()
-{
+QHash<QString, Database*>& registry() {
     static QHash<QString, Database*> r;
     return r;
 }
 
-Database::ConnectionInitializer& initializer()
-{
+Database::ConnectionInitializer& initializer() {
     static Database::ConnectionInitializer init;
     return init;
 }
 
-QString driverForParam(const QString& value)
-{
+QString driverForParam(const QString& value) {
     const QString v = value.trimmed().toUpper();
     if (v == QLatin1String("SQLITE") || v == QLatin1String("QSQLITE"))
         return QStringLiteral("QSQLITE");
-    if (v == QLatin1String("POSTGRESQL") || v == QLatin1String("QPSQL") || v == QLatin1String("POSTGRES"))
+    if (v == QLatin1String("POSTGRESQL") || v == QLatin1String("QPSQL") ||
+        v == QLatin1String("POSTGRES"))
         return QStringLiteral("QPSQL");
     return {};
 }
@@ -37,16 +35,14 @@ QString driverForParam(const QString& value)
 } // namespace
 
 Database::Database(const QString& databaseName, QObject* parent)
-    : QObject(parent), m_name(databaseName)
-{
+    : QObject(parent), m_name(databaseName) {
     const QString key = databaseName.toLower();
     if (registry().contains(key))
         throw DbError(QStringLiteral("Database name '%1' is already in use").arg(databaseName));
     registry().insert(key, this);
 }
 
-Database::~Database()
-{
+Database::~Database() {
     try {
         close();
     } catch (...) {
@@ -57,26 +53,22 @@ Database::~Database()
     registry().remove(m_name.toLower());
 }
 
-Database* Database::find(const QString& databaseName)
-{
+Database* Database::find(const QString& databaseName) {
     return registry().value(databaseName.toLower(), nullptr);
 }
 
-Database& Database::require(const QString& databaseName)
-{
+Database& Database::require(const QString& databaseName) {
     Database* db = find(databaseName);
     if (!db)
         throw DbError(QStringLiteral("Database '%1' not found").arg(databaseName));
     return *db;
 }
 
-QString Database::connectionName() const
-{
+QString Database::connectionName() const {
     return QStringLiteral("velta-db-%1-%2").arg(m_name.toLower()).arg(quintptr(this), 0, 16);
 }
 
-void Database::attach(QSqlDriver* hostDriver)
-{
+void Database::attach(QSqlDriver* hostDriver) {
     if (connected())
         throw DbError(QStringLiteral("Database '%1' is already connected").arg(m_name));
     if (!hostDriver)
@@ -89,8 +81,7 @@ void Database::attach(QSqlDriver* hostDriver)
     m_attached = true;
 }
 
-void Database::detach()
-{
+void Database::detach() {
     if (!m_attached)
         return;
     closeDatasets();
@@ -102,10 +93,11 @@ void Database::detach()
     QSqlDatabase::removeDatabase(connectionName());
 }
 
-void Database::setConnectionInitializer(ConnectionInitializer init) { initializer() = std::move(init); }
+void Database::setConnectionInitializer(ConnectionInitializer init) {
+    initializer() = std::move(init);
+}
 
-void Database::open()
-{
+void Database::open() {
     if (connected())
         return;
     const QString driver = driverForParam(param(QStringLiteral("DRIVER")));
@@ -114,8 +106,9 @@ void Database::open()
                           .arg(m_name, param(QStringLiteral("DRIVER"))));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, connectionName());
-        db.setDatabaseName(driver == QLatin1String("QSQLITE") ? QStringLiteral(":memory:")
-                                                              : param(QStringLiteral("DATABASE NAME")));
+        db.setDatabaseName(driver == QLatin1String("QSQLITE")
+                               ? QStringLiteral(":memory:")
+                               : param(QStringLiteral("DATABASE NAME")));
         db.setHostName(param(QStringLiteral("SERVER NAME")));
         const int port = param(QStringLiteral("PORT")).toInt();
         if (port > 0)
@@ -142,8 +135,7 @@ void Database::open()
     }
 }
 
-void Database::close()
-{
+void Database::close() {
     if (m_attached) {
         detach();
         return;
@@ -159,18 +151,19 @@ void Database::close()
     QSqlDatabase::removeDatabase(connectionName());
 }
 
-bool Database::connected() const { return m_attached || m_ownOpen; }
+bool Database::connected() const {
+    return m_attached || m_ownOpen;
+}
 
-void Database::setParams(const QStringList& lines)
-{
+void Database::setParams(const QStringList& lines) {
     if (connected())
-        throw DbError(QStringLiteral("Cannot change the parameters of database '%1' while it is connected")
-                          .arg(m_name));
+        throw DbError(
+            QStringLiteral("Cannot change the parameters of database '%1' while it is connected")
+                .arg(m_name));
     m_params = lines;
 }
 
-QString Database::param(const QString& name) const
-{
+QString Database::param(const QString& name) const {
     for (const QString& line : m_params) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 0)
@@ -181,15 +174,13 @@ QString Database::param(const QString& name) const
     return {};
 }
 
-void Database::closeDatasets()
-{
+void Database::closeDatasets() {
     const QList<Query*> open = m_queries;
     for (Query* q : open)
         q->close();
 }
 
-Dialect Database::dialect() const
-{
+Dialect Database::dialect() const {
     if (!connected())
         throw DbError(QStringLiteral("Database '%1' is not connected").arg(m_name));
     QSqlDriver* d = connection().driver();
@@ -198,19 +189,19 @@ Dialect Database::dialect() const
     return dialectOf(d);
 }
 
-QSqlDatabase Database::connection() const
-{
+QSqlDatabase Database::connection() const {
     if (!connected())
         return {};
     return QSqlDatabase::database(connectionName(), false);
 }
 
-void Database::registerQuery(Query* q)
-{
+void Database::registerQuery(Query* q) {
     if (!m_queries.contains(q))
         m_queries.append(q);
 }
 
-void Database::unregisterQuery(Query* q) { m_queries.removeAll(q); }
+void Database::unregisterQuery(Query* q) {
+    m_queries.removeAll(q);
+}
 
 } // namespace platform

@@ -8,36 +8,33 @@ namespace platform {
 namespace {
 const QDate kEpoch(1899, 12, 30);
 
-std::function<QDateTime()>& clockSource()
-{
+std::function<QDateTime()>& clockSource() {
     static std::function<QDateTime()> source;
     return source;
 }
 } // namespace
 
-QDateTime workstationNow()
-{
+QDateTime workstationNow() {
     return clockSource() ? clockSource()() : QDateTime::currentDateTime();
 }
 
-void setWorkstationClock(std::function<QDateTime()> source) { clockSource() = std::move(source); }
+void setWorkstationClock(std::function<QDateTime()> source) {
+    clockSource() = std::move(source);
+}
 
-double toDayCount(const QDateTime& dt)
-{
+double toDayCount(const QDateTime& dt) {
     const double days = kEpoch.daysTo(dt.date());
     const double frac = dt.time().msecsSinceStartOfDay() / 86400000.0;
     return days + frac;
 }
 
-QDateTime fromDayCount(double days)
-{
+QDateTime fromDayCount(double days) {
     const double whole = std::floor(days);
     const qint64 ms = std::llround((days - whole) * 86400000.0);
     return QDateTime(kEpoch.addDays(static_cast<qint64>(whole)), QTime(0, 0)).addMSecs(ms);
 }
 
-QDateTime toDateTime(const QVariant& v)
-{
+QDateTime toDateTime(const QVariant& v) {
     if (v.isNull())
         return {};
     switch (v.typeId()) {

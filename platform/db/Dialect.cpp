@@ -5,8 +5,7 @@
 
 namespace platform {
 
-Dialect dialectOf(const QSqlDriver* driver)
-{
+Dialect dialectOf(const QSqlDriver* driver) {
     if (!driver)
         throw DbError(QStringLiteral("No database driver"));
     switch (driver->dbmsType()) {

@@ -14,22 +14,19 @@ namespace platform {
 
 namespace {
 
-QString errorText(const QSqlError& e)
-{
+QString errorText(const QSqlError& e) {
     const QString db = e.databaseText().trimmed();
     return db.isEmpty() ? e.text().trimmed() : db;
 }
 
 // SQLite keeps dates as ISO text; recognise them so they show and sort like dates.
-bool looksLikeIsoDate(const QString& s)
-{
+bool looksLikeIsoDate(const QString& s) {
     static const QRegularExpression re(
         QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?)?$"));
     return s.size() >= 10 && s.size() <= 26 && re.match(s).hasMatch();
 }
 
-QVariant bindValue(ParamType type, const QVariant& v, Dialect dialect)
-{
+QVariant bindValue(ParamType type, const QVariant& v, Dialect dialect) {
     if (v.isNull()) {
         switch (type) {
         case ParamType::Float:
@@ -46,7 +43,8 @@ QVariant bindValue(ParamType type, const QVariant& v, Dialect dialect)
     const QDateTime dt = toDateTime(v);
     const bool dateOnly = dt.time() == QTime(0, 0);
     if (dialect == Dialect::SQLite)
-        return dt.toString(dateOnly ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return dt.toString(dateOnly ? QStringLiteral("yyyy-MM-dd")
+                                    : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     // Bound as a date (not a QDateTime) so no time-zone conversion can shift it.
     return dateOnly ? QVariant(dt.date()) : QVariant(dt);
 }
@@ -55,31 +53,31 @@ QVariant bindValue(ParamType type, const QVariant& v, Dialect dialect)
 
 // ---- Field ------------------------------------------------------------------
 
-QString Field::fieldName() const { return m_query->m_record.fieldName(m_index); }
+QString Field::fieldName() const {
+    return m_query->m_record.fieldName(m_index);
+}
 
-QString Field::displayLabel() const
-{
+QString Field::displayLabel() const {
     const QString name = fieldName();
     return m_query->m_labels.value(name.toUpper(), name);
 }
 
-QMetaType Field::dataType() const
-{
+QMetaType Field::dataType() const {
     const QMetaType t = m_query->m_record.field(m_index).metaType();
     if (t.id() == QMetaType::QString && looksLikeIsoDate(value().toString()))
         return QMetaType::fromType<QDate>();
     return t;
 }
 
-bool Field::isNull() const { return value().isNull(); }
+bool Field::isNull() const {
+    return value().isNull();
+}
 
-QVariant Field::value() const
-{
+QVariant Field::value() const {
     return m_query->m_hasRow ? m_query->m_values.value(m_index) : QVariant();
 }
 
-QString Field::asString() const
-{
+QString Field::asString() const {
     const QVariant v = value();
     if (v.isNull())
         return {};
@@ -93,24 +91,23 @@ QString Field::asString() const
     return v.toString();
 }
 
-double Field::asFloat() const
-{
+double Field::asFloat() const {
     const QVariant v = value();
     return v.isNull() ? 0.0 : v.toDouble();
 }
 
-qint32 Field::asInteger() const
-{
+qint32 Field::asInteger() const {
     const QVariant v = value();
     if (v.isNull())
         return 0;
     return static_cast<qint32>(qRound64(v.toDouble()));
 }
 
-QDateTime Field::asDateTime() const { return toDateTime(value()); }
+QDateTime Field::asDateTime() const {
+    return toDateTime(value());
+}
 
-QString Field::displayText() const
-{
+QString Field::displayText() const {
     const QVariant v = value();
     if (v.isNull())
         return {};
@@ -138,28 +135,26 @@ Query::Query(const QString& databaseName) : m_dbName(databaseName) {}
 
 Query::Query(Database& database) : m_dbName(database.databaseName()), m_db(&database) {}
 
-Query::~Query()
-{
+Query::~Query() {
     close();
 }
 
-Database& Query::database() const
-{
+Database& Query::database() const {
     if (m_db)
         return *m_db;
     return Database::require(m_dbName);
 }
 
-void Query::setSql(const QStringList& lines)
-{
+void Query::setSql(const QStringList& lines) {
     close();
     m_sql = lines;
 }
 
-void Query::addLine(const QString& line) { m_sql.append(line); }
+void Query::addLine(const QString& line) {
+    m_sql.append(line);
+}
 
-void Query::setParam(const QString& name, ParamType type, const QVariant& value)
-{
+void Query::setParam(const QString& name, ParamType type, const QVariant& value) {
     for (Param& p : m_params) {
         if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
             p.type = type;
@@ -170,25 +165,30 @@ void Query::setParam(const QString& name, ParamType type, const QVariant& value)
     m_params.append(Param{name, type, value});
 }
 
-void Query::setText(const QString& name, const QString& value) { setParam(name, ParamType::Text, value); }
-void Query::setFloat(const QString& name, double value) { setParam(name, ParamType::Float, value); }
-void Query::setDate(const QString& name, const QDate& value) { setParam(name, ParamType::Date, value); }
-void Query::setDateTime(const QString& name, const QDateTime& value)
-{
+void Query::setText(const QString& name, const QString& value) {
+    setParam(name, ParamType::Text, value);
+}
+void Query::setFloat(const QString& name, double value) {
+    setParam(name, ParamType::Float, value);
+}
+void Query::setDate(const QString& name, const QDate& value) {
     setParam(name, ParamType::Date, value);
 }
-void Query::setNull(const QString& name, ParamType type) { setParam(name, type, QVariant()); }
+void Query::setDateTime(const QString& name, const QDateTime& value) {
+    setParam(name, ParamType::Date, value);
+}
+void Query::setNull(const QString& name, ParamType type) {
+    setParam(name, type, QVariant());
+}
 
-bool Query::hasParam(const QString& name) const
-{
+bool Query::hasParam(const QString& name) const {
     for (const Param& p : m_params)
         if (p.name.compare(name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
 
-QSqlQuery Query::runStatement(const TranslatedStatement& st, bool forwardOnly)
-{
+QSqlQuery Query::runStatement(const TranslatedStatement& st, bool forwardOnly) {
     Database& db = database();
     const Dialect dialect = db.dialect();
     QSqlQuery q(db.connection());
@@ -216,8 +216,7 @@ QSqlQuery Query::runStatement(const TranslatedStatement& st, bool forwardOnly)
     return q;
 }
 
-void Query::prepareAndRun(bool expectRows)
-{
+void Query::prepareAndRun(bool expectRows) {
     close();
     Database& db = database();
     if (!db.connected())
@@ -246,12 +245,15 @@ void Query::prepareAndRun(bool expectRows)
     loadCurrent();
 }
 
-void Query::open() { prepareAndRun(true); }
+void Query::open() {
+    prepareAndRun(true);
+}
 
-void Query::execSql() { prepareAndRun(false); }
+void Query::execSql() {
+    prepareAndRun(false);
+}
 
-void Query::close()
-{
+void Query::close() {
     if (m_db && m_active)
         m_db->unregisterQuery(this);
     m_q.reset();
@@ -262,8 +264,7 @@ void Query::close()
     m_values.clear();
 }
 
-void Query::loadCurrent()
-{
+void Query::loadCurrent() {
     // One copy of the row's values: they stay readable at EOF, even on a forward-only query.
     if (!m_hasRow)
         return;
@@ -273,8 +274,7 @@ void Query::loadCurrent()
         m_values[i] = m_q->value(i);
 }
 
-bool Query::first()
-{
+bool Query::first() {
     if (!m_active)
         return false;
     if (m_forwardOnly) {
@@ -289,8 +289,7 @@ bool Query::first()
     return m_hasRow;
 }
 
-bool Query::next()
-{
+bool Query::next() {
     if (!m_active || m_eof)
         return false;
     if (m_q->next()) {
@@ -305,8 +304,7 @@ bool Query::next()
     return false;
 }
 
-bool Query::prior()
-{
+bool Query::prior() {
     if (!m_active)
         return false;
     if (m_forwardOnly)
@@ -323,8 +321,7 @@ bool Query::prior()
     return false;
 }
 
-bool Query::last()
-{
+bool Query::last() {
     if (!m_active)
         return false;
     if (m_forwardOnly)
@@ -338,8 +335,7 @@ bool Query::last()
     return true;
 }
 
-int Query::recordCount()
-{
+int Query::recordCount() {
     if (!m_active || !m_hasRow)
         return 0;
     if (m_forwardOnly)
@@ -353,37 +349,34 @@ int Query::recordCount()
     return n;
 }
 
-int Query::fieldCount() const { return m_record.count(); }
+int Query::fieldCount() const {
+    return m_record.count();
+}
 
-Field Query::field(int index) const
-{
+Field Query::field(int index) const {
     if (index < 0 || index >= m_record.count())
         throw DbError(QStringLiteral("Field index %1 out of range").arg(index));
     return Field(this, index);
 }
 
-std::optional<Field> Query::findField(const QString& name) const
-{
+std::optional<Field> Query::findField(const QString& name) const {
     for (int i = 0; i < m_record.count(); ++i)
         if (m_record.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
             return Field(this, i);
     return std::nullopt;
 }
 
-Field Query::fieldByName(const QString& name) const
-{
+Field Query::fieldByName(const QString& name) const {
     if (auto f = findField(name))
         return *f;
     throw DbError(QStringLiteral("Field '%1' not found").arg(name));
 }
 
-void Query::setDisplayLabel(const QString& fieldName, const QString& label)
-{
+void Query::setDisplayLabel(const QString& fieldName, const QString& label) {
     m_labels.insert(fieldName.toUpper(), label);
 }
 
-QImage Query::blobImage(const QString& fieldName) const
-{
+QImage Query::blobImage(const QString& fieldName) const {
     const Field f = fieldByName(fieldName);
     if (f.isNull())
         return {};

@@ -16,8 +16,7 @@ using testsupport::TestDatabase;
 
 namespace {
 
-void exec(QSqlDatabase db, const QString& sql, const QVariantList& values = {})
-{
+void exec(QSqlDatabase db, const QString& sql, const QVariantList& values = {}) {
     QSqlQuery q(db);
     ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
     for (int i = 0; i < values.size(); ++i)
@@ -25,8 +24,7 @@ void exec(QSqlDatabase db, const QString& sql, const QVariantList& values = {})
     ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
 }
 
-int count(QSqlDatabase db, const QString& sql)
-{
+int count(QSqlDatabase db, const QString& sql) {
     QSqlQuery q(db);
     q.exec(sql);
     return q.next() ? q.value(0).toInt() : -1;
@@ -34,17 +32,17 @@ int count(QSqlDatabase db, const QString& sql)
 
 class QueryHelpersTest : public ::testing::TestWithParam<Backend> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         VELTA_SKIP_IF_NO_BACKEND(GetParam());
         host = std::make_unique<TestDatabase>(GetParam());
         dm = std::make_unique<TDataModule_Library>();
-        exec(host->db(), QStringLiteral("INSERT INTO velta_fis.empresa (codigo_empresa, razao_social) VALUES (?, ?)"),
+        exec(host->db(),
+             QStringLiteral(
+                 "INSERT INTO velta_fis.empresa (codigo_empresa, razao_social) VALUES (?, ?)"),
              {7, QStringLiteral("Indústria de Alimentos ção Ltda")});
         dm->Database1->attach(host->db().driver());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         dm.reset();
         host.reset();
     }
@@ -52,8 +50,7 @@ protected:
     std::unique_ptr<TDataModule_Library> dm;
 };
 
-TEST_P(QueryHelpersTest, NomeEmpresaUpperCasesOnlyPlainLetters)
-{
+TEST_P(QueryHelpersTest, NomeEmpresaUpperCasesOnlyPlainLetters) {
     EXPECT_EQ(NomeEmpresa(7), QStringLiteral("INDúSTRIA DE ALIMENTOS çãO LTDA"));
     EXPECT_EQ(NomeEmpresa(99), QString()) << "no such company";
     dm->Database1->detach();
@@ -63,26 +60,30 @@ TEST_P(QueryHelpersTest, NomeEmpresaUpperCasesOnlyPlainLetters)
     EXPECT_THROW(NomeEmpresa(7), platform::DbError);
 }
 
-TEST_P(QueryHelpersTest, BuscaValorStatementAndResults)
-{
-    EXPECT_EQ(BuscaValorSql(QStringLiteral("T"), QStringLiteral("C"), QStringLiteral("K"), QString()),
-              QStringList{QStringLiteral("SELECT C FROM T WHERE K = :1")});
-    EXPECT_EQ(BuscaValorSql(QStringLiteral("T"), QStringLiteral("C"), QStringLiteral("K"), QStringLiteral("X = 1")),
-              (QStringList{QStringLiteral("SELECT C FROM T WHERE K = :1"), QStringLiteral("AND (X = 1)")}));
+TEST_P(QueryHelpersTest, BuscaValorStatementAndResults) {
+    EXPECT_EQ(
+        BuscaValorSql(QStringLiteral("T"), QStringLiteral("C"), QStringLiteral("K"), QString()),
+        QStringList{QStringLiteral("SELECT C FROM T WHERE K = :1")});
+    EXPECT_EQ(BuscaValorSql(QStringLiteral("T"), QStringLiteral("C"), QStringLiteral("K"),
+                            QStringLiteral("X = 1")),
+              (QStringList{QStringLiteral("SELECT C FROM T WHERE K = :1"),
+                           QStringLiteral("AND (X = 1)")}));
 
     const QString t = QStringLiteral("VELTA_FIS.EMPRESA");
     const QString c = QStringLiteral("RAZAO_SOCIAL");
     const QString k = QStringLiteral("CODIGO_EMPRESA");
-    EXPECT_EQ(BuscaValor(t, c, k, QString(), 7.0).toString(), QStringLiteral("Indústria de Alimentos ção Ltda"))
+    EXPECT_EQ(BuscaValor(t, c, k, QString(), 7.0).toString(),
+              QStringLiteral("Indústria de Alimentos ção Ltda"))
         << "a whole number is bound as its digits";
     EXPECT_TRUE(BuscaValor(t, c, k, QString(), 8).isNull());
     EXPECT_TRUE(BuscaValor(t, c, k, QStringLiteral("CODIGO_EMPRESA > 10"), 7).isNull());
-    EXPECT_TRUE(BuscaValor(t, QStringLiteral("LOGOTIPO"), k, QString(), 7).isNull()) << "null field";
+    EXPECT_TRUE(BuscaValor(t, QStringLiteral("LOGOTIPO"), k, QString(), 7).isNull())
+        << "null field";
 }
 
-TEST_P(QueryHelpersTest, LerParametrosSessaoReadsInOrderThenDeletes)
-{
-    const QString ins = QStringLiteral("INSERT INTO velta.velta_session (name, c_value, n_value) VALUES (?, ?, ?)");
+TEST_P(QueryHelpersTest, LerParametrosSessaoReadsInOrderThenDeletes) {
+    const QString ins =
+        QStringLiteral("INSERT INTO velta.velta_session (name, c_value, n_value) VALUES (?, ?, ?)");
     exec(host->db(), ins, {QStringLiteral("*BDE*USER NAME"), QStringLiteral("JOAO"), 2});
     exec(host->db(), ins, {QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("2"), 1});
     exec(host->db(), ins, {QStringLiteral("*BDE*PORT*BDE*"), QStringLiteral("5432"), 3});
@@ -92,8 +93,7 @@ TEST_P(QueryHelpersTest, LerParametrosSessaoReadsInOrderThenDeletes)
     EXPECT_EQ(LerParametrosSessao(), QString()) << "nothing left";
 }
 
-TEST_P(QueryHelpersTest, LogoIsNoneWhenNullAndAnImageOtherwise)
-{
+TEST_P(QueryHelpersTest, LogoIsNoneWhenNullAndAnImageOtherwise) {
     dm->SetEmpresa(7);
     EXPECT_TRUE(LogotipoEmpresa().isNull());
     QImage img(20, 10, QImage::Format_RGB32);
@@ -102,14 +102,15 @@ TEST_P(QueryHelpersTest, LogoIsNoneWhenNullAndAnImageOtherwise)
     QBuffer buf(&png);
     buf.open(QIODevice::WriteOnly);
     img.save(&buf, "PNG");
-    exec(host->db(), QStringLiteral("UPDATE velta_fis.empresa SET logotipo = ? WHERE codigo_empresa = 7"), {png});
+    exec(host->db(),
+         QStringLiteral("UPDATE velta_fis.empresa SET logotipo = ? WHERE codigo_empresa = 7"),
+         {png});
     EXPECT_EQ(LogotipoEmpresa().size(), QSize(20, 10));
     dm->Database1->detach();
     EXPECT_TRUE(LogotipoEmpresa().isNull()) << "errors give no logo";
 }
 
-TEST_P(QueryHelpersTest, SessionCompanyUserAndClock)
-{
+TEST_P(QueryHelpersTest, SessionCompanyUserAndClock) {
     dm->SetEmpresa(7);
     EXPECT_EQ(EmpresaAtual(), QVariant(7));
     QSqlDatabase conn = host->db();
@@ -120,19 +121,21 @@ TEST_P(QueryHelpersTest, SessionCompanyUserAndClock)
     EXPECT_EQ(DataHoraServidor(), QDateTime(QDate(2026, 12, 15), QTime(13, 0, 1)));
 }
 
-TEST_P(QueryHelpersTest, OwnConnectionEnablesTheRoleAndTheDefaultCompany)
-{
+TEST_P(QueryHelpersTest, OwnConnectionEnablesTheRoleAndTheDefaultCompany) {
     dm->Database1->detach();
     const hostdb::Location& where = host->location();
     QStringList params;
     if (where.backend == Backend::SQLite) {
-        platform::Database::setConnectionInitializer([](QSqlDatabase& c, const platform::Database& d) {
-            hostdb::prepareSqliteConnection(c, d.param(QStringLiteral("DATABASE NAME")));
-        });
-        params = {QStringLiteral("DRIVER=SQLITE"), QStringLiteral("DATABASE NAME=") + where.sqliteDir};
+        platform::Database::setConnectionInitializer(
+            [](QSqlDatabase& c, const platform::Database& d) {
+                hostdb::prepareSqliteConnection(c, d.param(QStringLiteral("DATABASE NAME")));
+            });
+        params = {QStringLiteral("DRIVER=SQLITE"),
+                  QStringLiteral("DATABASE NAME=") + where.sqliteDir};
     } else {
         params = {QStringLiteral("DRIVER=POSTGRESQL"), QStringLiteral("SERVER NAME=") + where.host,
-                  QStringLiteral("PORT=%1").arg(where.port), QStringLiteral("DATABASE NAME=") + where.databaseName,
+                  QStringLiteral("PORT=%1").arg(where.port),
+                  QStringLiteral("DATABASE NAME=") + where.databaseName,
                   QStringLiteral("USER NAME=") + where.user};
     }
     struct Case {
@@ -140,9 +143,9 @@ TEST_P(QueryHelpersTest, OwnConnectionEnablesTheRoleAndTheDefaultCompany)
         QString company;
         int expected;
     };
-    for (const Case& c : {Case{"given", QStringLiteral("DEFAULT COMPANY=7"), 7},
-                          Case{"missing", QString(), 1},
-                          Case{"not a number", QStringLiteral("DEFAULT COMPANY=abc"), 1}}) {
+    for (const Case& c :
+         {Case{"given", QStringLiteral("DEFAULT COMPANY=7"), 7}, Case{"missing", QString(), 1},
+          Case{"not a number", QStringLiteral("DEFAULT COMPANY=abc"), 1}}) {
         dm->Database1->setParams(c.company.isEmpty() ? params : params + QStringList{c.company});
         dm->Database1->open();
         EXPECT_EQ(EmpresaAtual(), QVariant(c.expected)) << c.name;
@@ -157,11 +160,11 @@ TEST_P(QueryHelpersTest, OwnConnectionEnablesTheRoleAndTheDefaultCompany)
     platform::Database::setConnectionInitializer({});
 }
 
-TEST_P(QueryHelpersTest, LanguageStartsAsPortuguese)
-{
+TEST_P(QueryHelpersTest, LanguageStartsAsPortuguese) {
     EXPECT_EQ(dm->siLangDispatcher_Main->activeLanguage(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, QueryHelpersTest, testsupport::allBackends(), testsupport::backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, QueryHelpersTest, testsupport::allBackends(),
+                         testsupport::backendName);
 
 } // namespace

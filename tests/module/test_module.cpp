@@ -24,40 +24,38 @@ using testsupport::TestDatabase;
 
 namespace {
 
-const QString kClockWarning = QStringLiteral("Data/hora do servidor é muito diferente do computador local.");
+const QString kClockWarning =
+    QStringLiteral("Data/hora do servidor é muito diferente do computador local.");
 
 class ModuleTest : public ::testing::TestWithParam<Backend> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         VELTA_SKIP_IF_NO_BACKEND(GetParam());
         host = std::make_unique<TestDatabase>(GetParam());
         veltamodule::StartUp();
         Prompts::reset();
         Prompts::setScript([](const Prompts::Request&) { return Prompts::Answer{}; });
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (veltamodule::Started())
             veltamodule::LibExit();
         Prompts::reset();
         platform::setWorkstationClock({});
         host.reset();
     }
-    void writeSession(const QList<QPair<QString, QString>>& params)
-    {
+    void writeSession(const QList<QPair<QString, QString>>& params) {
         int n = 0;
         for (const auto& [name, value] : params) {
             QSqlQuery q(host->db());
-            q.prepare(QStringLiteral("INSERT INTO velta.velta_session (name, c_value, n_value) VALUES (?, ?, ?)"));
+            q.prepare(QStringLiteral(
+                "INSERT INTO velta.velta_session (name, c_value, n_value) VALUES (?, ?, ?)"));
             q.addBindValue(QString(QStringLiteral("*BDE*") + name));
             q.addBindValue(value);
             q.addBindValue(++n);
             ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
         }
     }
-    int modalShows() const
-    {
+    int modalShows() const {
         int n = 0;
         for (const auto& s : Prompts::log())
             n += s.kind == Prompts::Kind::Modal;
@@ -66,8 +64,7 @@ protected:
     std::unique_ptr<TestDatabase> host;
 };
 
-TEST_P(ModuleTest, StartUpCreatesTheModuleWideObjectsWithoutTouchingTheDatabase)
-{
+TEST_P(ModuleTest, StartUpCreatesTheModuleWideObjectsWithoutTouchingTheDatabase) {
     EXPECT_NE(F_PesquisaGlobal, nullptr);
     EXPECT_NE(F_PesquisaGlobal5Report, nullptr);
     EXPECT_NE(F_Erro, nullptr);
@@ -76,13 +73,14 @@ TEST_P(ModuleTest, StartUpCreatesTheModuleWideObjectsWithoutTouchingTheDatabase)
     EXPECT_TRUE(platform::Application::instance().unitsStarted());
 }
 
-TEST_P(ModuleTest, DBSyncAdoptsTheSessionParametersAndLanguage)
-{
-    writeSession({{QStringLiteral("LANGUAGE"), QStringLiteral("2")}, {QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1")}});
+TEST_P(ModuleTest, DBSyncAdoptsTheSessionParametersAndLanguage) {
+    writeSession({{QStringLiteral("LANGUAGE"), QStringLiteral("2")},
+                  {QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1")}});
     veltamodule::DBSync(host->db().driver());
     platform::Database& db = *DataModule_Library->Database1;
     EXPECT_TRUE(db.isAttached());
-    EXPECT_EQ(db.params(), (QStringList{QStringLiteral("LANGUAGE=2"), QStringLiteral("DEFAULT COMPANY=1")}));
+    EXPECT_EQ(db.params(),
+              (QStringList{QStringLiteral("LANGUAGE=2"), QStringLiteral("DEFAULT COMPANY=1")}));
     EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 2);
     EXPECT_TRUE(platform::Application::instance().hasExceptionHandler());
     EXPECT_TRUE(host->db().isOpen());
@@ -93,15 +91,13 @@ TEST_P(ModuleTest, DBSyncAdoptsTheSessionParametersAndLanguage)
     EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 1);
 }
 
-TEST_P(ModuleTest, ALanguageThatIsNotANumberGivesPortuguese)
-{
+TEST_P(ModuleTest, ALanguageThatIsNotANumberGivesPortuguese) {
     writeSession({{QStringLiteral("LANGUAGE"), QStringLiteral("dois")}});
     veltamodule::DBSync(host->db().driver());
     EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 1);
 }
 
-TEST_P(ModuleTest, DBSyncWithABadHandleStopsAtTheFailingStep)
-{
+TEST_P(ModuleTest, DBSyncWithABadHandleStopsAtTheFailingStep) {
     writeSession({{QStringLiteral("LANGUAGE"), QStringLiteral("3")}});
     EXPECT_ANY_THROW(veltamodule::DBSync(nullptr));
     EXPECT_FALSE(DataModule_Library->Database1->connected());
@@ -114,8 +110,7 @@ struct ClockCase {
     bool opens;
 };
 
-TEST_P(ModuleTest, ModalWindowOpensOnlyWithinThreeHoursOfTheServerClock)
-{
+TEST_P(ModuleTest, ModalWindowOpensOnlyWithinThreeHoursOfTheServerClock) {
     veltamodule::DBSync(host->db().driver());
     const QDateTime t0(QDate(2026, 12, 15), QTime(12, 0, 0));
     platform::setWorkstationClock([t0] { return t0; });
@@ -134,7 +129,8 @@ TEST_P(ModuleTest, ModalWindowOpensOnlyWithinThreeHoursOfTheServerClock)
         Prompts::setModalHook([&](QDialog* d) { seen = d; });
         veltamodule::Ex_F_RDevolucaoProdutoDestino(true);
         EXPECT_EQ(modalShows(), c.opens ? 1 : 0) << c.name;
-        const bool warned = !Prompts::log().isEmpty() && Prompts::log().first().kind == Prompts::Kind::Warning &&
+        const bool warned = !Prompts::log().isEmpty() &&
+                            Prompts::log().first().kind == Prompts::Kind::Warning &&
                             Prompts::log().first().text == kClockWarning;
         EXPECT_EQ(warned, !c.opens) << c.name;
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -143,8 +139,7 @@ TEST_P(ModuleTest, ModalWindowOpensOnlyWithinThreeHoursOfTheServerClock)
     }
 }
 
-TEST_P(ModuleTest, NonModalCallsGiveIndependentWindowsThatHideOnClose)
-{
+TEST_P(ModuleTest, NonModalCallsGiveIndependentWindowsThatHideOnClose) {
     veltamodule::DBSync(host->db().driver());
     veltamodule::Ex_F_RDevolucaoProdutoDestino(false);
     QPointer<TF_RDevolucaoProdutoDestino> first = F_RDevolucaoProdutoDestino;
@@ -164,6 +159,7 @@ TEST_P(ModuleTest, NonModalCallsGiveIndependentWindowsThatHideOnClose)
     EXPECT_TRUE(host->db().isOpen()) << "the host's connection stays open";
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ModuleTest, testsupport::allBackends(), testsupport::backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, ModuleTest, testsupport::allBackends(),
+                         testsupport::backendName);
 
 } // namespace

@@ -15,8 +15,7 @@ using DBSyncFn = void (*)(void*, void*, void*);
 using ExFormFn = void (*)(void*, quintptr);
 using LibExitFn = void (*)();
 
-int reportWindows()
-{
+int reportWindows() {
     int n = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
         n += w->objectName() == QLatin1String("F_RDevolucaoProdutoDestino");
@@ -25,8 +24,7 @@ int reportWindows()
 
 class PluginLifecycleTest : public ::testing::TestWithParam<Backend> {};
 
-TEST_P(PluginLifecycleTest, LoadUseUnloadTwice)
-{
+TEST_P(PluginLifecycleTest, LoadUseUnloadTwice) {
     VELTA_SKIP_IF_NO_BACKEND(GetParam());
     TestDatabase host(GetParam());
     for (int round = 1; round <= 2; ++round) {
@@ -37,7 +35,8 @@ TEST_P(PluginLifecycleTest, LoadUseUnloadTwice)
         auto exForm = reinterpret_cast<ExFormFn>(lib.resolve("Ex_F_RDevolucaoProdutoDestino"));
         auto libExit = reinterpret_cast<LibExitFn>(lib.resolve("LibExit"));
         ASSERT_TRUE(dbSync && exForm && libExit);
-        EXPECT_EQ(lib.resolve("_ZN11veltamodule7StartUpEv"), nullptr) << "only the entry points are exported";
+        EXPECT_EQ(lib.resolve("_ZN11veltamodule7StartUpEv"), nullptr)
+            << "only the entry points are exported";
 
         dbSync(nullptr, host.db().driver(), nullptr);
         exForm(nullptr, 0x100); // only the low byte counts: not modal
@@ -50,6 +49,7 @@ TEST_P(PluginLifecycleTest, LoadUseUnloadTwice)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, PluginLifecycleTest, testsupport::allBackends(), testsupport::backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, PluginLifecycleTest, testsupport::allBackends(),
+                         testsupport::backendName);
 
 } // namespace

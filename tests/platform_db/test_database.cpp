@@ -20,29 +20,32 @@ namespace {
 
 class DatabaseTest : public ::testing::TestWithParam<Backend> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         VELTA_SKIP_IF_NO_BACKEND(GetParam());
         host = std::make_unique<TestDatabase>(GetParam());
         QSqlQuery q(host->db());
-        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE velta.tt_item (codigo INTEGER, nome VARCHAR(40), "
-                                          "valor NUMERIC(15,2), dia DATE, foto %1)")
-                               .arg(GetParam() == Backend::SQLite ? QStringLiteral("BLOB") : QStringLiteral("BYTEA"))));
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("CREATE TABLE velta.tt_item (codigo INTEGER, nome VARCHAR(40), "
+                                  "valor NUMERIC(15,2), dia DATE, foto %1)")
+                       .arg(GetParam() == Backend::SQLite ? QStringLiteral("BLOB")
+                                                          : QStringLiteral("BYTEA"))));
         for (int i = 1; i <= 4; ++i) {
             QSqlQuery ins(host->db());
-            ins.prepare(QStringLiteral("INSERT INTO velta.tt_item (codigo, nome, valor, dia) VALUES (?, ?, ?, ?)"));
+            ins.prepare(QStringLiteral(
+                "INSERT INTO velta.tt_item (codigo, nome, valor, dia) VALUES (?, ?, ?, ?)"));
             ins.addBindValue(i);
-            ins.addBindValue(i == 3 ? QVariant(QMetaType::fromType<QString>()) : QVariant(QStringLiteral("item %1").arg(i)));
+            ins.addBindValue(i == 3 ? QVariant(QMetaType::fromType<QString>())
+                                    : QVariant(QStringLiteral("item %1").arg(i)));
             ins.addBindValue(i * 1.5);
-            ins.addBindValue(GetParam() == Backend::SQLite ? QVariant(QStringLiteral("2026-03-0%1").arg(i))
-                                                           : QVariant(QDate(2026, 3, i)));
+            ins.addBindValue(GetParam() == Backend::SQLite
+                                 ? QVariant(QStringLiteral("2026-03-0%1").arg(i))
+                                 : QVariant(QDate(2026, 3, i)));
             ASSERT_TRUE(ins.exec());
         }
         db = std::make_unique<Database>(QStringLiteral("Data_Base"));
         db->attach(host->db().driver());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         db.reset();
         host.reset();
     }
@@ -50,16 +53,14 @@ protected:
     std::unique_ptr<Database> db;
 };
 
-TEST_P(DatabaseTest, NamesAreFoundCaseInsensitivelyAndAreUnique)
-{
+TEST_P(DatabaseTest, NamesAreFoundCaseInsensitivelyAndAreUnique) {
     EXPECT_EQ(Database::find(QStringLiteral("data_base")), db.get());
     EXPECT_EQ(Database::find(QStringLiteral("DATA_BASE")), db.get());
     EXPECT_EQ(Database::find(QStringLiteral("other")), nullptr);
     EXPECT_THROW(Database(QStringLiteral("DATA_base")), DbError);
 }
 
-TEST_P(DatabaseTest, DetachingOrDestroyingNeverClosesTheHostConnection)
-{
+TEST_P(DatabaseTest, DetachingOrDestroyingNeverClosesTheHostConnection) {
     Query q(QStringLiteral("data_base"));
     q.setSql({QStringLiteral("select count(*) N from velta.tt_item")});
     q.open();
@@ -73,25 +74,23 @@ TEST_P(DatabaseTest, DetachingOrDestroyingNeverClosesTheHostConnection)
     EXPECT_TRUE(still.exec(QStringLiteral("SELECT 1")) && still.next());
 }
 
-TEST_P(DatabaseTest, ParametersChangeOnlyWhileDetached)
-{
+TEST_P(DatabaseTest, ParametersChangeOnlyWhileDetached) {
     EXPECT_THROW(db->setParams({QStringLiteral("LANGUAGE=2")}), DbError);
     db->detach();
-    db->setParams({QStringLiteral("LANGUAGE=2"), QStringLiteral("DEFAULT COMPANY=3"), QStringLiteral("X=a=b")});
+    db->setParams({QStringLiteral("LANGUAGE=2"), QStringLiteral("DEFAULT COMPANY=3"),
+                   QStringLiteral("X=a=b")});
     EXPECT_EQ(db->param(QStringLiteral("language")), QStringLiteral("2"));
     EXPECT_EQ(db->param(QStringLiteral("X")), QStringLiteral("a=b"));
     EXPECT_EQ(db->param(QStringLiteral("missing")), QString());
 }
 
-TEST_P(DatabaseTest, AttachRejectsBadHandles)
-{
+TEST_P(DatabaseTest, AttachRejectsBadHandles) {
     Database other(QStringLiteral("other"));
     EXPECT_THROW(other.attach(nullptr), DbError);
     EXPECT_THROW(db->attach(host->db().driver()), DbError) << "already connected";
 }
 
-TEST_P(DatabaseTest, CloseDatasetsClosesEveryOpenQuery)
-{
+TEST_P(DatabaseTest, CloseDatasetsClosesEveryOpenQuery) {
     Query a, b;
     a.setSql({QStringLiteral("select * from velta.tt_item")});
     b.setSql({QStringLiteral("select * from velta.tt_item")});
@@ -102,11 +101,11 @@ TEST_P(DatabaseTest, CloseDatasetsClosesEveryOpenQuery)
     EXPECT_FALSE(b.active());
 }
 
-TEST_P(DatabaseTest, RepeatedAndNumericParameterNamesTakeOneValue)
-{
+TEST_P(DatabaseTest, RepeatedAndNumericParameterNamesTakeOneValue) {
     Query q;
     q.setSql({QStringLiteral("select codigo from velta.tt_item"),
-              QStringLiteral(" where codigo = decode(:C, 0, codigo, :C) and nome <> :1 order by codigo")});
+              QStringLiteral(
+                  " where codigo = decode(:C, 0, codigo, :C) and nome <> :1 order by codigo")});
     q.setFloat(QStringLiteral("c"), 0);
     q.setText(QStringLiteral("1"), QStringLiteral("item 2"));
     q.open();
@@ -119,8 +118,7 @@ TEST_P(DatabaseTest, RepeatedAndNumericParameterNamesTakeOneValue)
     EXPECT_EQ(q.field(0).asInteger(), 4);
 }
 
-TEST_P(DatabaseTest, DateParametersSelectWholeDays)
-{
+TEST_P(DatabaseTest, DateParametersSelectWholeDays) {
     Query q;
     q.setSql({QStringLiteral("select count(*) N from velta.tt_item where dia between :A and :B")});
     q.setDate(QStringLiteral("A"), QDate(2026, 3, 2));
@@ -129,14 +127,14 @@ TEST_P(DatabaseTest, DateParametersSelectWholeDays)
     EXPECT_EQ(q.fieldByName(QStringLiteral("N")).asInteger(), 2);
 }
 
-TEST_P(DatabaseTest, NavigationKeepsTheLastRowCurrentAtEof)
-{
+TEST_P(DatabaseTest, NavigationKeepsTheLastRowCurrentAtEof) {
     Query q;
     q.setSql({QStringLiteral("select codigo, nome from velta.tt_item order by codigo")});
     q.open();
     EXPECT_TRUE(q.bof());
     EXPECT_EQ(q.recordCount(), 4);
-    EXPECT_EQ(q.fieldByName(QStringLiteral("CODIGO")).asInteger(), 1) << "recordCount keeps the position";
+    EXPECT_EQ(q.fieldByName(QStringLiteral("CODIGO")).asInteger(), 1)
+        << "recordCount keeps the position";
     while (q.next()) {
     }
     EXPECT_TRUE(q.eof());
@@ -150,8 +148,7 @@ TEST_P(DatabaseTest, NavigationKeepsTheLastRowCurrentAtEof)
     EXPECT_EQ(q.field(0).asInteger(), 4);
 }
 
-TEST_P(DatabaseTest, EmptyResultIsBofAndEof)
-{
+TEST_P(DatabaseTest, EmptyResultIsBofAndEof) {
     Query q;
     q.setSql({QStringLiteral("select codigo from velta.tt_item where codigo < 0")});
     q.open();
@@ -162,8 +159,7 @@ TEST_P(DatabaseTest, EmptyResultIsBofAndEof)
     EXPECT_TRUE(q.field(0).isNull());
 }
 
-TEST_P(DatabaseTest, ForwardOnlyQueriesStreamAndRefuseScrolling)
-{
+TEST_P(DatabaseTest, ForwardOnlyQueriesStreamAndRefuseScrolling) {
     Query q;
     q.setForwardOnly(true);
     q.setSql({QStringLiteral("select codigo from velta.tt_item order by codigo")});
@@ -175,8 +171,7 @@ TEST_P(DatabaseTest, ForwardOnlyQueriesStreamAndRefuseScrolling)
     EXPECT_THROW(q.prior(), DbError);
 }
 
-TEST_P(DatabaseTest, FieldsByNameAndPosition)
-{
+TEST_P(DatabaseTest, FieldsByNameAndPosition) {
     platform::FormatSettings::instance().setDecimalSeparator(QLatin1Char(','));
     Query q;
     q.setSql({QStringLiteral("select codigo, valor, dia from velta.tt_item where codigo = 2")});
@@ -193,8 +188,7 @@ TEST_P(DatabaseTest, FieldsByNameAndPosition)
     platform::FormatSettings::instance().resetToSystem();
 }
 
-TEST_P(DatabaseTest, BlobFieldsDecodeToImages)
-{
+TEST_P(DatabaseTest, BlobFieldsDecodeToImages) {
     QImage img(8, 4, QImage::Format_RGB32);
     img.fill(Qt::blue);
     QByteArray bytes;
@@ -215,8 +209,7 @@ TEST_P(DatabaseTest, BlobFieldsDecodeToImages)
     EXPECT_TRUE(q.blobImage(QStringLiteral("FOTO")).isNull());
 }
 
-TEST_P(DatabaseTest, DatabaseErrorsCarryTheBackendsOwnMessage)
-{
+TEST_P(DatabaseTest, DatabaseErrorsCarryTheBackendsOwnMessage) {
     Query q;
     q.setSql({QStringLiteral("select * from velta.no_such_table")});
     try {
@@ -224,13 +217,13 @@ TEST_P(DatabaseTest, DatabaseErrorsCarryTheBackendsOwnMessage)
         FAIL() << "expected an error";
     } catch (const DbError& e) {
         const QString msg = e.message();
-        EXPECT_TRUE(msg.contains(QStringLiteral("no such table")) || msg.contains(QStringLiteral("does not exist")))
+        EXPECT_TRUE(msg.contains(QStringLiteral("no such table")) ||
+                    msg.contains(QStringLiteral("does not exist")))
             << msg.toStdString();
     }
 }
 
-TEST_P(DatabaseTest, ExecRunsEveryStatementOfABlock)
-{
+TEST_P(DatabaseTest, ExecRunsEveryStatementOfABlock) {
     Query q;
     q.setSql({QStringLiteral("BEGIN"), QStringLiteral("  DELETE velta.tt_item WHERE codigo = 1;"),
               QStringLiteral("  DELETE velta.tt_item WHERE codigo = :C;"), QStringLiteral("END;")});
@@ -242,8 +235,7 @@ TEST_P(DatabaseTest, ExecRunsEveryStatementOfABlock)
     EXPECT_EQ(n.field(0).asInteger(), 2);
 }
 
-TEST_P(DatabaseTest, OwnConnectionRunsTheAfterConnectHandlerOnlyThen)
-{
+TEST_P(DatabaseTest, OwnConnectionRunsTheAfterConnectHandlerOnlyThen) {
     int runs = 0;
     Database own(QStringLiteral("Own"));
     own.setAfterConnect([&](Database&) { ++runs; });
@@ -252,10 +244,13 @@ TEST_P(DatabaseTest, OwnConnectionRunsTheAfterConnectHandlerOnlyThen)
         Database::setConnectionInitializer([](QSqlDatabase& c, const Database& d) {
             hostdb::prepareSqliteConnection(c, d.param(QStringLiteral("DATABASE NAME")));
         });
-        own.setParams({QStringLiteral("DRIVER=SQLITE"), QStringLiteral("DATABASE NAME=") + where.sqliteDir});
+        own.setParams(
+            {QStringLiteral("DRIVER=SQLITE"), QStringLiteral("DATABASE NAME=") + where.sqliteDir});
     } else {
-        own.setParams({QStringLiteral("DRIVER=POSTGRESQL"), QStringLiteral("SERVER NAME=") + where.host,
-                       QStringLiteral("PORT=%1").arg(where.port), QStringLiteral("DATABASE NAME=") + where.databaseName,
+        own.setParams({QStringLiteral("DRIVER=POSTGRESQL"),
+                       QStringLiteral("SERVER NAME=") + where.host,
+                       QStringLiteral("PORT=%1").arg(where.port),
+                       QStringLiteral("DATABASE NAME=") + where.databaseName,
                        QStringLiteral("USER NAME=") + where.user});
     }
     own.open();
@@ -276,6 +271,7 @@ TEST_P(DatabaseTest, OwnConnectionRunsTheAfterConnectHandlerOnlyThen)
     EXPECT_EQ(runs, 1) << "attaching to the host never runs it";
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, DatabaseTest, testsupport::allBackends(), testsupport::backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, DatabaseTest, testsupport::allBackends(),
+                         testsupport::backendName);
 
 } // namespace

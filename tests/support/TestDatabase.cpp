@@ -12,11 +12,14 @@ namespace testsupport {
 
 namespace {
 
-QString envPg() { return qEnvironmentVariable("VELTA_TEST_PG"); }
-bool pgRequired() { return qEnvironmentVariableIsSet("VELTA_REQUIRE_PG") || qEnvironmentVariableIsSet("CI"); }
+QString envPg() {
+    return qEnvironmentVariable("VELTA_TEST_PG");
+}
+bool pgRequired() {
+    return qEnvironmentVariableIsSet("VELTA_REQUIRE_PG") || qEnvironmentVariableIsSet("CI");
+}
 
-QString uniqueName(const char* prefix)
-{
+QString uniqueName(const char* prefix) {
     static QAtomicInt counter;
     return QStringLiteral("%1_%2_%3")
         .arg(QLatin1String(prefix))
@@ -24,8 +27,7 @@ QString uniqueName(const char* prefix)
         .arg(counter.fetchAndAddRelaxed(1));
 }
 
-void execOrThrow(QSqlDatabase& db, const QString& sql)
-{
+void execOrThrow(QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
     if (!q.exec(sql))
         throw platform::DbError(q.lastError().text());
@@ -33,22 +35,23 @@ void execOrThrow(QSqlDatabase& db, const QString& sql)
 
 } // namespace
 
-std::string backendName(const ::testing::TestParamInfo<Backend>& info)
-{
+std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
     return info.param == Backend::SQLite ? "SQLite" : "PostgreSQL";
 }
 
-bool TestDatabase::postgresMissing() { return envPg().isEmpty() && !pgRequired(); }
+bool TestDatabase::postgresMissing() {
+    return envPg().isEmpty() && !pgRequired();
+}
 
-TestDatabase::TestDatabase(Backend backend, bool schema, int demoScale)
-{
+TestDatabase::TestDatabase(Backend backend, bool schema, int demoScale) {
     if (backend == Backend::SQLite) {
         m_dir = std::make_unique<QTemporaryDir>();
         m_location.backend = Backend::SQLite;
         m_location.sqliteDir = m_dir->path();
     } else {
         if (envPg().isEmpty())
-            throw platform::DbError(QStringLiteral("VELTA_TEST_PG is not set: no PostgreSQL to test on"));
+            throw platform::DbError(
+                QStringLiteral("VELTA_TEST_PG is not set: no PostgreSQL to test on"));
         hostdb::Location admin = hostdb::Location::parse(envPg());
         const QString name = uniqueName("velta_t").toLower();
         {
@@ -70,8 +73,7 @@ TestDatabase::TestDatabase(Backend backend, bool schema, int demoScale)
         hostdb::generateDemo(db, hostdb::DemoOptions{demoScale, 7});
 }
 
-TestDatabase::~TestDatabase()
-{
+TestDatabase::~TestDatabase() {
     for (const QString& cn : std::as_const(m_connections)) {
         {
             QSqlDatabase db = QSqlDatabase::database(cn, false);
@@ -95,10 +97,11 @@ TestDatabase::~TestDatabase()
     }
 }
 
-QSqlDatabase TestDatabase::db() const { return QSqlDatabase::database(m_connections.first(), false); }
+QSqlDatabase TestDatabase::db() const {
+    return QSqlDatabase::database(m_connections.first(), false);
+}
 
-QSqlDatabase TestDatabase::openAnother()
-{
+QSqlDatabase TestDatabase::openAnother() {
     QSqlDatabase db = hostdb::open(m_location, uniqueName("test"));
     m_connections << db.connectionName();
     return db;

@@ -13,7 +13,9 @@ namespace testsupport {
 using hostdb::Backend;
 
 /// Both backends, for INSTANTIATE_TEST_SUITE_P.
-inline auto allBackends() { return ::testing::Values(Backend::SQLite, Backend::PostgreSQL); }
+inline auto allBackends() {
+    return ::testing::Values(Backend::SQLite, Backend::PostgreSQL);
+}
 std::string backendName(const ::testing::TestParamInfo<Backend>& info);
 
 /// A fresh host database of its own for one test: a temporary SQLite folder, or a new
@@ -45,9 +47,9 @@ private:
 
 /// Skips the current test when its backend is PostgreSQL and no server is configured
 /// outside CI. Use at the start of a parameterised test body or SetUp().
-#define VELTA_SKIP_IF_NO_BACKEND(backend)                                                   \
-    do {                                                                                    \
-        if ((backend) == ::hostdb::Backend::PostgreSQL &&                                   \
-            ::testsupport::TestDatabase::postgresMissing())                                 \
-            GTEST_SKIP() << "PostgreSQL not configured (set VELTA_TEST_PG)";                \
+#define VELTA_SKIP_IF_NO_BACKEND(backend)                                                          \
+    do {                                                                                           \
+        if ((backend) == ::hostdb::Backend::PostgreSQL &&                                          \
+            ::testsupport::TestDatabase::postgresMissing())                                        \
+            GTEST_SKIP() << "PostgreSQL not configured (set VELTA_TEST_PG)";                       \
     } while (0)
