@@ -193,7 +193,7 @@ const QList<TableDef>& tables() {
 }
 
 const QList<IndexDef>& indexes() {
-    // What the report statements (Part 4.3) and the searches (Part 4.1) filter and join on;
+    // What the report statements and the searches filter and join on;
     // the lookups join on primary keys.
     static const QList<IndexDef> all{
         {u"velta_ven"_s,

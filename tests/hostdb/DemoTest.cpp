@@ -94,7 +94,7 @@ TEST_P(Demo, HasTheVarietyTheReportNeeds) {
     EXPECT_GT(count(db, u"velta_ven.v_relacao_faturamento WHERE origem = 'V'"_s), 0);
     EXPECT_GT(count(db, u"velta_ven.v_relacao_faturamento WHERE origem = 'T'"_s), 0);
 
-    // The edge cases of Part 4.3.
+    // The edge cases the report has to show.
     EXPECT_GT(count(db, items + u" WHERE codigo_unidade_medida = 'KG' AND peso_recepcao IS NULL"_s),
               0);
     EXPECT_GT(
@@ -121,7 +121,7 @@ TEST_P(Demo, HasTheVarietyTheReportNeeds) {
     EXPECT_GE(value(db, months).toInt(), 6);
 
     // Every return joins its occurrence item, its entry invoice and the lookups the report
-    // joins without an outer join (Part 4.3), and its agent serves the customer's region.
+    // joins without an outer join, and its agent serves the customer's region.
     EXPECT_EQ(count(db, uR"(velta_ven.v_relacao_faturamento f
         JOIN velta.v_boletim_ocorrencia_devolucao b
           ON f.id_boletim_ocorrencia_dev = b.id_boletim_ocorrencia_dev
@@ -137,7 +137,7 @@ TEST_P(Demo, HasTheVarietyTheReportNeeds) {
        WHERE f.origem = 'D')"_s),
               1000);
 
-    // Users and their regions (Part 4.1).
+    // Users and their regions.
     EXPECT_EQ(
         value(db, u"SELECT visualizar_regioes FROM velta_rh.funcionario WHERE username = 'VELTA'"_s)
             .toInt(),
