@@ -5,9 +5,12 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/ui/LanguageDispatcher.h"
+#include "platform/ui/Localizer.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -166,5 +169,42 @@ TEST_P(QueryHelpersTest, LanguageStartsAsPortuguese) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, QueryHelpersTest, testsupport::allBackends(),
                          testsupport::backendName);
+
+} // namespace
+
+namespace {
+
+// The translation file sits beside the host's executable; here that is the test's own folder.
+class TranslationFileTest : public ::testing::Test {
+protected:
+    QString path() const {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/traducaodevexpress.ini");
+    }
+    void TearDown() override { QFile::remove(path()); }
+};
+
+TEST_F(TranslationFileTest, MissingFileLeavesTheLocalizerInactive) {
+    QFile::remove(path());
+    TDataModule_Library dm;
+    EXPECT_FALSE(dm.cxLocalizer->active());
+    EXPECT_EQ(dm.cxLocalizer->text(QStringLiteral("sdxButtonOK"), QStringLiteral("OK")),
+              QStringLiteral("OK"));
+}
+
+TEST_F(TranslationFileTest, TheSecondLanguageOfTheFileIsActivated) {
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[1033]\nsdxButtonOK=OK\nsdxButtonCancel=Cancel\n\n[1046]\nsdxButtonCancel=Cancelar\n");
+    f.close();
+    TDataModule_Library dm;
+    EXPECT_TRUE(dm.cxLocalizer->active());
+    EXPECT_EQ(dm.cxLocalizer->languages(),
+              (QStringList{QStringLiteral("1033"), QStringLiteral("1046")}));
+    EXPECT_EQ(dm.cxLocalizer->text(QStringLiteral("sdxButtonCancel"), QString()),
+              QStringLiteral("Cancelar"));
+    EXPECT_EQ(dm.cxLocalizer->text(QStringLiteral("sdxButtonOK"), QStringLiteral("fallback")),
+              QStringLiteral("fallback"))
+        << "texts the chosen language lacks keep the built-in text";
+}
 
 } // namespace
