@@ -3,6 +3,7 @@
 // expected rows are worked out by hand from Oracle's rules, next to each case.
 #include "platform/db/DbError.h"
 #include "platform/db/SqlTranslator.h"
+#include "reports/RDevolucaoSql.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDate>
@@ -697,6 +698,13 @@ QStringList texts(std::initializer_list<const char*> items) {
     for (const char* i : items)
         out << QString::fromUtf8(i);
     return out;
+}
+
+// The statements the report window runs are built line by line in reports/; the literal copies
+// above are the reference they must match byte for byte.
+TEST(ReportStatements, TheReportsStatementsAreExactlyTheReferenceLines) {
+    EXPECT_EQ(RDevolucaoSql::analitico(), kAnalitico);
+    EXPECT_EQ(RDevolucaoSql::sintetico(), kSintetico);
 }
 
 class TranslatorReport : public ::testing::TestWithParam<Backend> {
