@@ -126,21 +126,8 @@ TEST_P(QueryHelpersTest, SessionCompanyUserAndClock) {
 
 TEST_P(QueryHelpersTest, OwnConnectionEnablesTheRoleAndTheDefaultCompany) {
     dm->Database1->detach();
-    const hostdb::Location& where = host->location();
-    QStringList params;
-    if (where.backend == Backend::SQLite) {
-        platform::Database::setConnectionInitializer(
-            [](QSqlDatabase& c, const platform::Database& d) {
-                hostdb::prepareSqliteConnection(c, d.param(QStringLiteral("DATABASE NAME")));
-            });
-        params = {QStringLiteral("DRIVER=SQLITE"),
-                  QStringLiteral("DATABASE NAME=") + where.sqliteDir};
-    } else {
-        params = {QStringLiteral("DRIVER=POSTGRESQL"), QStringLiteral("SERVER NAME=") + where.host,
-                  QStringLiteral("PORT=%1").arg(where.port),
-                  QStringLiteral("DATABASE NAME=") + where.databaseName,
-                  QStringLiteral("USER NAME=") + where.user};
-    }
+    TestDatabase::installOwnConnectionInitializer();
+    const QStringList params = host->ownConnectionParams();
     struct Case {
         const char* name;
         QString company;
@@ -160,7 +147,7 @@ TEST_P(QueryHelpersTest, OwnConnectionEnablesTheRoleAndTheDefaultCompany) {
     EXPECT_THROW(dm->Database1->open(), platform::DbError);
     EXPECT_FALSE(dm->Database1->connected());
     qputenv("VELTA_ROLE_PASSWORD", "TESTROLE0123456789ABCDEFGHIJK");
-    platform::Database::setConnectionInitializer({});
+    TestDatabase::removeOwnConnectionInitializer();
 }
 
 TEST_P(QueryHelpersTest, LanguageStartsAsPortuguese) {

@@ -239,20 +239,8 @@ TEST_P(DatabaseTest, OwnConnectionRunsTheAfterConnectHandlerOnlyThen) {
     int runs = 0;
     Database own(QStringLiteral("Own"));
     own.setAfterConnect([&](Database&) { ++runs; });
-    const hostdb::Location& where = host->location();
-    if (where.backend == Backend::SQLite) {
-        Database::setConnectionInitializer([](QSqlDatabase& c, const Database& d) {
-            hostdb::prepareSqliteConnection(c, d.param(QStringLiteral("DATABASE NAME")));
-        });
-        own.setParams(
-            {QStringLiteral("DRIVER=SQLITE"), QStringLiteral("DATABASE NAME=") + where.sqliteDir});
-    } else {
-        own.setParams({QStringLiteral("DRIVER=POSTGRESQL"),
-                       QStringLiteral("SERVER NAME=") + where.host,
-                       QStringLiteral("PORT=%1").arg(where.port),
-                       QStringLiteral("DATABASE NAME=") + where.databaseName,
-                       QStringLiteral("USER NAME=") + where.user});
-    }
+    TestDatabase::installOwnConnectionInitializer();
+    own.setParams(host->ownConnectionParams());
     own.open();
     EXPECT_EQ(runs, 1);
     Query q(own);
@@ -267,7 +255,7 @@ TEST_P(DatabaseTest, OwnConnectionRunsTheAfterConnectHandlerOnlyThen) {
     failing.setAfterConnect([](Database&) { throw DbError(QStringLiteral("boom")); });
     EXPECT_THROW(failing.open(), DbError);
     EXPECT_FALSE(failing.connected()) << "a failing handler leaves no half-open connection";
-    Database::setConnectionInitializer({});
+    TestDatabase::removeOwnConnectionInitializer();
     EXPECT_EQ(runs, 1) << "attaching to the host never runs it";
 }
 

@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
 
+#include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 
 #include <QAtomicInt>
@@ -105,6 +106,27 @@ QSqlDatabase TestDatabase::openAnother() {
     QSqlDatabase db = hostdb::open(m_location, uniqueName("test"));
     m_connections << db.connectionName();
     return db;
+}
+
+QStringList TestDatabase::ownConnectionParams() const {
+    if (m_location.backend == Backend::SQLite)
+        return {QStringLiteral("DRIVER=SQLITE"),
+                QStringLiteral("DATABASE NAME=") + m_location.sqliteDir};
+    return {QStringLiteral("DRIVER=POSTGRESQL"), QStringLiteral("SERVER NAME=") + m_location.host,
+            QStringLiteral("PORT=%1").arg(m_location.port),
+            QStringLiteral("DATABASE NAME=") + m_location.databaseName,
+            QStringLiteral("USER NAME=") + m_location.user};
+}
+
+void TestDatabase::installOwnConnectionInitializer() {
+    platform::Database::setConnectionInitializer([](QSqlDatabase& c, const platform::Database& d) {
+        if (c.driverName() == QLatin1String("QSQLITE"))
+            hostdb::prepareSqliteConnection(c, d.param(QStringLiteral("DATABASE NAME")));
+    });
+}
+
+void TestDatabase::removeOwnConnectionInitializer() {
+    platform::Database::setConnectionInitializer({});
 }
 
 } // namespace testsupport

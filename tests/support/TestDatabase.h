@@ -31,6 +31,12 @@ public:
     /// Opens one more connection to the same database (closed by the destructor).
     QSqlDatabase openAnother();
     const hostdb::Location& location() const { return m_location; }
+    /// The name=value lines with which a database component opens a connection of its own
+    /// to this database (no password: the test clusters trust loopback).
+    QStringList ownConnectionParams() const;
+    /// Lets components open SQLite connections of their own, as the module does at start-up.
+    static void installOwnConnectionInitializer();
+    static void removeOwnConnectionInitializer();
     Backend backend() const { return m_location.backend; }
 
     /// True when PostgreSQL cannot be reached and the test should be skipped
