@@ -108,6 +108,7 @@ void LibExit() {
     app.shutdown();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     app.stopUnits();
+    platform::Application::destroyInstance();
     g_started = false;
 }
 

@@ -22,10 +22,23 @@ void showLastResort(const QString& text) noexcept {
 
 } // namespace
 
+namespace {
+// Heap-held so that it never outlives QApplication at process exit; a plug-in that is unloaded
+// destroys it explicitly (destroyInstance) because its code leaves with the library.
+Application* g_instance = nullptr;
+} // namespace
+
 Application& Application::instance() {
-    // Never destroyed: it would outlive QApplication at process exit.
-    static Application* app = new Application;
-    return *app;
+    if (!g_instance)
+        g_instance = new Application;
+    return *g_instance;
+}
+
+void Application::destroyInstance() {
+    if (!g_instance)
+        return;
+    g_instance->shutdown();
+    delete std::exchange(g_instance, nullptr);
 }
 
 Application::Application() {

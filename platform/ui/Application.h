@@ -22,6 +22,9 @@ public:
     using ExceptionHandler = std::function<void(QObject* sender, const std::exception& e)>;
 
     static Application& instance();
+    /// Destroys the instance (after shutdown()); the next instance() makes a fresh one. For a
+    /// library about to be unloaded: nothing of its code may stay behind.
+    static void destroyInstance();
 
     /// Creates the hidden application window once; it owns the module's forms and dialogs.
     void ensureMainWindow();
