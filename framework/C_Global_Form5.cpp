@@ -24,7 +24,8 @@ void TF_Global_Form5::buildLayout() {
     Panel_ToolBar = new QFrame(this);
     Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
     Panel_ToolBar->setFrameShape(QFrame::NoFrame);
-    Panel_ToolBar->setFixedHeight(37);
+    // The strip is as tall as its buttons need (glyph above caption) and never grows.
+    Panel_ToolBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     styleToolBarStrip(Panel_ToolBar);
     auto* strip = new QVBoxLayout(Panel_ToolBar);
     strip->setContentsMargins(0, 0, 0, 0);
@@ -38,7 +39,7 @@ void TF_Global_Form5::buildLayout() {
 
     ToolBar1 = new QToolBar(Panel_ToolBar);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setFixedHeight(30);
+    ToolBar1->setMinimumHeight(30);
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
     ToolBar1->setIconSize(QSize(16, 16));
@@ -61,5 +62,5 @@ void TF_Global_Form5::buildLayout() {
     strip->addStretch();
     strip->addWidget(Bevel_Panel);
 
-    m_layout->addWidget(Panel_ToolBar);
+    m_layout->addWidget(Panel_ToolBar, 0, Qt::AlignTop);
 }

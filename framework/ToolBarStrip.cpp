@@ -28,6 +28,7 @@ QToolButton* addSpeedButton(QToolBar* bar, const QString& name, const QString& c
         b->setIcon(glyph);
     QFont f = b->font();
     f.setBold(true);
+    f.setPointSize(8);
     b->setFont(f);
     QPalette pal = b->palette();
     pal.setColor(QPalette::ButtonText, QColor(0, 0, 128));
