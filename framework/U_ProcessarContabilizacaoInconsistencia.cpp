@@ -84,6 +84,10 @@ void TF_ProcessarContabilizacaoInconsistencia::buildLayout() {
     cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     cxGrid1->setAlternatingRowColors(true);
+    // The column widths are set for an 8-point face; a date must fit its column.
+    QFont gridFont = cxGrid1->font();
+    gridFont.setPointSize(8);
+    cxGrid1->setFont(gridFont);
     cxGrid1->verticalHeader()->hide();
     cxGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     cxGrid1->horizontalHeader()->setStretchLastSection(true);
