@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the project builds, runs and tests with. Idempotent.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config
-      qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6svg6
+      qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql
       libsqlite3-dev libxlsxwriter-dev fonts-liberation
       libgtest-dev libgmock-dev libbenchmark-dev
       postgresql postgresql-client
