@@ -69,6 +69,8 @@ void prepareSqlite(QSqlDatabase& db, const QString& dir, bool create) {
     }
     detail::exec(db, u"PRAGMA busy_timeout = 10000"_s);
     detail::exec(db, u"PRAGMA foreign_keys = OFF"_s);
+    // LIKE compares letter case as the host's database does ('*BDE*%' is not '*bde*%').
+    detail::exec(db, u"PRAGMA case_sensitive_like = ON"_s);
     // Re-preparing a connection keeps its session (company, clock, pending inconsistencies).
     if (!detail::sqliteRoutinesInstalled(handle))
         detail::installSqliteRoutines(handle);

@@ -91,8 +91,10 @@ TEST_P(QueryHelpersTest, LerParametrosSessaoReadsInOrderThenDeletes) {
     exec(host->db(), ins, {QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("2"), 1});
     exec(host->db(), ins, {QStringLiteral("*BDE*PORT*BDE*"), QStringLiteral("5432"), 3});
     exec(host->db(), ins, {QStringLiteral("OTHER"), QStringLiteral("kept"), 0});
+    exec(host->db(), ins, {QStringLiteral("*bde*LOWER"), QStringLiteral("kept"), 4});
     EXPECT_EQ(LerParametrosSessao(), QStringLiteral("LANGUAGE=2\nUSER NAME=JOAO\nPORT=5432\n"));
-    EXPECT_EQ(count(host->db(), QStringLiteral("SELECT count(*) FROM velta.velta_session")), 1);
+    EXPECT_EQ(count(host->db(), QStringLiteral("SELECT count(*) FROM velta.velta_session")), 2)
+        << "other rows, and the prefix in another letter case, stay";
     EXPECT_EQ(LerParametrosSessao(), QString()) << "nothing left";
 }
 
