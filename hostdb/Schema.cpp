@@ -30,15 +30,50 @@ void dropSqliteSchemas(QSqlDatabase& db) {
         // Collect first: SQLite refuses to drop a table while a statement reads the catalogue.
         QStringList names;
         {
-            QSqlQuery q =
-                detail::exec(db, u"SELECT name FROM %1.sqlite_master WHERE type = 'table' "
-                                 "AND name NOT LIKE 'sqlite_%'"_s.arg(schema));
+            QSqlQuery q = detail::exec(db, u"SELECT type, name FROM %1.sqlite_master WHERE type IN "
+                                           "('view', 'table') AND name NOT LIKE 'sqlite_%' "
+                                           "ORDER BY type DESC"_s.arg(schema));
             while (q.next())
-                names << q.value(0).toString();
+                names << q.value(0).toString().toUpper() + u' ' + schema + u'.' +
+                             q.value(1).toString();
         }
-        for (const QString& name : std::as_const(names))
-            detail::exec(db, u"DROP TABLE %1.%2"_s.arg(schema, name));
+        // Views first: they depend on the tables.
+        for (const QString& what : std::as_const(names))
+            detail::exec(db, u"DROP "_s + what);
     }
+}
+
+// VELTA_SESSION shows a database session its own rows, like the host's session-private table:
+// two hosts on one database never read or delete each other's connection parameters.
+void createSessionView(QSqlDatabase& db, bool postgres) {
+    if (postgres) {
+        detail::exec(db, uR"(CREATE FUNCTION velta.sessao_id() RETURNS text
+LANGUAGE sql STABLE AS $$
+  SELECT pg_backend_pid()::text || '@' || extract(epoch FROM backend_start)::text
+    FROM pg_stat_activity WHERE pid = pg_backend_pid()
+$$)"_s);
+        detail::exec(db, u"ALTER TABLE velta.VELTA_SESSION_ROWS ALTER COLUMN SESSAO "
+                         "SET DEFAULT velta.sessao_id()"_s);
+        // A simple view: PostgreSQL inserts and deletes through it, filling SESSAO itself.
+        detail::exec(db, u"CREATE VIEW velta.VELTA_SESSION AS SELECT NAME, C_VALUE, N_VALUE "
+                         "FROM velta.VELTA_SESSION_ROWS WHERE SESSAO = velta.sessao_id()"_s);
+        return;
+    }
+    detail::exec(db, u"CREATE VIEW velta.VELTA_SESSION AS SELECT NAME, C_VALUE, N_VALUE "
+                     "FROM VELTA_SESSION_ROWS WHERE SESSAO = velta_sessao_id()"_s);
+    detail::exec(db,
+                 u"CREATE TRIGGER velta.VELTA_SESSION_INSERT INSTEAD OF INSERT ON VELTA_SESSION "
+                 "BEGIN INSERT INTO VELTA_SESSION_ROWS (NAME, C_VALUE, N_VALUE, SESSAO) "
+                 "VALUES (NEW.NAME, NEW.C_VALUE, NEW.N_VALUE, velta_sessao_id()); END"_s);
+    detail::exec(
+        db, u"CREATE TRIGGER velta.VELTA_SESSION_DELETE INSTEAD OF DELETE ON VELTA_SESSION "
+            "BEGIN DELETE FROM VELTA_SESSION_ROWS WHERE SESSAO = velta_sessao_id() "
+            "AND NAME IS OLD.NAME AND C_VALUE IS OLD.C_VALUE AND N_VALUE IS OLD.N_VALUE; END"_s);
+    detail::exec(db,
+                 u"CREATE TRIGGER velta.VELTA_SESSION_UPDATE INSTEAD OF UPDATE ON VELTA_SESSION "
+                 "BEGIN UPDATE VELTA_SESSION_ROWS SET NAME = NEW.NAME, C_VALUE = NEW.C_VALUE, "
+                 "N_VALUE = NEW.N_VALUE WHERE SESSAO = velta_sessao_id() AND NAME IS OLD.NAME "
+                 "AND C_VALUE IS OLD.C_VALUE AND N_VALUE IS OLD.N_VALUE; END"_s);
 }
 
 void recreatePostgresSchemas(QSqlDatabase& db) {
@@ -82,6 +117,7 @@ void createSchema(QSqlDatabase& db) {
     if (postgres)
         for (const QString& routine : detail::postgresRoutines())
             detail::exec(db, routine);
+    createSessionView(db, postgres);
     fillPackageData(db, rolePassword);
     tx.commit();
 }

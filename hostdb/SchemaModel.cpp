@@ -15,9 +15,14 @@ using T = ColumnType;
 QList<TableDef> buildTables() {
     return {
         // VELTA: session table, the package data and the return-occurrence items.
+        // The session table's rows; VELTA_SESSION itself is a view that shows each database
+        // session its own rows only (see Schema.cpp), as the host's session table does.
         {u"velta"_s,
-         u"VELTA_SESSION"_s,
-         {{u"NAME"_s, T::Text}, {u"C_VALUE"_s, T::Text}, {u"N_VALUE"_s, T::Number}},
+         u"VELTA_SESSION_ROWS"_s,
+         {{u"NAME"_s, T::Text},
+          {u"C_VALUE"_s, T::Text},
+          {u"N_VALUE"_s, T::Number},
+          {u"SESSAO"_s, T::Text}},
          {}},
         {u"velta"_s,
          u"ROLE_SENHA"_s,

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QUuid>
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
@@ -36,6 +37,8 @@ struct SessionState {
     QString user = u"VELTA"_s;
     QString enabledRole;
     std::vector<PendingInconsistency> pending;
+    /// Tells this connection's rows of the session table from other connections'.
+    QString sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
 };
 
 using StateHandle = std::shared_ptr<SessionState>;
@@ -244,6 +247,10 @@ void gravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**) {
     });
 }
 
+void sessaoId(sqlite3_context* ctx, int, sqlite3_value**) {
+    resultText(ctx, stateOf(ctx).sessionId);
+}
+
 void zeraInconsistencia(sqlite3_context* ctx, int, sqlite3_value**) {
     stateOf(ctx).pending.clear();
     sqlite3_result_null(ctx);
@@ -282,6 +289,7 @@ const RoutineDef kRoutines[] = {
     {"velta_fis_pkg_inconsistencia_contabil_grava_inconsistencia", 0, gravaInconsistencia},
     {"velta_fis_pkg_inconsistencia_contabil_zera_inconsistencia", 0, zeraInconsistencia},
     {"velta_fis_pkg_inconsistencia_contabil_valida", 0, valida},
+    {"velta_sessao_id", 0, sessaoId},
 };
 
 void releaseState(void* p) {

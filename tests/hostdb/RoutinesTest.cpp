@@ -215,6 +215,23 @@ TEST_P(Routines, MensagemErroTable) {
 
 // Pending inconsistencies belong to the session: grava records this session's list and
 // keeps it; zera empties it; valida rejects while something is pending.
+TEST_P(Routines, EachSessionSeesAndDeletesOnlyItsOwnSessionRows) {
+    QSqlDatabase other = m_db->openAnother();
+    const QString insert =
+        u"INSERT INTO velta.velta_session (name, c_value, n_value) VALUES (?, ?, ?)"_s;
+    run(db(), insert, {u"*BDE*LANGUAGE"_s, u"2"_s, 1});
+    run(other, insert, {u"*BDE*LANGUAGE"_s, u"3"_s, 1});
+    const QString read = u"SELECT c_value FROM velta.velta_session WHERE name LIKE '*BDE*%'"_s;
+    EXPECT_EQ(run(db(), read).toString(), u"2"_s);
+    EXPECT_EQ(run(other, read).toString(), u"3"_s);
+
+    run(other, u"DELETE FROM velta.velta_session WHERE name LIKE '*BDE*%'"_s);
+    EXPECT_TRUE(run(other, read).isNull());
+    EXPECT_EQ(run(db(), read).toString(), u"2"_s) << "another session's delete leaves our rows";
+    run(db(), u"UPDATE velta.velta_session SET c_value = '1'"_s);
+    EXPECT_EQ(run(db(), read).toString(), u"1"_s);
+}
+
 TEST_P(Routines, InconsistenciesArePerSession) {
     QSqlDatabase other = m_db->openAnother();
     const QString grava = u"SELECT "_s +
