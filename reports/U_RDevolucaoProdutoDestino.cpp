@@ -2,6 +2,7 @@
 
 #include "data/QueryHelpers.h"
 #include "platform/db/DateTimeUtil.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Prompts.h"
 
 TF_RDevolucaoProdutoDestino* F_RDevolucaoProdutoDestino = nullptr;
@@ -29,7 +30,8 @@ void ExibirFormulario(TF_RDevolucaoProdutoDestino* form, bool modal) {
         ~Destroy() {
             if (F_RDevolucaoProdutoDestino == form)
                 F_RDevolucaoProdutoDestino = nullptr;
-            delete form;
+            // Through the factory's counterpart, so the form's destroy chain runs first.
+            platform::Application::instance().destroyForm(form);
         }
     } destroy{form};
     const QDateTime servidor = DataHoraServidor();
