@@ -1,4 +1,5 @@
 #include "HostDb.h"
+#include "platform/db/Database.h"
 
 #include "SqlUtil.h"
 #include "SqliteRoutines.h"
@@ -136,6 +137,11 @@ QSqlDatabase open(const Location& where, const QString& connectionName, bool cre
 
 void prepareSqliteConnection(QSqlDatabase& db, const QString& dir) {
     prepareSqlite(db, QDir::cleanPath(QDir(dir).absolutePath()), false);
+}
+
+void prepareComponentConnection(QSqlDatabase& db, const platform::Database& component) {
+    if (db.driverName() == QLatin1String("QSQLITE"))
+        prepareSqliteConnection(db, component.param(QStringLiteral("DATABASE NAME")));
 }
 
 } // namespace hostdb

@@ -23,6 +23,10 @@
 /// VELTA_FIS.PKG_INCONSISTENCIA_CONTABIL.REGISTRA(empresa, data, chave, especie, documento,
 /// descricao) adds a pending inconsistency, .VALIDA raises "ORA-20900: CTB_ONLINE - ..." while
 /// any is pending (what the online accounting does when it rejects an operation).
+namespace platform {
+class Database;
+}
+
 namespace hostdb {
 
 enum class Backend { SQLite, PostgreSQL };
@@ -55,12 +59,16 @@ QSqlDatabase open(const Location& where, const QString& connectionName, bool cre
 /// open connection. The single entry point for anyone who opens a SQLite connection.
 void prepareSqliteConnection(QSqlDatabase& db, const QString& dir);
 
+/// For platform::Database::setConnectionInitializer: a connection a database component opens
+/// itself on SQLite gets the schema files of its "DATABASE NAME" folder and the routines.
+void prepareComponentConnection(QSqlDatabase& db, const platform::Database& component);
+
 /// Drops and recreates every object of the host database (tables, indexes, functions) and
 /// the role-password check, whose password comes from the deployment setting.
 void createSchema(QSqlDatabase& db);
 
 struct DemoOptions {
-    int scale = 1;      ///< 1: small demo; 100: about 100,000 return items
+    int scale = 1; ///< 1: small demo; 100: about 100,000 return items
     quint32 seed = 20261215;
 };
 /// Fills a freshly created schema with deterministic demo data. progress(done, total, stage)

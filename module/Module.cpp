@@ -29,13 +29,6 @@ template <class T> void destroy(T*& global) {
     delete obj;
 }
 
-// A connection Database1 opens itself on SQLite has to see the schema files and the host's
-// routines; the substitute host database knows how.
-void prepareOwnConnection(QSqlDatabase& db, const platform::Database& component) {
-    if (db.driverName() == QLatin1String("QSQLITE"))
-        hostdb::prepareSqliteConnection(db, component.param(QStringLiteral("DATABASE NAME")));
-}
-
 } // namespace
 
 void StartUp() {
@@ -56,7 +49,9 @@ void StartUp() {
     DataModule_Library = new TDataModule_Library();
     app.adopt(DataModule_Library);
     platform::FormatSettings::instance().setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
-    platform::Database::setConnectionInitializer(prepareOwnConnection);
+    // A connection Database1 opens itself on SQLite has to see the schema files and the
+    // host's routines; the substitute host database knows how.
+    platform::Database::setConnectionInitializer(hostdb::prepareComponentConnection);
     g_started = true;
 }
 

@@ -119,10 +119,7 @@ QStringList TestDatabase::ownConnectionParams() const {
 }
 
 void TestDatabase::installOwnConnectionInitializer() {
-    platform::Database::setConnectionInitializer([](QSqlDatabase& c, const platform::Database& d) {
-        if (c.driverName() == QLatin1String("QSQLITE"))
-            hostdb::prepareSqliteConnection(c, d.param(QStringLiteral("DATABASE NAME")));
-    });
+    platform::Database::setConnectionInitializer(hostdb::prepareComponentConnection);
 }
 
 void TestDatabase::removeOwnConnectionInitializer() {
