@@ -15,7 +15,9 @@ using testsupport::TestDatabase;
 
 namespace {
 
-constexpr int kRows = 6;
+// Enough rows that PostgreSQL streams the first ones before the failing one is produced.
+constexpr int kRows = 20000;
+constexpr int kFailFrom = 10001;
 
 class FetchErrorTest : public ::testing::TestWithParam<Backend> {
 protected:
@@ -24,8 +26,13 @@ protected:
         host = std::make_unique<TestDatabase>(GetParam());
         QSqlQuery q(host->db());
         ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE velta.tt_row (codigo INTEGER)")));
-        for (int i = 1; i <= kRows; ++i)
-            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO velta.tt_row VALUES (%1)").arg(i)));
+        ASSERT_TRUE(q.exec(
+            GetParam() == Backend::SQLite
+                ? QStringLiteral("INSERT INTO velta.tt_row WITH RECURSIVE s(n) AS (SELECT 1 UNION "
+                                 "ALL SELECT n + 1 FROM s WHERE n < %1) SELECT n FROM s")
+                      .arg(kRows)
+                : QStringLiteral("INSERT INTO velta.tt_row SELECT generate_series(1, %1)")
+                      .arg(kRows)));
         db = std::make_unique<Database>(QStringLiteral("Data_Base"));
         db->attach(host->db().driver());
     }
@@ -34,13 +41,13 @@ protected:
         host.reset();
     }
 
-    /// Rows 1 and 2 come back; producing row 3 raises the online accounting's error.
-    void failFromThirdRow(Query& q) {
+    /// The first rows come back; producing row kFailFrom raises the online accounting's error.
+    void failMidway(Query& q) {
         QSqlDatabase conn = host->db();
         hostdb::addPendingInconsistency(conn, 1, QDate(2026, 1, 1), 1, QStringLiteral("NF"),
                                         QStringLiteral("1"), QStringLiteral("x"));
         q.setSql({QStringLiteral("SELECT codigo,"),
-                  QStringLiteral("       CASE WHEN codigo < 3 THEN NULL"),
+                  QStringLiteral("       CASE WHEN codigo < %1 THEN NULL").arg(kFailFrom),
                   QStringLiteral("            ELSE VELTA_FIS.PKG_INCONSISTENCIA_CONTABIL.VALIDA"),
                   QStringLiteral("       END CHECK_COL"), QStringLiteral("  FROM velta.tt_row")});
     }
@@ -58,7 +65,7 @@ TEST_P(FetchErrorTest, AnErrorWhileRowsAreProducedIsRaisedNotTakenForTheEnd) {
     const ReadMode modes[] = {{"forward-only (streamed)", true}, {"scrollable", false}};
     for (const ReadMode& mode : modes) {
         Query q(*db);
-        failFromThirdRow(q);
+        failMidway(q);
         q.setForwardOnly(mode.forwardOnly);
         int read = 0;
         QString error;
