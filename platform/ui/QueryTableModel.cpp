@@ -1,5 +1,6 @@
 #include "QueryTableModel.h"
 
+#include "HandlerBoundary.h"
 #include "platform/db/Query.h"
 
 namespace platform {
@@ -48,7 +49,10 @@ void QueryTableModel::refresh() {
     resolveColumns();
     m_exhausted = !m_query || !m_query->active() || m_query->isEmpty();
     if (!m_exhausted)
-        m_query->first();
+        runHandler(this, [this] { m_query->first(); });
+    // A query the failed fetch closed has nothing more to give.
+    if (m_query && !m_query->active())
+        m_exhausted = true;
     endResetModel();
 }
 
@@ -103,19 +107,29 @@ void QueryTableModel::fetchMore(const QModelIndex& parent) {
         return;
     // The query stands on the first row not read yet.
     QVector<QVector<Cell>> batch;
-    while (batch.size() < batchSize) {
-        QVector<Cell> row;
-        row.reserve(m_fieldIndex.size());
-        for (int fi : std::as_const(m_fieldIndex)) {
-            const Field f = m_query->field(fi);
-            row.append(Cell{f.displayText(), f.value()});
+    // Qt's views call this: a failed fetch goes to the error handler, never into Qt, and the
+    // grid keeps the rows read before it but asks for no more.
+    bool failed = true;
+    runHandler(this, [&] {
+        while (batch.size() < batchSize) {
+            QVector<Cell> row;
+            row.reserve(m_fieldIndex.size());
+            for (int fi : std::as_const(m_fieldIndex)) {
+                const Field f = m_query->field(fi);
+                row.append(Cell{f.displayText(), f.value()});
+            }
+            batch.append(row);
+            if (!m_query->next()) {
+                m_exhausted = true;
+                break;
+            }
         }
-        batch.append(row);
-        if (!m_query->next()) {
-            m_exhausted = true;
-            break;
-        }
-    }
+        failed = false;
+    });
+    if (failed)
+        m_exhausted = true;
+    if (batch.isEmpty())
+        return;
     const int first = static_cast<int>(m_rows.size());
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(batch.size()) - 1);
     m_rows += batch;
