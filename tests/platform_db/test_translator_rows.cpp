@@ -29,11 +29,12 @@ Dialect dialectOf(Backend b) {
     return b == Backend::SQLite ? Dialect::SQLite : Dialect::PostgreSQL;
 }
 
-/// What the Query class does when it binds: dates as ISO text on SQLite, QDate on PostgreSQL.
+/// What the Query class does when it binds: dates as ISO text on SQLite, QDate on PostgreSQL;
+/// whole numbers as integers, empty text as NULL.
 QVariant bindable(const Param& p, Backend backend) {
     if (p.type == ParamType::Date && !p.value.isNull() && backend == Backend::SQLite)
         return p.value.toDate().toString(Qt::ISODate);
-    return p.value;
+    return SqlTranslator::bindingValue(SqlTranslator::bindingType(p.type, p.value), p.value);
 }
 
 /// One value as comparable text: numbers without trailing zeros, dates in ISO form.
@@ -46,7 +47,10 @@ QString canonical(const QVariant& v) {
     case QMetaType::QDate:
         return v.toDate().toString(Qt::ISODate);
     case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        // SQLite writes a date at midnight without its time, as the host's tables hold it.
+        return v.toDateTime().time() == QTime(0, 0)
+                   ? v.toDateTime().date().toString(Qt::ISODate)
+                   : v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     default:
         return v.toString();
     }
@@ -82,7 +86,8 @@ Result runOracle(QSqlDatabase db, Backend backend, const QString& oracle,
                  const std::vector<Param>& params) {
     QHash<QString, ParamType> types;
     for (const Param& p : params)
-        types.insert(QString::fromLatin1(p.name).toUpper(), p.type);
+        types.insert(QString::fromLatin1(p.name).toUpper(),
+                     SqlTranslator::bindingType(p.type, p.value));
     const auto statements = SqlTranslator::translate(oracle, dialectOf(backend), types);
     Result result;
     for (const auto& st : statements) {
@@ -317,6 +322,179 @@ const RowCase kRowCases[] = {
      {"1"}},
 };
 
+// Each class of statement that once returned other rows than Oracle's, or failed only on
+// the database: one table per class, the expected rows worked out from Oracle's rules.
+
+const RowCase kGroupCases[] = {
+    // The filter on the preserved table a sits in the same parentheses as the (+) condition:
+    // it must keep filtering after the join (a=1 only), not move into ON (which keeps all a).
+    {"OuterJoinGroupKeepsFilterOnPreservedTable",
+     "select a.id, b.id from velta_fin.tt_a a, velta_fin.tt_b b "
+     "where (a.id = b.a_id(+) and a.valor > 5) order by a.id, b.id",
+     {},
+     {"1|10", "1|11"}},
+    // Groups within groups: only the conditions with (+) go into ON.
+    {"OuterJoinNestedGroups",
+     "select a.id, b.id from velta_fin.tt_a a, velta_fin.tt_b b "
+     "where ((a.id = b.a_id(+)) and (b.tipo(+) = 'K' and (a.id <> 2))) order by a.id",
+     {},
+     {"1|10", "3|12"}},
+    {"OuterJoinGroupBesideOtherConditions",
+     "select a.id, b.id from velta_fin.tt_a a, velta_fin.tt_b b "
+     "where a.id <> 3 and (b.a_id(+) = a.id and (b.qtd(+) > 5 and nvl(a.valor, 0) = 0)) "
+     "order by a.id",
+     {},
+     {"2|NULL"}},
+};
+
+const RowCase kCommentCases[] = {
+    // The driver took ":nada", ":x" and ":30" in the comments for placeholders.
+    {"CommentsWithColonWordsAndTimes",
+     "select a.id /* :nada às 10:30 */ from velta_fin.tt_a a -- filtro :x\nwhere a.id = :N",
+     {{"N", ParamType::Float, 1.0}},
+     {"1"}},
+    {"CommentInsideOuterJoinCondition",
+     "select a.id, b.id from velta_fin.tt_a a, velta_fin.tt_b b\n"
+     "where a.id = b.a_id(+) -- junção 08:00\nand b.tipo(+) = 'X' order by a.id",
+     {},
+     {"1|11", "2|NULL", "3|NULL"}},
+};
+
+const RowCase kDateArithmeticCases[] = {
+    // Days with fractions; a NULL date stays NULL.
+    {"DatePlusAndMinusDays",
+     "select a.dia + 1, a.dia - 1.5, 1 + a.dia from velta_fin.tt_a a where a.id in (1, 3) "
+     "order by a.id",
+     {},
+     {"2024-03-06|2024-03-03 12:00:00|2024-03-06", "NULL|NULL|NULL"}},
+    {"DateMinusDateInDays",
+     "select a.momento - a.dia, to_date('06/03/2024 18:00', 'DD/MM/YYYY HH24:MI') - a.dia "
+     "from velta_fin.tt_a a where a.id = 1",
+     {},
+     {"0.588298611111|1.75"}},
+    {"SysdateArithmetic",
+     "select count(*) from dual where sysdate - 1 < sysdate and "
+     "sysdate + 1/24 > sysdate and sysdate - sysdate = 0",
+     {},
+     {"1"}},
+    {"DateParameterPlusDays",
+     "select a.id from velta_fin.tt_a a where a.dia between :D - 1 and :D + 0.5",
+     {{"D", ParamType::Date, QDate(2024, 3, 6)}},
+     {"1"}},
+    {"NumberArithmeticStaysNumeric",
+     "select a.valor + 1, a.valor - 2.5, a.id - a.valor from velta_fin.tt_a a where a.id = 1",
+     {},
+     {"11|7.5|-9"}},
+};
+
+const RowCase kEmptyTextCases[] = {
+    // a || a of a NULL name is '' on the engines, NULL in Oracle: NVL must see NULL.
+    {"ConcatenationOfNullsIsNull",
+     "select a.id, nvl(a.nome || a.nome, 'x') from velta_fin.tt_a a order by a.id",
+     {},
+     {"1|umum", "2|doisdois", "3|x"}},
+    {"SubstrPastTheEndIsNull",
+     "select a.id from velta_fin.tt_a a where substr(a.nome, 10) is null order by a.id",
+     {},
+     {"1", "2", "3"}},
+    {"TrimOfBlanksIsNull",
+     "select nvl(trim('   '), 'n'), nvl(ltrim('xx', 'x'), 'l'), nvl(rtrim(' '), 'r') from dual",
+     {},
+     {"n|l|r"}},
+    {"ReplaceToNothingIsNull",
+     "select nvl(replace(a.nome, 'um'), '-') from velta_fin.tt_a a where a.id = 1",
+     {},
+     {"-"}},
+    {"EmptyTextParameterIsNull",
+     "select count(*) from velta_fin.tt_a a where :P is null",
+     {{"P", ParamType::Text, QString(QLatin1String(""))}},
+     {"3"}},
+};
+
+const RowCase kNumberTextCases[] = {
+    // Oracle writes numbers without trailing zeros or exponent, and without the zero before
+    // the point.
+    {"ToCharOfNumbers",
+     "select to_char(a.valor / 4), to_char(3.5), to_char(0.5), to_char(-0.25), "
+     "to_char(1e20), to_char(12.50) from velta_fin.tt_a a where a.id = 1",
+     {},
+     {"2.5|3.5|.5|-.25|100000000000000000000|12.5"}},
+    {"NumbersInConcatenation",
+     "select 'x' || 12.50 || '|' || (a.valor / 4) || '|' || to_number('5.00') || '|' || "
+     ":N from velta_fin.tt_a a where a.id = 1",
+     {{"N", ParamType::Float, 2.0}},
+     {"x12.5|2.5|5|2"}},
+    {"FractionalParameterInConcatenation",
+     "select 'v=' || :N from dual",
+     {{"N", ParamType::Float, 3.25}},
+     {"v=3.25"}},
+};
+
+const RowCase kFunctionCases[] = {
+    {"Instr",
+     "select instr('CORPORATE FLOOR', 'OR', 3, 2), instr('CORPORATE FLOOR', 'OR', -3, 2), "
+     "instr(a.nome, 'o'), instr(a.nome, 'z'), instr('abc', 'b', 1) from velta_fin.tt_a a "
+     "where a.id = 2",
+     {},
+     {"14|2|2|0|2"}},
+    {"ToDateAndAddMonths",
+     "select add_months(to_date('31/01/2024', 'DD/MM/YYYY'), 1), "
+     "add_months(to_date('29/02/2024', 'DD/MM/YYYY'), 12), add_months(a.dia, -1), "
+     "to_date('05/03/2024 10:20:30', 'DD/MM/YYYY HH24:MI:SS') from velta_fin.tt_a a "
+     "where a.id = 1",
+     {},
+     {"2024-02-29|2025-02-28|2024-02-05|2024-03-05 10:20:30"}},
+    {"ToDateComparedWithColumn",
+     "select a.id from velta_fin.tt_a a where a.dia = to_date('5/3/2024', 'DD/MM/YYYY')",
+     {},
+     {"1"}},
+    {"TruncOfDatesAndNumbers",
+     "select trunc(a.momento), trunc(a.dia, 'MM'), trunc(-2.7), trunc(2.789, 2), "
+     "trunc(a.valor / 4), last_day(a.dia) from velta_fin.tt_a a where a.id = 1",
+     {},
+     {"2024-03-05|2024-03-01|-2|2.78|2|2024-03-31"}},
+    {"GreatestLeastWithNull",
+     "select a.id, greatest(1, a.valor), least(a.valor, 5), greatest(3, 7, 5) "
+     "from velta_fin.tt_a a order by a.id",
+     {},
+     {"1|10|5|7", "2|NULL|NULL|7", "3|1|0|7"}},
+    {"PadModAbsRound",
+     "select lpad(a.nome, 5, '*'), rpad('ab', 1), nvl(lpad('x', 0), 'z'), rpad(a.nome, 4), "
+     "mod(7, 0), mod(-7, 3), mod(5.5, 2), abs(-3), round(2.5), round(-2.5), "
+     "round(a.valor / 4) from velta_fin.tt_a a where a.id = 1",
+     {},
+     {"***um|a|z|um  |7|-1|1.5|3|3|-3|3"}},
+    {"ReplaceNvl2Length",
+     "select replace('abc', 'b'), replace('abc', null), replace('abc', 'b', null), "
+     "nvl2(a.nome, 1, 0), length(a.nome), length(12.50) from velta_fin.tt_a a "
+     "order by a.id",
+     {},
+     {"ac|abc|ac|1|2|4", "ac|abc|ac|1|4|4", "ac|abc|ac|0|NULL|4"}},
+    // The first result's type decides: text, so the number 2 becomes '2'; a NULL first
+    // result makes the results text too.
+    {"MixedDecodeAndNvl",
+     "select decode(a.id, 1, 'um', 2, 2), nvl(a.nome, 0), decode(a.id, 1, null, 2), "
+     "nvl(a.valor, '7') from velta_fin.tt_a a order by a.id",
+     {},
+     {"um|um|NULL|10", "2|dois|2|7", "NULL|0|2|0"}},
+};
+
+const RowCase kPlanCases[] = {
+    // A fractional number is bound as it is, never rounded to a whole one.
+    {"FractionalParameterNotRounded",
+     "select count(*) from velta_fin.tt_a a where a.valor > :N",
+     {{"N", ParamType::Float, 9.5}},
+     {"1"}},
+    {"WholeParameterAsInteger",
+     "select a.id from velta_fin.tt_a a where a.valor = decode(:N, 0, a.valor, :N)",
+     {{"N", ParamType::Float, 10.0}},
+     {"1"}},
+    {"WholeParameterBeyondIntegerRange",
+     "select count(*) from velta_fin.tt_a a where a.valor < :N",
+     {{"N", ParamType::Float, 1e12}},
+     {"2"}},
+};
+
 class TranslatorRows : public ::testing::TestWithParam<std::tuple<RowCase, Backend>> {};
 
 TEST_P(TranslatorRows, ReturnsOraclesRows) {
@@ -330,6 +508,62 @@ TEST_P(TranslatorRows, ReturnsOraclesRows) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TranslatorRows,
                          ::testing::Combine(::testing::ValuesIn(kRowCases),
+                                            testsupport::allBackends()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Backend::SQLite ? "_SQLite"
+                                                                                : "_PostgreSQL");
+                         });
+INSTANTIATE_TEST_SUITE_P(Groups, TranslatorRows,
+                         ::testing::Combine(::testing::ValuesIn(kGroupCases),
+                                            testsupport::allBackends()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Backend::SQLite ? "_SQLite"
+                                                                                : "_PostgreSQL");
+                         });
+INSTANTIATE_TEST_SUITE_P(Comments, TranslatorRows,
+                         ::testing::Combine(::testing::ValuesIn(kCommentCases),
+                                            testsupport::allBackends()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Backend::SQLite ? "_SQLite"
+                                                                                : "_PostgreSQL");
+                         });
+INSTANTIATE_TEST_SUITE_P(DateArithmetic, TranslatorRows,
+                         ::testing::Combine(::testing::ValuesIn(kDateArithmeticCases),
+                                            testsupport::allBackends()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Backend::SQLite ? "_SQLite"
+                                                                                : "_PostgreSQL");
+                         });
+INSTANTIATE_TEST_SUITE_P(EmptyText, TranslatorRows,
+                         ::testing::Combine(::testing::ValuesIn(kEmptyTextCases),
+                                            testsupport::allBackends()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Backend::SQLite ? "_SQLite"
+                                                                                : "_PostgreSQL");
+                         });
+INSTANTIATE_TEST_SUITE_P(NumberText, TranslatorRows,
+                         ::testing::Combine(::testing::ValuesIn(kNumberTextCases),
+                                            testsupport::allBackends()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Backend::SQLite ? "_SQLite"
+                                                                                : "_PostgreSQL");
+                         });
+INSTANTIATE_TEST_SUITE_P(Functions, TranslatorRows,
+                         ::testing::Combine(::testing::ValuesIn(kFunctionCases),
+                                            testsupport::allBackends()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Backend::SQLite ? "_SQLite"
+                                                                                : "_PostgreSQL");
+                         });
+INSTANTIATE_TEST_SUITE_P(Plans, TranslatorRows,
+                         ::testing::Combine(::testing::ValuesIn(kPlanCases),
                                             testsupport::allBackends()),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +
