@@ -263,6 +263,9 @@ void TF_Preview::showEvent(QShowEvent* event) {
 void TF_Preview::done(int result) {
     // A layout still under way ends with the window: the caller may close its query next.
     ppViewer1->stopGeneration();
+    // The page box is left as the window goes, so the next showing enters it afresh.
+    if (focusWidget() == NumEdit1)
+        NumEdit1->clearFocus();
     QDialog::done(result);
 }
 
