@@ -473,17 +473,18 @@ void TF_Print_Form5::exportar_excel(platform::Query& Q_Registro, const QString& 
         platform::SqlWaitCursor wait;
         bool hasRow = Q_Registro.first();
         for (int r = 1; hasRow; hasRow = Q_Registro.next(), ++r) {
+            // The titles first, as a whole row: rows are streamed to the file in order.
+            for (int c = 1; r == 1 && c <= NumeroTotalColunas; ++c) {
+                const int col = c - 1;
+                const QString label = Q_Registro.field(col).displayLabel();
+                if (sheet.columnWidth(col) < label.size())
+                    exigir(sheet.setColumnWidth(col, std::min(kLarguraMaxima, label.size() + 3.0)),
+                           book);
+                exigir(sheet.writeText(0, col, label), book);
+            }
             for (int c = 1; c <= NumeroTotalColunas; ++c) {
                 const platform::Field f = Q_Registro.field(c - 1);
                 const int col = c - 1;
-                if (r == 1) {
-                    const QString label = f.displayLabel();
-                    if (sheet.columnWidth(col) < label.size())
-                        exigir(sheet.setColumnWidth(
-                                   col, std::min(kLarguraMaxima, label.size() + 3.0)),
-                               book);
-                    exigir(sheet.writeText(0, col, label), book);
-                }
                 const QString text = f.displayText();
                 if (!f.isNull() && sheet.columnWidth(col) < text.size())
                     exigir(sheet.setColumnWidth(col, std::min(kLarguraMaxima, text.size() + 10.0)),
