@@ -6,9 +6,9 @@
 
 #include "framework/C_Print_Form5.h"
 #include "framework/ExportedFileOpener.h"
+#include "platform/db/Query.h"
 #include "platform/ui/LanguageDispatcher.h"
 #include "platform/ui/TranslationTable.h"
-#include "platform/db/Query.h"
 
 #include <QFile>
 #include <QProcess>
@@ -60,7 +60,7 @@ protected:
 
 TEST_P(ExportExcel2Test, EveryColumnAndRowTypedByTheFieldsType) {
     query.open();
-    form->exportar_excel2(query, path("devolucoes.xlsx"));
+    form->exportar_excel2(&query, path("devolucoes.xlsx"));
 
     ASSERT_EQ(shown().size(), 1);
     EXPECT_EQ(shown().at(0).kind, Prompts::Kind::Confirmation);
@@ -118,11 +118,11 @@ TEST_P(ExportExcel2Test, EveryColumnAndRowTypedByTheFieldsType) {
 
 TEST_P(ExportExcel2Test, EachExportFromTheSameObjectAddsOneEmptySheet) {
     query.open();
-    form->exportar_excel2(query, path("a.xlsx"));
+    form->exportar_excel2(&query, path("a.xlsx"));
     query.open();
-    form->exportar_excel2(query, path("b.xlsx"));
+    form->exportar_excel2(&query, path("b.xlsx"));
     query.open();
-    form->exportar_excel2(query, path("c.xlsx"));
+    form->exportar_excel2(&query, path("c.xlsx"));
     const auto c = readXlsx(path("c.xlsx"));
     EXPECT_EQ(printtest::sheetNames(readXlsx(path("a.xlsx"))),
               (QStringList{QStringLiteral("Relatório"), QStringLiteral("Sheet2")}));
@@ -136,7 +136,7 @@ TEST_P(ExportExcel2Test, EachExportFromTheSameObjectAddsOneEmptySheet) {
 
     std::unique_ptr<TF_Print_Form5> other(Application::instance().createForm<TF_Print_Form5>());
     query.open();
-    other->exportar_excel2(query, path("d.xlsx"));
+    other->exportar_excel2(&query, path("d.xlsx"));
     EXPECT_EQ(readXlsx(path("d.xlsx")).size(), 2) << "another object starts again";
 }
 
@@ -147,7 +147,7 @@ TEST_P(ExportExcel2Test, AnExistingFileIsReplacedWithoutAsking) {
         old.write("old contents");
     }
     query.open();
-    form->exportar_excel2(query, path("devolucoes.xlsx"));
+    form->exportar_excel2(&query, path("devolucoes.xlsx"));
     ASSERT_EQ(shown().size(), 1);
     EXPECT_EQ(shown().at(0).kind, Prompts::Kind::Confirmation) << "only the question to open it";
     EXPECT_EQ(readXlsx(path("devolucoes.xlsx")).value(0).rows(), 4);
@@ -157,7 +157,7 @@ TEST_P(ExportExcel2Test, NoRowsGiveTheHeaderRowOnly) {
     query.setSql({QStringLiteral("select ID \"Código\", NOME \"Nome\" from VELTA_FIS.EXP_TESTE "
                                  "where 1 = 0")});
     query.open();
-    form->exportar_excel2(query, path("vazio.xlsx"));
+    form->exportar_excel2(&query, path("vazio.xlsx"));
     const auto sheets = readXlsx(path("vazio.xlsx"));
     ASSERT_EQ(sheets.size(), 2);
     EXPECT_EQ(sheets.at(0).rows(), 1);
@@ -180,20 +180,21 @@ TEST_P(ExportExcel2Test, YesOpensTheWrittenFile) {
     query.open();
     // A name a shell would act on: it must reach the launcher as one plain argument.
     const QString target = path("a b $(touch pwned).xlsx");
-    form->exportar_excel2(query, target);
+    form->exportar_excel2(&query, target);
     for (QProcess* p : qApp->findChildren<QProcess*>())
         p->waitForFinished();
     ExportedFileOpener::setLauncher(previous);
 
     QFile args(script + QStringLiteral(".args"));
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(args.readAll()), QStringLiteral("1\n") + target + QLatin1Char('\n'));
+    EXPECT_EQ(QString::fromUtf8(args.readAll()),
+              QStringLiteral("1\n") + target + QLatin1Char('\n'));
     EXPECT_FALSE(QFile::exists(QStringLiteral("pwned")));
     EXPECT_EQ(shown().size(), 1) << "no warning: the launcher succeeded";
 }
 
 TEST_P(ExportExcel2Test, AClosedQueryGivesTheMessageAndNoFile) {
-    form->exportar_excel2(query, path("fechada.xlsx"));
+    form->exportar_excel2(&query, path("fechada.xlsx"));
     ASSERT_EQ(shown().size(), 1);
     EXPECT_EQ(shown().at(0).kind, Prompts::Kind::Information);
     EXPECT_EQ(shown().at(0).title, QStringLiteral("Information"));
@@ -203,7 +204,7 @@ TEST_P(ExportExcel2Test, AClosedQueryGivesTheMessageAndNoFile) {
 
 TEST_P(ExportExcel2Test, AMissingFolderGivesTheMessageAndNoFile) {
     query.open();
-    form->exportar_excel2(query, path("nao/existe.xlsx"));
+    form->exportar_excel2(&query, path("nao/existe.xlsx"));
     ASSERT_EQ(shown().size(), 1);
     EXPECT_EQ(shown().at(0).text, kErro);
     EXPECT_TRUE(printtest::folderEntries(dir.path()).isEmpty());
@@ -211,7 +212,7 @@ TEST_P(ExportExcel2Test, AMissingFolderGivesTheMessageAndNoFile) {
 
 TEST_P(ExportExcel2Test, AnUnwritableFolderGivesTheMessage) {
     query.open();
-    form->exportar_excel2(query, QStringLiteral("/proc/devolucoes.xlsx"));
+    form->exportar_excel2(&query, QStringLiteral("/proc/devolucoes.xlsx"));
     ASSERT_EQ(shown().size(), 1);
     EXPECT_EQ(shown().at(0).text, kErro);
     EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/devolucoes.xlsx")));
@@ -225,7 +226,7 @@ TEST_P(ExportExcel2Test, AForwardOnlyQueryAlreadyReadIsRefusedNotExportedFromThe
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old");
     }
-    form->exportar_excel2(query, path("x.xlsx"));
+    form->exportar_excel2(&query, path("x.xlsx"));
     ASSERT_EQ(shown().size(), 1);
     EXPECT_EQ(shown().at(0).text, kErro);
     QFile old(path("x.xlsx"));
@@ -239,7 +240,7 @@ TEST_P(ExportExcel2Test, AScrollableQueryIsReadFromItsFirstRow) {
     query.open();
     query.next();
     query.next();
-    form->exportar_excel2(query, path("x.xlsx"));
+    form->exportar_excel2(&query, path("x.xlsx"));
     EXPECT_EQ(readXlsx(path("x.xlsx")).value(0).rows(), 4);
 }
 
@@ -247,7 +248,7 @@ TEST_P(ExportExcel2Test, MessagesInSpanishUseTheFormsTable) {
     platform::LanguageDispatcher dispatcher;
     form->siLang_F_Print_Form5->setDispatcher(&dispatcher);
     dispatcher.setActiveLanguage(2);
-    form->exportar_excel2(query, path("fechada.xlsx"));
+    form->exportar_excel2(&query, path("fechada.xlsx"));
     ASSERT_EQ(shown().size(), 1);
     EXPECT_EQ(shown().at(0).title, QStringLiteral("Información"));
 }

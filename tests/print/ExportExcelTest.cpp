@@ -61,7 +61,7 @@ protected:
 
 TEST_P(ExportExcelTest, LeadingColumnsWidthsAndConversions) {
     openTenFields();
-    form->exportar_excel(query, path("auto.xlsx"), 5);
+    form->exportar_excel(&query, path("auto.xlsx"), 5);
     ASSERT_EQ(Prompts::log().size(), 1);
     EXPECT_EQ(Prompts::log().at(0).kind, Prompts::Kind::Information);
     EXPECT_EQ(Prompts::log().at(0).text, kSucesso);
@@ -95,7 +95,7 @@ TEST_P(ExportExcelTest, LeadingColumnsWidthsAndConversions) {
 
 TEST_P(ExportExcelTest, ZeroMeansEveryColumn) {
     openTenFields();
-    form->exportar_excel(query, path("todas.xlsx"), 0);
+    form->exportar_excel(&query, path("todas.xlsx"), 0);
     const auto s = readXlsx(path("todas.xlsx")).value(0);
     EXPECT_TRUE(s.has(0, 9));
     EXPECT_EQ(s.at(0, 9).value.toString(), QStringLiteral("N6"));
@@ -109,7 +109,7 @@ TEST_P(ExportExcelTest, AnExistingFileAnsweredNoStaysAndNothingIsShown) {
     }
     Prompts::setScript([](const Prompts::Request&) { return Prompts::Answer{false, {}}; });
     openTenFields();
-    form->exportar_excel(query, path("x.xlsx"), 0);
+    form->exportar_excel(&query, path("x.xlsx"), 0);
     ASSERT_EQ(Prompts::log().size(), 1);
     EXPECT_EQ(Prompts::log().at(0).kind, Prompts::Kind::Warning);
     EXPECT_EQ(Prompts::log().at(0).text, kSobrescrever);
@@ -125,7 +125,7 @@ TEST_P(ExportExcelTest, AnExistingFileAnsweredYesIsReplaced) {
         old.write("old");
     }
     openTenFields();
-    form->exportar_excel(query, path("x.xlsx"), 2);
+    form->exportar_excel(&query, path("x.xlsx"), 2);
     ASSERT_EQ(Prompts::log().size(), 2);
     EXPECT_EQ(Prompts::log().at(1).text, kSucesso);
     EXPECT_EQ(readXlsx(path("x.xlsx")).value(0).rows(), 4);
@@ -134,18 +134,18 @@ TEST_P(ExportExcelTest, AnExistingFileAnsweredYesIsReplaced) {
 TEST_P(ExportExcelTest, AnEmptyQueryGivesASheetWithoutHeader) {
     query.setSql({QStringLiteral("select NOME \"Nome\" from VELTA_FIS.EXP_TESTE where 1 = 0")});
     query.open();
-    form->exportar_excel(query, path("vazio.xlsx"), 0);
+    form->exportar_excel(&query, path("vazio.xlsx"), 0);
     const auto sheets = readXlsx(path("vazio.xlsx"));
     ASSERT_EQ(sheets.size(), 1);
     EXPECT_TRUE(sheets.at(0).cells.isEmpty());
 }
 
 TEST_P(ExportExcelTest, FailuresGoToTheErrorHandlingWithoutAFileOrSuccess) {
-    EXPECT_THROW(form->exportar_excel(query, path("fechada.xlsx"), 0), std::exception)
+    EXPECT_THROW(form->exportar_excel(&query, path("fechada.xlsx"), 0), std::exception)
         << "closed query";
     openTenFields();
-    EXPECT_THROW(form->exportar_excel(query, path("nao/existe.xlsx"), 0), std::exception);
-    EXPECT_THROW(form->exportar_excel(query, path("x.xlsx"), 11), std::exception)
+    EXPECT_THROW(form->exportar_excel(&query, path("nao/existe.xlsx"), 0), std::exception);
+    EXPECT_THROW(form->exportar_excel(&query, path("x.xlsx"), 11), std::exception)
         << "more columns than fields";
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(Prompts::log().isEmpty()) << "no success reported";

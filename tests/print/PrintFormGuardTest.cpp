@@ -229,7 +229,9 @@ TEST_P(PrintFormLanguageTest, CaptionsAndHintsFollowTheDispatcher) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PrintFormLanguageTest, ::testing::ValuesIn(kCaptions),
-                         [](const auto& info) { return "Language" + std::to_string(info.param.language); });
+                         [](const auto& info) {
+                             return "Language" + std::to_string(info.param.language);
+                         });
 
 TEST(PrintFormLanguageTest, ADescendantKeepsItsOwnCaption) {
     ScopedUiState ui;

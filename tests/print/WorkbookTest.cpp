@@ -104,9 +104,8 @@ TEST(WorkbookTest, ReplacesAnExistingFileAndKeepsItsPermissions) {
     ASSERT_TRUE(book.begin());
     book.sheet(0)->writeText(0, 0, QStringLiteral("novo"));
     ASSERT_TRUE(book.save()) << book.errorString().toStdString();
-    EXPECT_EQ(QFile::permissions(path),
-              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
-                  QFile::ReadGroup);
+    EXPECT_EQ(QFile::permissions(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                            QFile::WriteUser | QFile::ReadGroup);
     const auto sheets = readXlsx(path);
     ASSERT_EQ(sheets.size(), 1);
     EXPECT_EQ(sheets.at(0).at(0, 0).value.toString(), QStringLiteral("novo"));

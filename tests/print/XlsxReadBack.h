@@ -58,12 +58,12 @@ inline QList<Sheet> readXlsx(const QString& path, QString* error = nullptr) {
         sheet.name = o.value(QStringLiteral("name")).toString();
         for (const QJsonValue& c : o.value(QStringLiteral("cells")).toArray()) {
             const QJsonObject co = c.toObject();
-            sheet.cells.insert({co.value(QStringLiteral("r")).toInt(),
-                                co.value(QStringLiteral("c")).toInt()},
-                               Cell{co.value(QStringLiteral("t")).toString(),
-                                    co.value(QStringLiteral("v")).toVariant(),
-                                    co.value(QStringLiteral("f")).toString(),
-                                    co.value(QStringLiteral("serial")).toDouble()});
+            sheet.cells.insert(
+                {co.value(QStringLiteral("r")).toInt(), co.value(QStringLiteral("c")).toInt()},
+                Cell{co.value(QStringLiteral("t")).toString(),
+                     co.value(QStringLiteral("v")).toVariant(),
+                     co.value(QStringLiteral("f")).toString(),
+                     co.value(QStringLiteral("serial")).toDouble()});
         }
         const QJsonObject w = o.value(QStringLiteral("widths")).toObject();
         for (auto it = w.begin(); it != w.end(); ++it)
