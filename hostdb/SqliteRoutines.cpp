@@ -268,6 +268,25 @@ void valida(sqlite3_context* ctx, int, sqlite3_value**) {
                      "há %1 inconsistência(s) contábil(eis) pendente(s)."_s.arg(count));
 }
 
+// SQLite's own UPPER and LOWER change ASCII letters only; the host's database changes every
+// letter, so a search for "maringá" in capitals finds "Maringá".
+void caseText(sqlite3_context* ctx, sqlite3_value* v, bool upper) {
+    if (isNull(v)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString text = textArg(v);
+    resultText(ctx, upper ? text.toUpper() : text.toLower());
+}
+
+void upperText(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    caseText(ctx, argv[0], true);
+}
+
+void lowerText(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    caseText(ctx, argv[0], false);
+}
+
 using Routine = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 using platform::HostRoutine;
@@ -313,6 +332,17 @@ void installSqliteRoutines(sqlite3* handle) {
         if (rc != SQLITE_OK)
             throw platform::DbError(u"Cannot install the host routine %1: %2"_s.arg(
                 QString::fromUtf8(name), QString::fromUtf8(sqlite3_errmsg(handle))));
+    }
+    // Letter case as the host's database folds it (not ASCII only); these replace SQLite's own.
+    const struct {
+        const char* name;
+        Routine fn;
+    } caseFolds[] = {{"upper", upperText}, {"lower", lowerText}};
+    for (const auto& f : caseFolds) {
+        if (sqlite3_create_function_v2(handle, f.name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                       nullptr, f.fn, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw platform::DbError(u"Cannot install the routine %1: %2"_s.arg(
+                QString::fromUtf8(f.name), QString::fromUtf8(sqlite3_errmsg(handle))));
     }
     installSqliteOracleFunctions(handle);
 }

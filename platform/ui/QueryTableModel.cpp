@@ -1,6 +1,7 @@
 #include "QueryTableModel.h"
 
 #include "HandlerBoundary.h"
+
 #include "platform/db/Query.h"
 
 namespace platform {
@@ -49,10 +50,7 @@ void QueryTableModel::refresh() {
     resolveColumns();
     m_exhausted = !m_query || !m_query->active() || m_query->isEmpty();
     if (!m_exhausted)
-        runHandler(this, [this] { m_query->first(); });
-    // A query the failed fetch closed has nothing more to give.
-    if (m_query && !m_query->active())
-        m_exhausted = true;
+        m_query->first();
     endResetModel();
 }
 
@@ -105,12 +103,23 @@ bool QueryTableModel::canFetchMore(const QModelIndex& parent) const {
 void QueryTableModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid() || m_exhausted)
         return;
+    runHandler(this, [this] { fetchBatch(); });
+}
+
+void QueryTableModel::fetchBatch() {
+    if (m_exhausted)
+        return;
     // The query stands on the first row not read yet.
     QVector<QVector<Cell>> batch;
-    // Qt's views call this: a failed fetch goes to the error handler, never into Qt, and the
-    // grid keeps the rows read before it but asks for no more.
-    bool failed = true;
-    runHandler(this, [&] {
+    const auto append = [this, &batch] {
+        if (batch.isEmpty())
+            return;
+        const int first = static_cast<int>(m_rows.size());
+        beginInsertRows(QModelIndex(), first, first + static_cast<int>(batch.size()) - 1);
+        m_rows += batch;
+        endInsertRows();
+    };
+    try {
         while (batch.size() < batchSize) {
             QVector<Cell> row;
             row.reserve(m_fieldIndex.size());
@@ -124,16 +133,18 @@ void QueryTableModel::fetchMore(const QModelIndex& parent) {
                 break;
             }
         }
-        failed = false;
-    });
-    if (failed)
+    } catch (...) {
+        // The rows before the failing one are real; nothing after it is read again.
         m_exhausted = true;
-    if (batch.isEmpty())
-        return;
-    const int first = static_cast<int>(m_rows.size());
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(batch.size()) - 1);
-    m_rows += batch;
-    endInsertRows();
+        append();
+        throw;
+    }
+    append();
+}
+
+void QueryTableModel::fetchAll() {
+    while (!m_exhausted)
+        fetchBatch();
 }
 
 } // namespace platform
