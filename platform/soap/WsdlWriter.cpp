@@ -37,7 +37,7 @@ private:
     const TInvokableClassRegistry::Entry& m_entry;
     const TRemotableTypeRegistry& m_types;
     bool m_document;
-    XmlOut m_out;
+    XmlOut m_out{false, true};
     QList<const TypeInfo*> m_reached;
     QSet<const TypeInfo*> m_seen;
     QStringList m_namespaces;

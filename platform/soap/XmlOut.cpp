@@ -86,6 +86,7 @@ QString XmlOut::escape(const QString& text, bool attribute) const {
         char32_t code = u;
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             code = QChar::surrogateToUcs4(c, text[i + 1]);
+            ++i;
         } else if (c.isSurrogate()) {
             throw SoapError(SoapError::Kind::Contract,
                             QStringLiteral("text holds a lone surrogate, which XML cannot carry"));
@@ -113,8 +114,7 @@ QString XmlOut::escape(const QString& text, bool attribute) const {
             if (m_latin1 && code > 0xFF) {
                 out += QStringLiteral("&#%1;").arg(uint(code));
             } else if (code >= 0x10000) {
-                out += c;
-                out += text[++i];
+                out += QString::fromUcs4(&code, 1);
             } else {
                 out += c;
             }
