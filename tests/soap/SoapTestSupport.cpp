@@ -37,8 +37,8 @@ QString canonical(QXmlStreamReader& r, bool bodyOnly) {
     const auto indent = [&] { return QString((depth - base) * 2, QLatin1Char(' ')); };
     const auto flushText = [&] {
         if (shown() && !text.trimmed().isEmpty())
-            lines.append(QString((depth - 1 - base) * 2, QLatin1Char(' ')) + QStringLiteral("text: ") +
-                         text);
+            lines.append(QString((depth - 1 - base) * 2, QLatin1Char(' ')) +
+                         QStringLiteral("text: ") + text);
         text.clear();
     };
     while (!r.atEnd()) {

@@ -55,7 +55,8 @@ TEST_F(Cli, ListsPortTypesInRegistrationOrderWithTheirUnitsCounts) {
 
 TEST_F(Cli, WritesOneWsdlPerPortType) {
     QTemporaryDir dir;
-    ASSERT_EQ(run({QStringLiteral("--wsdl"), dir.path() + QStringLiteral("/out")}), 0) << qPrintable(err);
+    ASSERT_EQ(run({QStringLiteral("--wsdl"), dir.path() + QStringLiteral("/out")}), 0)
+        << qPrintable(err);
     const QStringList files = QDir(dir.path() + QStringLiteral("/out"))
                                   .entryList({QStringLiteral("*.wsdl")}, QDir::Files, QDir::Name);
     EXPECT_TRUE(files.contains(QStringLiteral("ISDMCep.wsdl")));

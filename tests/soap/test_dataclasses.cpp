@@ -43,8 +43,9 @@ QString pedidoBody(const Holder* pedido) {
     args.push_back(Value::own(new TXSDecimal(QStringLiteral("1"))));
     args.push_back(Value::fromString(QStringLiteral("c")));
     args.push_back(Value::fromInt(1));
-    const QByteArray xml = EnvelopeWriter(r.invokables, r.types)
-                               .request(QStringLiteral("ITeste"), QStringLiteral("EnviarPedido"), args);
+    const QByteArray xml =
+        EnvelopeWriter(r.invokables, r.types)
+            .request(QStringLiteral("ITeste"), QStringLiteral("EnviarPedido"), args);
     // Only the lines of the pedido element's children.
     const QStringList lines = canonicalBody(xml).split(QLatin1Char('\n'));
     QStringList inside;
@@ -110,7 +111,8 @@ TEST(DataClasses, ElementsKeepTheRegisteredOrder) {
     for (const QString& l : pedidoBody(&h).split(QLatin1Char('\n')))
         if (l.startsWith(kNs))
             names << l.mid(kNs.size()).section(QLatin1Char(' '), 0, 0);
-    EXPECT_EQ(names, (strings({"Valor", "Quantidade", "Nome", "Obrigatorio", "Anulavel", "Longo"})));
+    EXPECT_EQ(names,
+              (strings({"Valor", "Quantidade", "Nome", "Obrigatorio", "Anulavel", "Longo"})));
 }
 
 TEST(DataClasses, DestructionInDeclarationOrderItemByItem) {
@@ -141,10 +143,10 @@ TEST(DataClasses, DecimalsKeepTheirExactText) {
         const char* text;
         bool ok;
     };
-    const Case cases[] = {{"0", true},         {"-0.50", true},  {"+12.345678901234567890", true},
-                          {".5", true},        {"5.", true},     {"1e5", false},
-                          {"1,5", false},      {"", false},      {" 1", false},
-                          {"1.2.3", false},    {"NaN", false},   {"-", false}};
+    const Case cases[] = {{"0", true},      {"-0.50", true}, {"+12.345678901234567890", true},
+                          {".5", true},     {"5.", true},    {"1e5", false},
+                          {"1,5", false},   {"", false},     {" 1", false},
+                          {"1.2.3", false}, {"NaN", false},  {"-", false}};
     for (const Case& c : cases) {
         const QString t = QString::fromUtf8(c.text);
         EXPECT_EQ(TXSDecimal::isLexical(t), c.ok) << c.text;

@@ -39,14 +39,14 @@ TEST(RpcEncoded, ScalarParametersAreTypedAccessors) {
     args.push_back(Value::fromString(QStringLiteral("01001-000")));
     args.push_back(Value::fromString(QStringLiteral("<info> & \"more\"")));
     const QByteArray xml = write(r, "ISDMCep", "ConsultaCep", args);
-    EXPECT_EQ(canonicalXml(xml).section(QLatin1Char('\n'), 1),
-              canonicalXml(expected(
-                               "<m:ConsultaCep xmlns:m=\"urn:U_SDM-ISDMCep\">"
-                               "<pHashAut xsi:type=\"xsd:string\">hash</pHashAut>"
-                               "<cep xsi:type=\"xsd:string\">01001-000</cep>"
-                               "<pInfo xsi:type=\"xsd:string\">&lt;info&gt; &amp; \"more\"</pInfo>"
-                               "</m:ConsultaCep>"))
-                  .section(QLatin1Char('\n'), 1));
+    EXPECT_EQ(
+        canonicalXml(xml).section(QLatin1Char('\n'), 1),
+        canonicalXml(expected("<m:ConsultaCep xmlns:m=\"urn:U_SDM-ISDMCep\">"
+                              "<pHashAut xsi:type=\"xsd:string\">hash</pHashAut>"
+                              "<cep xsi:type=\"xsd:string\">01001-000</cep>"
+                              "<pInfo xsi:type=\"xsd:string\">&lt;info&gt; &amp; \"more\"</pInfo>"
+                              "</m:ConsultaCep>"))
+            .section(QLatin1Char('\n'), 1));
 }
 
 TEST(RpcEncoded, VarParametersAreSentOutParametersAreNot) {
@@ -162,7 +162,8 @@ TEST(DocumentLiteral, NestedTypesWriteTheirFieldsInTheirOwnNamespace) {
     args.push_back(Value::fromString(QString()));
     args.push_back(Value::fromInt(3));
     const QString body = canonicalBody(write(r, "ITeste", "EnviarPedido", args));
-    const QString pedidos = QStringLiteral("{http://schemas.datacontract.org/2004/07/Teste.Pedidos}");
+    const QString pedidos =
+        QStringLiteral("{http://schemas.datacontract.org/2004/07/Teste.Pedidos}");
     const QString comum = QStringLiteral("{http://schemas.datacontract.org/2004/07/Teste.Comum}");
     const QString arrays =
         QStringLiteral("{http://schemas.microsoft.com/2003/10/Serialization/Arrays}");
@@ -172,7 +173,8 @@ TEST(DocumentLiteral, NestedTypesWriteTheirFieldsInTheirOwnNamespace) {
     EXPECT_TRUE(body.contains(pedidos + QStringLiteral("Codigos \n      ") + arrays +
                               QStringLiteral("int \n      text: 1")))
         << qPrintable(body);
-    EXPECT_TRUE(body.contains(QStringLiteral("{http://tempuri.org/}situacao \n  text: Em_Análise")));
+    EXPECT_TRUE(
+        body.contains(QStringLiteral("{http://tempuri.org/}situacao \n  text: Em_Análise")));
     EXPECT_TRUE(body.contains(QStringLiteral("{http://tempuri.org/}valor \n  text: 10.00")));
     EXPECT_TRUE(body.contains(QStringLiteral(
         "{http://tempuri.org/}codigo {http://www.w3.org/2001/XMLSchema-instance}nil=true")));
@@ -201,9 +203,9 @@ TEST(Envelopes, EmptyArgumentsForEveryOperation) {
     for (const auto* e : r.invokables.entries())
         for (int i = 0; i < e->info->operationCount; ++i) {
             const OperationDecl& op = e->info->operations[i];
-            const QByteArray xml = w.request(QString::fromUtf8(e->info->name),
-                                             QString::fromUtf8(op.name),
-                                             EnvelopeWriter::emptyArguments(op));
+            const QByteArray xml =
+                w.request(QString::fromUtf8(e->info->name), QString::fromUtf8(op.name),
+                          EnvelopeWriter::emptyArguments(op));
             EXPECT_FALSE(canonicalXml(xml).startsWith(QLatin1String("XML error")))
                 << e->info->name << "." << op.name;
             EXPECT_TRUE(canonicalBody(xml).startsWith(

@@ -197,14 +197,15 @@ std::vector<BadCase> badCases() {
          pedidoResponse("<b:Quantidade>3</b:Quantidade><b:Valor>1</b:Valor>"
                         "<b:Obrigatorio>x</b:Obrigatorio><b:Anulavel>1</b:Anulavel>"),
          "out of order"},
-        {"WrongEnumerationText", pedidoResponse(kQuantidade + "<b:Situacao>Em_Analise</b:Situacao>" + kTail),
+        {"WrongEnumerationText",
+         pedidoResponse(kQuantidade + "<b:Situacao>Em_Analise</b:Situacao>" + kTail),
          "is not a value of Situacao"},
-        {"DecimalExponent",
-         pedidoResponse("<b:Valor>1E3</b:Valor>" + kMinimalPedido), "is not an xs:decimal"},
-        {"DecimalLocaleComma",
-         pedidoResponse("<b:Valor>1,50</b:Valor>" + kMinimalPedido), "is not an xs:decimal"},
-        {"DecimalGrouping",
-         pedidoResponse("<b:Valor>1.000.000</b:Valor>" + kMinimalPedido), "is not an xs:decimal"},
+        {"DecimalExponent", pedidoResponse("<b:Valor>1E3</b:Valor>" + kMinimalPedido),
+         "is not an xs:decimal"},
+        {"DecimalLocaleComma", pedidoResponse("<b:Valor>1,50</b:Valor>" + kMinimalPedido),
+         "is not an xs:decimal"},
+        {"DecimalGrouping", pedidoResponse("<b:Valor>1.000.000</b:Valor>" + kMinimalPedido),
+         "is not an xs:decimal"},
         {"DoubleLocaleComma", pedidoResponse(kQuantidade + "<b:Peso>1,5</b:Peso>" + kTail),
          "is not an xs:double"},
         {"IntOverflow",
@@ -216,17 +217,19 @@ std::vector<BadCase> badCases() {
         {"UnsignedByteNegative", pedidoResponse(kMinimalPedido + "<b:Byte>-1</b:Byte>"),
          "is not an xs:unsignedByte"},
         {"IntWithFraction",
-         pedidoResponse("<b:Quantidade>3.0</b:Quantidade><b:Obrigatorio/><b:Anulavel>1</b:Anulavel>"),
+         pedidoResponse(
+             "<b:Quantidade>3.0</b:Quantidade><b:Obrigatorio/><b:Anulavel>1</b:Anulavel>"),
          "is not an xs:int"},
         {"BooleanWord", pedidoResponse(kQuantidade + "<b:Flag>yes</b:Flag>" + kTail),
          "is not an xs:boolean"},
-        {"BadDateTime",
-         pedidoResponse("<b:Quando>02/01/2024</b:Quando>" + kMinimalPedido), "xs:dateTime"},
+        {"BadDateTime", pedidoResponse("<b:Quando>02/01/2024</b:Quando>" + kMinimalPedido),
+         "xs:dateTime"},
         {"BadBase64", pedidoResponse(kMinimalPedido + "<b:Dados>**</b:Dados>"), "base64"},
         {"WrongNamespace",
          pedidoResponse("<c:Quantidade>3</c:Quantidade><b:Obrigatorio/><b:Anulavel>1</b:Anulavel>"),
          "expected \"http://schemas.datacontract.org/2004/07/Teste.Pedidos\""},
-        {"MissingRequired", pedidoResponse("<b:Quantidade>3</b:Quantidade><b:Anulavel>1</b:Anulavel>"),
+        {"MissingRequired",
+         pedidoResponse("<b:Quantidade>3</b:Quantidade><b:Anulavel>1</b:Anulavel>"),
          "Obrigatorio is required"},
         {"MissingRequiredAtEnd", pedidoResponse("<b:Quantidade>3</b:Quantidade>"),
          "lacks the required element Obrigatorio"},
@@ -235,7 +238,8 @@ std::vector<BadCase> badCases() {
          "is nil but not nillable"},
         {"TextInsideObject", pedidoResponse("stray" + kMinimalPedido), "holds text"},
         {"ElementInsideScalar",
-         pedidoResponse("<b:Quantidade><b:x/></b:Quantidade><b:Obrigatorio/><b:Anulavel>1</b:Anulavel>"),
+         pedidoResponse(
+             "<b:Quantidade><b:x/></b:Quantidade><b:Obrigatorio/><b:Anulavel>1</b:Anulavel>"),
          "holds elements"},
         {"WrongArrayItem",
          pedidoResponse(kQuantidade + "<b:Codigos><d:string>1</d:string></b:Codigos>" + kTail),
@@ -252,8 +256,7 @@ std::vector<BadCase> badCases() {
          "is not the response of EnviarPedido"},
         {"WrapperInOtherNamespace", envelope("<EnviarPedidoResponse xmlns=\"urn:x\"/>"),
          "is not the response of EnviarPedido"},
-        {"SecondBodyElement",
-         envelope("<EnviarPedidoResponse xmlns=\"http://tempuri.org/\"/><x/>"),
+        {"SecondBodyElement", envelope("<EnviarPedidoResponse xmlns=\"http://tempuri.org/\"/><x/>"),
          "follows the response element"},
         {"UnknownResponseChild",
          envelope("<EnviarPedidoResponse xmlns=\"http://tempuri.org/\"><Outro/>"
@@ -293,7 +296,8 @@ TEST(Reader, SizeLimit) {
         readPedido(r, xml, small);
         FAIL() << "accepted";
     } catch (const SoapError& e) {
-        EXPECT_TRUE(e.message().contains(QLatin1String("more than the limit"))) << qPrintable(e.message());
+        EXPECT_TRUE(e.message().contains(QLatin1String("more than the limit")))
+            << qPrintable(e.message());
     }
     small.maxBytes = xml.size();
     SoapResponse ok = readPedido(r, xml, small);
@@ -311,9 +315,10 @@ TEST(Reader, ReferencesThatLoopOrPointNowhere) {
     EXPECT_THROW(reader.read(QStringLiteral("ITesteRpc"), QStringLiteral("Gravar"),
                              rpc("<return href=\"#9\"/></m:GravarResponse>")),
                  SoapError);
-    EXPECT_THROW(reader.read(QStringLiteral("ITesteRpc"), QStringLiteral("Gravar"),
-                             rpc("<return href=\"#1\"/></m:GravarResponse><a id=\"1\" href=\"#1\"/>")),
-                 SoapError);
+    EXPECT_THROW(
+        reader.read(QStringLiteral("ITesteRpc"), QStringLiteral("Gravar"),
+                    rpc("<return href=\"#1\"/></m:GravarResponse><a id=\"1\" href=\"#1\"/>")),
+        SoapError);
     EXPECT_THROW(reader.read(QStringLiteral("ITesteRpc"), QStringLiteral("Gravar"),
                              rpc("<return href=\"http://x/\"/></m:GravarResponse>")),
                  SoapError);

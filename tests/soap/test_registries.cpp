@@ -65,8 +65,8 @@ TEST(Registries, PortTypesInTheModuleUnitOrder) {
     for (const auto* e : r.invokables.entries())
         names << QString::fromUtf8(e->info->name);
     EXPECT_EQ(names, (strings({"ISDMCep", "LeitorCarnesWS", "InvoiceCareServicesSoap", "ISDM",
-                                  "VisiLog_Rotas_PRO_WSSoap", "WSTransacional",
-                                  "ATMWebSvrPortType", "ITeste", "ITesteRpc"})));
+                               "VisiLog_Rotas_PRO_WSSoap", "WSTransacional", "ATMWebSvrPortType",
+                               "ITeste", "ITesteRpc"})));
 }
 
 TEST(Registries, SoapActionSubstitutesTheOperationNameOnly) {
@@ -77,8 +77,8 @@ TEST(Registries, SoapActionSubstitutesTheOperationNameOnly) {
               QStringLiteral("urn:U_SDM-ISDM#AS_GetRecords"));
     TInvokableClassRegistry own;
     own.RegisterInterface(WS_CEP::ISDMCep, QStringLiteral("urn:x"), QStringLiteral("utf-8"));
-    own.RegisterDefaultSOAPAction(WS_CEP::ISDMCep,
-                                  QStringLiteral("a%operationName%b/%operationName%/%OperationName%"));
+    own.RegisterDefaultSOAPAction(
+        WS_CEP::ISDMCep, QStringLiteral("a%operationName%b/%operationName%/%OperationName%"));
     EXPECT_EQ(own.find(&WS_CEP::ISDMCep)->soapAction(QStringLiteral("Op_1")),
               QStringLiteral("aOp_1b/Op_1/%OperationName%"));
     own.RegisterDefaultSOAPAction(WS_CEP::ISDMCep, QString());
@@ -106,8 +106,9 @@ TEST(Registries, DefaultReturnNamesWithoutDetails) {
     EXPECT_EQ(r.invokables.find(QStringLiteral("InvoiceCareServicesSoap"))
                   ->returnName(QStringLiteral("ObterDadosNFe")),
               QStringLiteral("ObterDadosNFeResult"));
-    EXPECT_EQ(r.invokables.find(QStringLiteral("ISDM"))->returnName(QStringLiteral("XmlArmazenado")),
-              QStringLiteral("return"));
+    EXPECT_EQ(
+        r.invokables.find(QStringLiteral("ISDM"))->returnName(QStringLiteral("XmlArmazenado")),
+        QStringLiteral("return"));
 }
 
 TEST(Registries, TransportRulesForOperationDetails) {
@@ -120,8 +121,9 @@ TEST(Registries, TransportRulesForOperationDetails) {
     EXPECT_EQ(m->options, QStringLiteral("[ReturnName=\"EnviarPedidoResult\"]"));
     const auto* pedido = e->paramInfo(op, QStringLiteral("pedido"));
     ASSERT_NE(pedido, nullptr);
-    EXPECT_EQ(pedido->options, QStringLiteral("[Namespace=\"http://schemas.datacontract.org/2004/07/"
-                                              "Teste.Pedidos\"]"));
+    EXPECT_EQ(pedido->options,
+              QStringLiteral("[Namespace=\"http://schemas.datacontract.org/2004/07/"
+                             "Teste.Pedidos\"]"));
     EXPECT_EQ(pedido->flags, unsigned(Nillable));
     const auto* situacao = e->paramInfo(op, QStringLiteral("situacao"));
     ASSERT_NE(situacao, nullptr);
@@ -157,10 +159,12 @@ TEST(Registries, TypesWithNamesNamespacesAndItemNames) {
     EXPECT_EQ(holder->xmlName, QStringLiteral("Pedido"));
     EXPECT_EQ(holder->namespaceUri,
               QStringLiteral("http://schemas.datacontract.org/2004/07/Teste.Pedidos"));
-    EXPECT_EQ(r.types.externalItemName(&SoapTestUnit::Holder::soapTypeInfo, QStringLiteral("Items")),
-              QStringLiteral("Child"));
-    EXPECT_EQ(r.types.externalItemName(&SoapTestUnit::Holder::soapTypeInfo, QStringLiteral("Codigos")),
-              QStringLiteral("int"));
+    EXPECT_EQ(
+        r.types.externalItemName(&SoapTestUnit::Holder::soapTypeInfo, QStringLiteral("Items")),
+        QStringLiteral("Child"));
+    EXPECT_EQ(
+        r.types.externalItemName(&SoapTestUnit::Holder::soapTypeInfo, QStringLiteral("Codigos")),
+        QStringLiteral("int"));
     // Element classes: the XML name, numbered where the unit already uses it.
     const auto* pais = r.types.find(&SoapTestUnit::Pais::soapTypeInfo);
     ASSERT_NE(pais, nullptr);
@@ -176,8 +180,8 @@ TEST(Registries, TypesWithNamesNamespacesAndItemNames) {
     for (const auto* t : r.types.entries())
         if (qstrcmp(t->type->unit, "SoapTestUnit") == 0)
             names << t->name;
-    EXPECT_EQ(names.mid(0, 6), (strings({"Situacao", "Pais2", "Pais", "Child", "Child2",
-                                             "ArrayOfChild"})));
+    EXPECT_EQ(names.mid(0, 6),
+              (strings({"Situacao", "Pais2", "Pais", "Child", "Child2", "ArrayOfChild"})));
     const auto* enumEntry = r.types.find(&SoapTestUnit::Situacao_Info);
     EXPECT_FALSE(enumEntry->classRegistration);
 }
@@ -214,9 +218,9 @@ TEST(Registries, RegistrationsNamingUnknownThingsFail) {
                                         QStringLiteral("[ReturnName=unquoted]"), 0),
                  SoapError);
     TRemotableTypeRegistry types;
-    EXPECT_THROW(types.RegisterExternalPropName(WS_CEP::CepStruct::soapTypeInfo,
-                                                QStringLiteral("cep"), {}),
-                 SoapError);
+    EXPECT_THROW(
+        types.RegisterExternalPropName(WS_CEP::CepStruct::soapTypeInfo, QStringLiteral("cep"), {}),
+        SoapError);
     EXPECT_THROW(types.RegisterXSInfo(WS_CEP::CepStruct::soapTypeInfo, {}, {}), SoapError);
 }
 

@@ -64,14 +64,15 @@ TEST_F(Transport, PostsTheEnvelopeWithSoapActionAndReadsTheResult) {
     EXPECT_EQ(server.path, QByteArray("/atm/ws"));
     EXPECT_EQ(server.headers.value("soapaction"), QByteArray("\"urn:ATMWebSvr#listaErros\""));
     EXPECT_EQ(server.headers.value("content-type"), QByteArray("text/xml; charset=ISO-8859-1"));
-    EXPECT_EQ(canonicalBody(server.body),
-              QStringLiteral("{urn:ATMWebSvr}listaErros \n"
-                             "  {}usuario {http://www.w3.org/2001/XMLSchema-instance}type=xsd:string\n"
-                             "  text: usuario1\n"
-                             "  {}senha {http://www.w3.org/2001/XMLSchema-instance}type=xsd:string\n"
-                             "  text: segredo-123\n"
-                             "  {}codatm {http://www.w3.org/2001/XMLSchema-instance}type=xsd:string\n"
-                             "  text: 42"));
+    EXPECT_EQ(
+        canonicalBody(server.body),
+        QStringLiteral("{urn:ATMWebSvr}listaErros \n"
+                       "  {}usuario {http://www.w3.org/2001/XMLSchema-instance}type=xsd:string\n"
+                       "  text: usuario1\n"
+                       "  {}senha {http://www.w3.org/2001/XMLSchema-instance}type=xsd:string\n"
+                       "  text: segredo-123\n"
+                       "  {}codatm {http://www.w3.org/2001/XMLSchema-instance}type=xsd:string\n"
+                       "  text: 42"));
 }
 
 TEST_F(Transport, FaultBecomesAnErrorWithCodeAndString) {

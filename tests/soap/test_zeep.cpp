@@ -36,20 +36,30 @@ public:
         case Scalar::Int:
         case Scalar::Short:
         case Scalar::Long:
-        case Scalar::UnsignedByte: json = 7; return Value::fromInt(7);
-        case Scalar::Double: json = 2.5; return Value::fromDouble(2.5);
-        case Scalar::Boolean: json = true; return Value::fromBool(true);
+        case Scalar::UnsignedByte:
+            json = 7;
+            return Value::fromInt(7);
+        case Scalar::Double:
+            json = 2.5;
+            return Value::fromDouble(2.5);
+        case Scalar::Boolean:
+            json = true;
+            return Value::fromBool(true);
         case Scalar::Decimal:
             json = QJsonObject{{QStringLiteral("$decimal"), QStringLiteral("-12.50")}};
             return Value::own(new TXSDecimal(QStringLiteral("-12.50")));
         case Scalar::DateTime: {
-            json = QJsonObject{{QStringLiteral("$datetime"), QStringLiteral("2024-01-02T03:04:05")}};
+            json =
+                QJsonObject{{QStringLiteral("$datetime"), QStringLiteral("2024-01-02T03:04:05")}};
             auto* d = new TXSDateTime;
             d->XSToNative(QStringLiteral("2024-01-02T03:04:05"));
             return Value::own(d);
         }
-        case Scalar::Registered: break;
-        default: json = QJsonValue(); return Value::nil();
+        case Scalar::Registered:
+            break;
+        default:
+            json = QJsonValue();
+            return Value::nil();
         }
         const TypeInfo* type = t.type;
         switch (type->kind) {
@@ -58,11 +68,15 @@ public:
             json = QString::fromUtf8(type->texts[i]);
             return Value::fromEnum(i);
         }
-        case TypeKind::StringAlias: return make(TypeRef{Scalar::String, nullptr}, depth, json);
+        case TypeKind::StringAlias:
+            return make(TypeRef{Scalar::String, nullptr}, depth, json);
         case TypeKind::Array: {
             if (type->form == ArrayForm::Base64) {
-                const QByteArray bytes("\x00\x01\xfe""AB", 5);
-                json = QJsonObject{{QStringLiteral("$base64"), QString::fromLatin1(bytes.toBase64())}};
+                const QByteArray bytes("\x00\x01\xfe"
+                                       "AB",
+                                       5);
+                json =
+                    QJsonObject{{QStringLiteral("$base64"), QString::fromLatin1(bytes.toBase64())}};
                 return Value::fromBytes(bytes);
             }
             QJsonArray items;
@@ -137,7 +151,8 @@ TEST(ZeepOracle, DocumentLiteralEnvelopesMatchAnIndependentClient) {
                 jsonArgs.insert(QString::fromUtf8(op.params[k].name), j);
             }
             cases.append(QJsonObject{
-                {QStringLiteral("name"), QString(name + QLatin1Char('.') + QString::fromUtf8(op.name))},
+                {QStringLiteral("name"),
+                 QString(name + QLatin1Char('.') + QString::fromUtf8(op.name))},
                 {QStringLiteral("wsdl"), path},
                 {QStringLiteral("operation"), QString::fromUtf8(op.name)},
                 {QStringLiteral("args"), jsonArgs},
