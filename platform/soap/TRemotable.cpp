@@ -1,0 +1,7 @@
+#include "TRemotable.h"
+
+namespace platform::soap {
+
+TRemotable::~TRemotable() = default;
+
+} // namespace platform::soap
