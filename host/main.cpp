@@ -4,6 +4,7 @@
 #include "HostWindow.h"
 #include "ModuleLoader.h"
 #include "SessionWriter.h"
+#include "SoapCommand.h"
 
 #include "hostdb/HostDb.h"
 #include "platform/db/DbError.h"
@@ -65,6 +66,8 @@ bool batchRequested(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "soap") == 0)
+        return runSoapCommand(argc, argv);
     // Batch work shows no window and must run where there is no display.
     if (batchRequested(argc, argv) && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -13,6 +13,7 @@
 #include "search/C_PesquisaGlobal2.h"
 #include "search/C_PesquisaGlobal5.h"
 #include "search/C_PesquisaGlobal5Report.h"
+#include "soap/SoapUnits.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -34,6 +35,9 @@ template <class T> void destroy(T*& global) {
 void StartUp() {
     if (g_started)
         return;
+    // The service units register their contracts first, as the unit initialisations that
+    // precede the start-up block did.
+    soapunits::initialization();
     platform::Application& app = platform::Application::instance();
     app.startUnits();
     F_PesquisaGlobal = new TF_PesquisaGlobal();

@@ -920,8 +920,8 @@ class Emitter:
 
     def registration(self, w):
         u = self.u
-        w("void RegisterUnit(::platform::soap::TInvokableClassRegistry& invokables,")
-        w("                  ::platform::soap::TRemotableTypeRegistry& types) {")
+        w("void RegisterUnit([[maybe_unused]] ::platform::soap::TInvokableClassRegistry& invokables,")
+        w("                  [[maybe_unused]] ::platform::soap::TRemotableTypeRegistry& types) {")
         for pt in u.porttypes:
             w("    {")
             w("        const QString ns = %s;" % pt.ns.cpp())
