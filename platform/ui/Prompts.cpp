@@ -160,7 +160,7 @@ QString Prompts::saveFileName(const QString& caption, const QString& proposed,
     return QFileDialog::getSaveFileName(dialogParent(), t, proposed, filter);
 }
 
-bool Prompts::printerDialog(QPrinter& printer, const QString& caption) {
+bool Prompts::printerDialog(QPrinter& printer, const QString& caption, bool allowPrintToFile) {
     const QString t =
         caption.isEmpty() ? title(Kind::Printer, LanguageDispatcher::uiLanguage()) : caption;
     state().log.append(Shown{Kind::Printer, t, printer.printerName()});
@@ -168,6 +168,8 @@ bool Prompts::printerDialog(QPrinter& printer, const QString& caption) {
         return answer(Request{Kind::Printer, t, printer.printerName(), {}, {}, nullptr}).accepted;
     QPrintDialog dialog(&printer, dialogParent());
     dialog.setWindowTitle(t);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, allowPrintToFile);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -68,8 +68,10 @@ public:
                                 const QString& filter);
     static QString saveFileName(const QString& caption, const QString& proposed,
                                 const QString& filter);
-    /// The printer dialog; true when the user chose to print.
-    static bool printerDialog(QPrinter& printer, const QString& caption = QString());
+    /// The printer dialog; true when the user chose to print. `allowPrintToFile` offers
+    /// printing to a (PDF) file besides the printers.
+    static bool printerDialog(QPrinter& printer, const QString& caption = QString(),
+                              bool allowPrintToFile = true);
 
     /// Runs a dialog modally; returns its result code.
     static int exec(QDialog* dialog);

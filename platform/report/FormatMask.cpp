@@ -1,0 +1,370 @@
+#include "FormatMask.h"
+
+#include "platform/db/DateTimeUtil.h"
+#include "platform/db/FormatSettings.h"
+
+#include <QLocale>
+#include <QStringList>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+/// Splits at ';' outside quoted text.
+QStringList sections(const QString& mask) {
+    QStringList out;
+    QString cur;
+    QChar quote;
+    for (QChar c : mask) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char(';')) {
+            out << cur;
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    out << cur;
+    return out;
+}
+
+struct Section {
+    QString prefix; ///< literal text before the first digit placeholder
+    QString middle; ///< literal text between placeholders
+    QString suffix; ///< literal text after the last digit placeholder
+    int minInt = 0; ///< '0' placeholders before the decimal point
+    int minDec = 0; ///< decimals always shown
+    int maxDec = 0; ///< decimals shown when significant
+    bool thousands = false;
+    bool hasDigits = false;
+};
+
+Section parseSection(const QString& s) {
+    Section sec;
+    bool afterPoint = false;
+    QString pendingLiteral;
+    int lastZeroDec = 0;
+    int decCount = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype end = s.indexOf(c, i + 1);
+            const qsizetype stop = end < 0 ? s.size() : end;
+            pendingLiteral += s.mid(i + 1, stop - i - 1);
+            i = stop;
+            continue;
+        }
+        const bool placeholder = c == QLatin1Char('0') || c == QLatin1Char('#');
+        if (placeholder || c == QLatin1Char('.') || c == QLatin1Char(',')) {
+            if (!pendingLiteral.isEmpty()) {
+                (sec.hasDigits ? sec.middle : sec.prefix) += pendingLiteral;
+                pendingLiteral.clear();
+            }
+        }
+        if (placeholder) {
+            sec.hasDigits = true;
+            if (afterPoint) {
+                ++decCount;
+                if (c == QLatin1Char('0'))
+                    lastZeroDec = decCount;
+            } else if (c == QLatin1Char('0')) {
+                ++sec.minInt;
+            }
+        } else if (c == QLatin1Char('.')) {
+            if (afterPoint)
+                pendingLiteral += c;
+            afterPoint = true;
+        } else if (c == QLatin1Char(',')) {
+            if (!afterPoint)
+                sec.thousands = true;
+        } else {
+            pendingLiteral += c;
+        }
+    }
+    sec.suffix = pendingLiteral;
+    sec.minDec = lastZeroDec;
+    sec.maxDec = decCount;
+    return sec;
+}
+
+/// |value| rounded half away from zero at `decimals`, from its 15 significant decimal digits
+/// (what a double can be trusted with), as integer and fraction digit strings.
+struct Digits {
+    QString integer;
+    QString fraction;
+    bool zero() const {
+        const QString all = integer + fraction;
+        for (QChar c : all)
+            if (c != QLatin1Char('0'))
+                return false;
+        return true;
+    }
+};
+
+Digits roundDigits(double value, int decimals) {
+    Digits d;
+    const double a = std::fabs(value);
+    if (a == 0.0 || !std::isfinite(a)) {
+        d.integer = QStringLiteral("0");
+        d.fraction = QString(decimals, QLatin1Char('0'));
+        return d;
+    }
+    // "d.dddddddddddddde+XX"
+    const QString e = QString::number(a, 'e', 14);
+    const qsizetype ePos = e.indexOf(QLatin1Char('e'));
+    QString mant = e.left(ePos);
+    mant.remove(QLatin1Char('.'));
+    const int exp = e.mid(ePos + 1).toInt();
+    // Digits of a as an integer part of (exp + 1) digits followed by the rest.
+    QString all = mant;
+    int pointPos = exp + 1; // digits before the point
+    if (pointPos <= 0) {
+        all.prepend(QString(-pointPos, QLatin1Char('0')));
+        pointPos = 0;
+    }
+    const int need = pointPos + decimals;
+    if (all.size() < need + 1)
+        all += QString(need + 1 - all.size(), QLatin1Char('0'));
+    const bool roundUp = all.at(need) >= QLatin1Char('5');
+    QString kept = all.left(need);
+    if (roundUp) {
+        int i = kept.size() - 1;
+        for (; i >= 0; --i) {
+            if (kept[i] == QLatin1Char('9')) {
+                kept[i] = QLatin1Char('0');
+            } else {
+                kept[i] = QChar(kept[i].unicode() + 1);
+                break;
+            }
+        }
+        if (i < 0) {
+            kept.prepend(QLatin1Char('1'));
+            ++pointPos;
+        }
+    }
+    d.integer = kept.left(pointPos);
+    d.fraction = kept.mid(pointPos);
+    while (d.integer.size() > 1 && d.integer.startsWith(QLatin1Char('0')))
+        d.integer.remove(0, 1);
+    if (d.integer.isEmpty())
+        d.integer = QStringLiteral("0");
+    return d;
+}
+
+QString render(const Section& sec, const Digits& d, bool minus) {
+    const FormatSettings& fs = FormatSettings::instance();
+    QString intPart = d.integer;
+    if (intPart == QLatin1String("0") && sec.minInt == 0)
+        intPart.clear();
+    if (intPart.size() < sec.minInt)
+        intPart.prepend(QString(sec.minInt - intPart.size(), QLatin1Char('0')));
+    if (sec.thousands)
+        for (qsizetype i = intPart.size() - 3; i > 0; i -= 3)
+            intPart.insert(i, fs.thousandSeparator());
+    QString frac = d.fraction;
+    while (frac.size() > sec.minDec && frac.endsWith(QLatin1Char('0')))
+        frac.chop(1);
+    QString out = sec.prefix;
+    if (minus)
+        out += QLatin1Char('-');
+    out += intPart;
+    if (!frac.isEmpty())
+        out += fs.decimalSeparator() + frac;
+    return out + sec.middle + sec.suffix;
+}
+
+QString plainNumber(double v) {
+    QString s = QString::number(v, 'g', 15);
+    if (s == QLatin1String("-0"))
+        s = QStringLiteral("0");
+    const QChar dec = FormatSettings::instance().decimalSeparator();
+    if (dec != QLatin1Char('.'))
+        s.replace(QLatin1Char('.'), dec);
+    return s;
+}
+
+bool isIsoDateText(const QString& s) {
+    if (s.size() != 10 && s.size() < 19)
+        return false;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (!s.at(i).isDigit())
+            return false;
+    return s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-');
+}
+
+QString dateSeparator() {
+    for (QChar c : FormatSettings::instance().shortDateFormat())
+        if (!c.isLetter())
+            return QString(c);
+    return QStringLiteral("/");
+}
+
+int runLength(const QString& s, qsizetype i) {
+    const QChar c = s.at(i).toLower();
+    int n = 1;
+    while (i + n < s.size() && s.at(i + n).toLower() == c)
+        ++n;
+    return n;
+}
+
+/// Whether an "m" run at `i` means minutes: right after an hour, or right before seconds.
+bool mMeansMinutes(const QString& mask, qsizetype i, int len, bool afterHour) {
+    if (afterHour)
+        return true;
+    for (qsizetype j = i + len; j < mask.size(); ++j) {
+        const QChar c = mask.at(j).toLower();
+        if (c == QLatin1Char('s'))
+            return true;
+        if (c.isLetter())
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+QString FormatMask::formatFloat(const QString& mask, double value) {
+    if (mask.isEmpty())
+        return plainNumber(value);
+    const QStringList secs = sections(mask);
+    const bool negative = value < 0;
+    int idx = (negative && secs.size() >= 2 && !secs.at(1).isEmpty()) ? 1 : 0;
+    Section sec = parseSection(secs.at(idx));
+    Digits d = roundDigits(value, sec.maxDec);
+    if (d.zero()) {
+        // A value that rounds to zero is zero, and shown with the zero section when there is one.
+        if (secs.size() >= 3 && !secs.at(2).isEmpty()) {
+            sec = parseSection(secs.at(2));
+            d = roundDigits(0.0, sec.maxDec);
+        } else if (idx != 0) {
+            sec = parseSection(secs.at(0));
+            d = roundDigits(0.0, sec.maxDec);
+        }
+        return render(sec, d, false);
+    }
+    if (!sec.hasDigits)
+        return sec.prefix + sec.middle + sec.suffix;
+    return render(sec, d, negative && idx == 0);
+}
+
+QString FormatMask::formatDateTime(const QString& mask, const QDateTime& value) {
+    if (!value.isValid())
+        return {};
+    const FormatSettings& fs = FormatSettings::instance();
+    if (mask.isEmpty()) {
+        if (value.time() == QTime(0, 0))
+            return value.date().toString(fs.shortDateFormat());
+        return value.toString(fs.shortDateFormat() + QStringLiteral(" HH:mm:ss"));
+    }
+    const QDate date = value.date();
+    const QTime time = value.time();
+    const QLocale pt(QLocale::Portuguese, QLocale::Brazil);
+    QString out;
+    bool afterHour = false;
+    for (qsizetype i = 0; i < mask.size();) {
+        const QChar c = mask.at(i);
+        const QChar lc = c.toLower();
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype end = mask.indexOf(c, i + 1);
+            const qsizetype stop = end < 0 ? mask.size() : end;
+            out += mask.mid(i + 1, stop - i - 1);
+            i = stop + 1;
+            continue;
+        }
+        if (mask.mid(i, 5).compare(QLatin1String("am/pm"), Qt::CaseInsensitive) == 0) {
+            out += time.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm");
+            i += 5;
+            continue;
+        }
+        const int len = runLength(mask, i);
+        auto num = [](int v, int width) {
+            return QString::number(v).rightJustified(width, QLatin1Char('0'));
+        };
+        if (lc == QLatin1Char('d')) {
+            if (len == 1 || len == 2)
+                out += num(date.day(), len);
+            else if (len == 3)
+                out += pt.dayName(date.dayOfWeek(), QLocale::ShortFormat);
+            else
+                out += pt.dayName(date.dayOfWeek(), QLocale::LongFormat);
+            afterHour = false;
+        } else if (lc == QLatin1Char('m')) {
+            if (len <= 2 && mMeansMinutes(mask, i, len, afterHour))
+                out += num(time.minute(), len);
+            else if (len <= 2)
+                out += num(date.month(), len);
+            else if (len == 3)
+                out += pt.monthName(date.month(), QLocale::ShortFormat);
+            else
+                out += pt.monthName(date.month(), QLocale::LongFormat);
+            afterHour = false;
+        } else if (lc == QLatin1Char('y')) {
+            out += len <= 2 ? num(date.year() % 100, 2) : num(date.year(), 4);
+            afterHour = false;
+        } else if (lc == QLatin1Char('h')) {
+            out += num(time.hour(), std::min(len, 2));
+            afterHour = true;
+        } else if (lc == QLatin1Char('n')) {
+            out += num(time.minute(), std::min(len, 2));
+            afterHour = false;
+        } else if (lc == QLatin1Char('s')) {
+            out += num(time.second(), std::min(len, 2));
+            afterHour = false;
+        } else if (lc == QLatin1Char('z')) {
+            out += num(time.msec(), len >= 3 ? 3 : 1);
+            afterHour = false;
+        } else if (c == QLatin1Char('/')) {
+            out += dateSeparator().repeated(len);
+        } else {
+            out += QString(c).repeated(len);
+        }
+        i += len;
+    }
+    return out;
+}
+
+QString FormatMask::formatValue(const QString& mask, const QVariant& value) {
+    if (value.isNull() || !value.isValid())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        return formatDateTime(mask, toDateTime(value));
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        if (mask.isEmpty() && value.typeId() != QMetaType::Double &&
+            value.typeId() != QMetaType::Float)
+            return value.toString();
+        return formatFloat(mask, value.toDouble());
+    case QMetaType::QString: {
+        const QString s = value.toString();
+        if (isIsoDateText(s)) {
+            const QDateTime dt = toDateTime(value);
+            if (dt.isValid())
+                return formatDateTime(mask, dt);
+        }
+        if (!mask.isEmpty()) {
+            bool ok = false;
+            const double d = s.toDouble(&ok);
+            if (ok)
+                return formatFloat(mask, d);
+        }
+        return s;
+    }
+    default:
+        return value.toString();
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace platform {
+
+/// The report's display formats, with the separators of FormatSettings.
+///
+/// Float masks have up to three sections "positive;negative;zero". In a section '0' is a
+/// digit always shown, '#' a digit shown when significant, the first '.' places the decimal
+/// separator, a ',' before it turns on thousands separators, text in quotes and any other
+/// character is copied ("Total:,0" gives "Total:1.234"). A negative value formatted with its
+/// own section loses its sign (the section carries it: "(#,0.00)"); with one section it gets a
+/// leading '-'. Values are rounded half away from zero; a value that rounds to zero is zero
+/// (never "-0,00").
+///
+/// Date-time masks: d dd ddd dddd, m mm mmm mmmm (month; minutes when after h or before s),
+/// yy yyyy, h hh, n nn (minutes), s ss, z zzz, am/pm, "/" the date separator of the short date
+/// format, ":" the time separator, quoted text copied. An empty mask is the short date format
+/// (and " hh:nn:ss" when the value has a time of day).
+class FormatMask {
+public:
+    static QString formatFloat(const QString& mask, double value);
+    static QString formatDateTime(const QString& mask, const QDateTime& value);
+    /// The value as a data text shows it: numbers through formatFloat when a mask is given
+    /// (plain otherwise), dates through formatDateTime, null as empty text.
+    static QString formatValue(const QString& mask, const QVariant& value);
+};
+
+} // namespace platform

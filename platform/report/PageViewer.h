@@ -1,0 +1,105 @@
+#pragma once
+
+#include "ReportPage.h"
+
+#include <QAbstractScrollArea>
+#include <QPointer>
+#include <QVector>
+#include <memory>
+
+namespace platform {
+
+class Report;
+class ReportGenerator;
+
+/// Shows the pages of a report one at a time at any zoom, with scroll bars.
+///
+/// printToScreen() lays the report out into the viewer: the first page shows as soon as it is
+/// laid out and the rest follow from the event loop in short slices, with the status text
+/// telling how far it got. Navigating beyond what is laid out finishes the layout first.
+/// Pages are kept packed (ReportPage::pack()), so a long report costs little memory.
+class PageViewer : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    enum class ZoomSetting { PageWidth, WholePage, Percentage };
+
+    explicit PageViewer(QWidget* parent = nullptr);
+    ~PageViewer() override;
+
+    /// The report to show; the viewer becomes its screen device. Not owned.
+    Report* report() const { return m_report; }
+    void setReport(Report* report);
+
+    /// Generates the attached report into the viewer (its "Screen" print). Errors of the
+    /// report or its data set are thrown (ReportError, DbError); what was laid out stays.
+    void printToScreen();
+    /// Generation under way (pages are still being laid out).
+    bool generating() const;
+
+    void firstPage();
+    void priorPage();
+    void nextPage();
+    void lastPage();
+    /// Goes to a page; numbers outside 1..pageCount() go to the first or last page.
+    void gotoPage(int absolutePageNo);
+    /// The page shown (1-based), 0 before anything was laid out.
+    int absolutePageNo() const { return m_current; }
+    /// Pages laid out so far.
+    int pageCount() const { return m_pages.size(); }
+    /// The page shown, unpacked; an empty page when there is none.
+    ReportPage currentPage() const;
+
+    /// "Gerando página 3...", "Página 2 de 5", or the last error.
+    const QString& status() const { return m_status; }
+
+    ZoomSetting zoomSetting() const { return m_zoomSetting; }
+    void setZoomSetting(ZoomSetting z);
+    int zoomPercentage() const { return m_zoomPercent; }
+    /// Sets zoom setting Percentage too.
+    void setZoomPercentage(int percent);
+    /// Device pixels per millimetre at the current zoom (100% = the screen's own size).
+    double pixelsPerMm() const;
+
+    /// Prints the pages laid out here through the report's printer dialog rules (finishing the
+    /// layout first). Returns false when the dialog was cancelled.
+    bool print();
+
+    /// Height of the page area on screen, in the scroll bars' units (pixels).
+    int visibleHeight() const;
+
+    /// Space around the page, in pixels.
+    int pageMargin() const { return m_pageMargin; }
+    void setPageMargin(int px);
+
+signals:
+    void pageChanged();
+    void statusChanged();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void generateSlice();
+    void finishGeneration();
+    void pagesAdded(bool finished);
+    void setStatus(const QString& s);
+    void updateScrollBars();
+    void showPage(int n);
+    double screenPixelsPerMm() const;
+
+    QPointer<Report> m_report;
+    std::unique_ptr<ReportGenerator> m_generator;
+    QVector<QByteArray> m_pages;
+    mutable int m_cachedNo = 0;
+    mutable ReportPage m_cached;
+    QSizeF m_pageSizeMm{210.0, 297.0};
+    int m_current = 0;
+    QString m_status;
+    ZoomSetting m_zoomSetting = ZoomSetting::PageWidth;
+    int m_zoomPercent = 100;
+    int m_pageMargin = 30;
+    bool m_sliceQueued = false;
+};
+
+} // namespace platform

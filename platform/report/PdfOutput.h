@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ReportPage.h"
+
+#include <QString>
+#include <memory>
+
+namespace platform {
+
+/// Writes laid-out pages to a PDF file as they come, fonts embedded. The file appears under
+/// its name only when commit() succeeds; before that it is a temporary file beside it, removed
+/// when the output is destroyed without commit.
+class PdfOutput {
+public:
+    /// Throws ReportError when the file cannot be created (missing folder, no permission).
+    PdfOutput(const QString& path, const QString& title = QString());
+    ~PdfOutput();
+    PdfOutput(const PdfOutput&) = delete;
+    PdfOutput& operator=(const PdfOutput&) = delete;
+
+    void addPage(const ReportPage& page);
+    /// Finishes the file and renames it; throws ReportError when writing failed (disk full).
+    void commit();
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace platform

@@ -1,0 +1,165 @@
+#include "Report.h"
+
+#include "PagePainter.h"
+#include "PageViewer.h"
+#include "PdfOutput.h"
+#include "ReportError.h"
+#include "ReportGenerator.h"
+
+#include "platform/ui/Prompts.h"
+
+#include <QDialog>
+#include <QPainter>
+#include <QPrinter>
+#include <QVBoxLayout>
+
+namespace platform {
+
+Report::Report(QObject* parent) : QObject(parent) {}
+
+Report::~Report() = default;
+
+QSizeF Report::pageSizeMm() const {
+    return m_orientation == QPageLayout::Landscape ? m_paperMm.transposed() : m_paperMm;
+}
+
+double Report::printableWidthMm() const {
+    return pageSizeMm().width() - m_marginsMm.left() - m_marginsMm.right();
+}
+
+ReportGroup* Report::addGroup(const QString& name, const QString& breakField) {
+    m_groups.push_back(std::make_unique<ReportGroup>(name, breakField));
+    return m_groups.back().get();
+}
+
+std::vector<ReportGroup*> Report::groups() const {
+    std::vector<ReportGroup*> out;
+    out.reserve(m_groups.size());
+    for (const auto& g : m_groups)
+        out.push_back(g.get());
+    return out;
+}
+
+ReportElement* Report::findElement(const QString& name) const {
+    std::vector<const ReportBand*> bands{&m_pageHeader, &m_detail, &m_summary, &m_pageFooter};
+    for (const auto& g : m_groups) {
+        bands.push_back(g->header());
+        bands.push_back(g->footer());
+    }
+    for (const ReportBand* b : bands)
+        if (ReportElement* e = b->element(name))
+            return e;
+    return nullptr;
+}
+
+void Report::runBeforePrint() {
+    if (m_beforePrint)
+        m_beforePrint();
+}
+
+PageViewer* Report::viewer() const {
+    return static_cast<PageViewer*>(m_viewer.data());
+}
+
+void Report::setViewer(PageViewer* viewer) {
+    m_viewer = viewer;
+}
+
+void Report::printToPdf(const QString& path) {
+    if (path.trimmed().isEmpty())
+        throw ReportError(QStringLiteral("Não foi informado o arquivo PDF do relatório."));
+    PdfOutput out(path);
+    int pages = 0;
+    try {
+        ReportGenerator gen(*this);
+        ReportPage page;
+        while (gen.nextPage(page)) {
+            out.addPage(page);
+            ++pages;
+        }
+        out.commit();
+    } catch (...) {
+        emit generationFinished(pages);
+        throw;
+    }
+    emit generationFinished(pages);
+}
+
+void Report::printToPrinter(QPrinter& printer) {
+    // A printer that writes a PDF file goes through the PDF device: same file, never half
+    // written under its name.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        printToPdf(printer.outputFileName());
+        return;
+    }
+    const bool ranged = printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0;
+    const int from = ranged ? printer.fromPage() : 1;
+    const int to = ranged && printer.toPage() > 0 ? printer.toPage() : INT_MAX;
+    printer.setFullPage(true);
+    printer.setPageOrientation(m_orientation);
+    printer.setPageSize(QPageSize(m_paperMm, QPageSize::Millimeter));
+    int pages = 0;
+    try {
+        ReportGenerator gen(*this);
+        QPainter painter;
+        PagePainter pp;
+        ReportPage page;
+        bool started = false;
+        while (gen.nextPage(page)) {
+            ++pages;
+            if (page.pageNumber < from || page.pageNumber > to)
+                continue;
+            if (!started) {
+                if (!painter.begin(&printer))
+                    throw ReportError(QStringLiteral("Não foi possível iniciar a impressão em ") +
+                                      printer.printerName());
+                started = true;
+            } else if (!printer.newPage()) {
+                throw ReportError(QStringLiteral("A impressora recusou uma nova página."));
+            }
+            pp.paint(painter, page, QPointF(0, 0), printer.resolution() / 25.4);
+        }
+        if (started && !painter.end())
+            throw ReportError(QStringLiteral("A impressão não terminou."));
+    } catch (...) {
+        emit generationFinished(pages);
+        throw;
+    }
+    emit generationFinished(pages);
+}
+
+bool Report::print() {
+    const QString device = m_deviceType.trimmed();
+    if (device.compare(pdfFileDevice(), Qt::CaseInsensitive) == 0) {
+        printToPdf(m_outputFileName);
+        return true;
+    }
+    if (device.compare(printerDevice(), Qt::CaseInsensitive) == 0) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageOrientation(m_orientation);
+        printer.setPageSize(QPageSize(m_paperMm, QPageSize::Millimeter));
+        if (m_showPrintDialog && !Prompts::printerDialog(printer, QString(), m_allowPrintToFile))
+            return false;
+        printToPrinter(printer);
+        return true;
+    }
+    if (device.compare(screenDevice(), Qt::CaseInsensitive) == 0) {
+        if (PageViewer* v = viewer()) {
+            v->printToScreen();
+            return true;
+        }
+        QDialog dialog;
+        dialog.setWindowTitle(QStringLiteral("Visualização"));
+        dialog.resize(900, 700);
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* viewer = new PageViewer(&dialog);
+        layout->addWidget(viewer);
+        viewer->setReport(this);
+        viewer->printToScreen();
+        Prompts::exec(&dialog);
+        return true;
+    }
+    throw ReportError(QStringLiteral("Dispositivo de impressão desconhecido: ") + m_deviceType);
+}
+
+} // namespace platform

@@ -1,0 +1,491 @@
+#include "ReportGenerator.h"
+
+#include "FormatMask.h"
+#include "Report.h"
+#include "ReportError.h"
+#include "TextMetrics.h"
+
+#include "platform/db/DateTimeUtil.h"
+#include "platform/db/Query.h"
+
+#include <QHash>
+#include <deque>
+
+namespace platform {
+
+namespace {
+
+/// A row as the bands see it: the values of the fields the layout uses, by slot.
+using Row = QVector<QVariant>;
+
+QString bandName(const ReportBand& band) {
+    switch (band.type()) {
+    case ReportBand::Type::PageHeader:
+        return QStringLiteral("cabeçalho de página");
+    case ReportBand::Type::GroupHeader:
+        return QStringLiteral("cabeçalho do grupo ") + band.group()->name();
+    case ReportBand::Type::Detail:
+        return QStringLiteral("detalhe");
+    case ReportBand::Type::GroupFooter:
+        return QStringLiteral("rodapé do grupo ") + band.group()->name();
+    case ReportBand::Type::Summary:
+        return QStringLiteral("resumo");
+    case ReportBand::Type::PageFooter:
+        return QStringLiteral("rodapé de página");
+    }
+    return {};
+}
+
+} // namespace
+
+class ReportGenerator::Impl {
+public:
+    explicit Impl(Report& r) : report(r) {}
+
+    Report& report;
+    Query* query = nullptr;
+    QDateTime printTime;
+    QHash<QString, int> slotOf; ///< upper-case field name -> slot in Row
+    QVector<int> columnOfSlot;  ///< slot -> query column
+    std::vector<ReportGroup*> groups;
+    QVector<int> groupSlot;
+    QVector<bool> groupOpen;
+    QVector<QVariant> groupKey;
+    struct SumState {
+        const ReportElement* element;
+        int slot;
+        const ReportGroup* resetGroup;
+        double value = 0.0;
+    };
+    std::vector<SumState> sums;
+    QHash<const ReportElement*, size_t> sumIndex;
+
+    Row cur;
+    Row prev;
+    bool hasRow = false;
+    bool anyRowPrinted = false;
+
+    enum class Phase { Rows, Done };
+    Phase phase = Phase::Rows;
+    std::deque<ReportPage> ready;
+    bool pageOpen = false;
+    ReportPage page;
+    int pageNo = 0;
+    int pagesDone = 0;
+    double y = 0.0;
+    double limit = 0.0;
+    int bandsOnPage = 0; ///< bands placed on this page besides the header and reprints
+
+    // ---- set-up ----
+
+    int slotFor(const QString& field) {
+        const QString key = field.toUpper();
+        auto it = slotOf.constFind(key);
+        if (it != slotOf.constEnd())
+            return *it;
+        if (!query)
+            throw ReportError(QStringLiteral("O relatório não tem dados para o campo ") + field);
+        const int column = query->fieldByName(field).index();
+        const int slot = int(columnOfSlot.size());
+        columnOfSlot.append(column);
+        slotOf.insert(key, slot);
+        return slot;
+    }
+
+    void collectFields(const ReportBand& band) {
+        for (const auto& e : band.elements()) {
+            if (e->kind() == ReportElement::Kind::DataText)
+                slotFor(e->dataField());
+            if (e->kind() == ReportElement::Kind::Sum) {
+                const ReportGroup* reset = e->resetGroupSet() ? e->resetGroup() : band.group();
+                sumIndex.insert(e.get(), sums.size());
+                sums.push_back(SumState{e.get(), slotFor(e->dataField()), reset});
+            }
+        }
+    }
+
+    void start() {
+        report.runBeforePrint();
+        printTime = workstationNow();
+        query = report.dataSet();
+        groups = report.groups();
+        if (query) {
+            if (!query->active())
+                throw ReportError(QStringLiteral("Os dados do relatório não estão abertos."));
+            // From the first row: a scrollable query goes back to it, a forward-only one that
+            // was already read refuses instead of printing a report with rows missing.
+            query->first();
+        }
+        for (ReportGroup* g : groups)
+            groupSlot.append(slotFor(g->breakField()));
+        collectFields(*report.pageHeader());
+        for (ReportGroup* g : groups)
+            collectFields(*g->header());
+        collectFields(*report.detail());
+        for (ReportGroup* g : groups)
+            collectFields(*g->footer());
+        collectFields(*report.summary());
+        collectFields(*report.pageFooter());
+        groupOpen.fill(false, int(groups.size()));
+        groupKey.resize(int(groups.size()));
+        readRow();
+        checkBandHeights();
+    }
+
+    void readRow() {
+        hasRow = query && !query->eof() && !query->isEmpty();
+        if (!hasRow)
+            return;
+        prev.swap(cur);
+        cur.resize(columnOfSlot.size());
+        for (int s = 0; s < columnOfSlot.size(); ++s)
+            cur[s] = query->field(columnOfSlot.at(s)).value();
+    }
+
+    void advance() {
+        if (!query->next())
+            hasRow = false;
+        else
+            readRow();
+    }
+
+    double contentTop() const { return report.marginsMm().top() + report.pageHeader()->height(); }
+    double contentBottom() const {
+        return report.pageSizeMm().height() - report.marginsMm().bottom() -
+               report.pageFooter()->height();
+    }
+
+    void checkBandHeights() {
+        if (contentBottom() - contentTop() <= 0.0)
+            throw ReportError(QStringLiteral(
+                "Os cabeçalhos e rodapés de página não deixam espaço para o relatório."));
+    }
+
+    // ---- band layout ----
+
+    struct Laid {
+        QVector<PageItem> items; ///< tops relative to the band
+        double height = 0.0;
+    };
+
+    QString textOf(const ReportElement& e, const Row* row) {
+        switch (e.kind()) {
+        case ReportElement::Kind::Label:
+            return e.text();
+        case ReportElement::Kind::DataText:
+            return row ? FormatMask::formatValue(e.displayFormat(),
+                                                 row->value(slotOf.value(e.dataField().toUpper())))
+                       : QString();
+        case ReportElement::Kind::Sum:
+            return FormatMask::formatFloat(e.displayFormat(), sums[sumIndex.value(&e)].value);
+        case ReportElement::Kind::SystemVariable:
+            switch (e.variable()) {
+            case ReportElement::Variable::PageNumber:
+                return e.displayFormat().isEmpty()
+                           ? QString::number(pageNo)
+                           : FormatMask::formatFloat(e.displayFormat(), pageNo);
+            case ReportElement::Variable::PrintDate:
+                return FormatMask::formatDateTime(e.displayFormat(),
+                                                  QDateTime(printTime.date(), QTime(0, 0)));
+            case ReportElement::Variable::PrintTime:
+                return FormatMask::formatDateTime(
+                    e.displayFormat().isEmpty() ? QStringLiteral("hh:nn:ss") : e.displayFormat(),
+                    printTime);
+            case ReportElement::Variable::PrintDateTime:
+                return FormatMask::formatDateTime(e.displayFormat(), printTime);
+            }
+            break;
+        default:
+            break;
+        }
+        return {};
+    }
+
+    void layText(Laid& out, const ReportElement& e, const QString& raw) {
+        TextMetrics& tm = TextMetrics::of(e.font());
+        const QRectF g = e.geometry();
+        const double lineH = tm.lineHeightMm();
+        PageItem it;
+        it.kind = PageItem::Kind::Text;
+        it.font = e.font();
+        it.alignment = e.alignment();
+        if (e.wordWrap() && g.width() > 0.0) {
+            const QStringList lines = tm.wrap(raw, g.width());
+            double top = g.top();
+            for (const QString& line : lines) {
+                it.text = line;
+                it.textWidthMm = tm.advanceMm(line);
+                it.rect = QRectF(g.left(), top, g.width(), lineH);
+                out.items.append(it);
+                top += lineH;
+            }
+            out.height = std::max(out.height, std::max(g.bottom(), top));
+            return;
+        }
+        QString text = raw;
+        if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+            text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+            text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        }
+        double left = g.left();
+        double width = g.width();
+        if (width <= 0.0) {
+            width = tm.advanceMm(text);
+            if (e.alignment() & Qt::AlignRight)
+                left -= width;
+            else if (e.alignment() & Qt::AlignHCenter)
+                left -= width / 2;
+        } else {
+            text = tm.fitted(text, width);
+        }
+        it.text = text;
+        it.textWidthMm = tm.advanceMm(text);
+        const double h = g.height() > 0.0 ? g.height() : lineH;
+        it.rect = QRectF(left, g.top(), width, std::max(h, lineH));
+        out.items.append(it);
+        out.height = std::max(out.height, g.top() + std::max(h, lineH));
+    }
+
+    Laid layBand(const ReportBand& band, const Row* row) {
+        Laid out;
+        for (const auto& ep : band.elements()) {
+            const ReportElement& e = *ep;
+            if (!e.visible())
+                continue;
+            switch (e.kind()) {
+            case ReportElement::Kind::Label:
+            case ReportElement::Kind::DataText:
+            case ReportElement::Kind::Sum:
+            case ReportElement::Kind::SystemVariable:
+                layText(out, e, textOf(e, row));
+                break;
+            case ReportElement::Kind::Line: {
+                PageItem it;
+                it.kind = PageItem::Kind::Line;
+                const QRectF g = e.geometry();
+                it.rect = e.orientation() == Qt::Horizontal
+                              ? QRectF(g.left(), g.top(), g.width(), 0)
+                              : QRectF(g.left(), g.top(), 0, g.height());
+                it.lineWeightPt = e.lineWeightPt();
+                out.items.append(it);
+                break;
+            }
+            case ReportElement::Kind::Image:
+                if (!e.image().isNull()) {
+                    PageItem it;
+                    it.kind = PageItem::Kind::Image;
+                    it.rect = e.geometry();
+                    it.image = e.image();
+                    out.items.append(it);
+                }
+                break;
+            case ReportElement::Kind::Shape: {
+                PageItem it;
+                it.kind = PageItem::Kind::Box;
+                it.rect = e.geometry();
+                it.fill = e.fillColor();
+                it.lineWeightPt = e.lineWeightPt();
+                out.items.append(it);
+                break;
+            }
+            }
+        }
+        out.height = band.stretch() ? std::max(band.height(), out.height) : band.height();
+        return out;
+    }
+
+    void emitAt(const Laid& laid, double top) {
+        const double left = report.marginsMm().left();
+        for (PageItem it : laid.items) {
+            it.rect.translate(left, top);
+            page.items.append(std::move(it));
+        }
+    }
+
+    // ---- pages ----
+
+    void openPage() {
+        ++pageNo;
+        page = ReportPage();
+        page.pageNumber = pageNo;
+        page.sizeMm = report.pageSizeMm();
+        pageOpen = true;
+        bandsOnPage = 0;
+        y = report.marginsMm().top();
+        limit = contentBottom();
+        const ReportBand& ph = *report.pageHeader();
+        if (ph.visible() && !ph.isEmpty()) {
+            const Laid laid = layBand(ph, currentRow());
+            emitAt(laid, y);
+        }
+        y = contentTop();
+        for (int i = 0; i < int(groups.size()); ++i) {
+            ReportGroup* g = groups[size_t(i)];
+            if (groupOpen[i] && g->reprintOnSubsequentPage() && g->header()->visible())
+                place(*g->header(), currentRow(), false);
+        }
+    }
+
+    const Row* currentRow() const {
+        if (hasRow)
+            return &cur;
+        return anyRowPrinted ? &prev : nullptr;
+    }
+
+    void closePage() {
+        const ReportBand& pf = *report.pageFooter();
+        if (pf.visible() && !pf.isEmpty()) {
+            const Laid laid = layBand(pf, lastPrintedRow());
+            emitAt(laid, report.pageSizeMm().height() - report.marginsMm().bottom() - pf.height());
+        }
+        pageOpen = false;
+        ++pagesDone;
+        ready.push_back(std::move(page));
+        page = ReportPage();
+        emit report.pageGenerated(pagesDone);
+    }
+
+    const Row* lastPrinted = nullptr;
+    const Row* lastPrintedRow() const { return lastPrinted; }
+
+    /// Puts a band at the cursor, on a new page when it does not fit on this one.
+    void place(const ReportBand& band, const Row* row, bool counts = true) {
+        if (!band.visible() || band.isEmpty())
+            return;
+        Laid laid = layBand(band, row);
+        if (laid.height > contentBottom() - contentTop() + 1e-6)
+            throw ReportError(QStringLiteral("A faixa \"%1\" (%2 mm) é mais alta que o espaço da "
+                                             "página (%3 mm).")
+                                  .arg(bandName(band))
+                                  .arg(laid.height, 0, 'f', 1)
+                                  .arg(contentBottom() - contentTop(), 0, 'f', 1));
+        if (!pageOpen)
+            openPage();
+        if (y + laid.height > limit + 1e-6) {
+            if (bandsOnPage == 0 || !counts)
+                throw ReportError(QStringLiteral("O relatório não avança: a faixa \"%1\" não cabe "
+                                                 "numa página depois dos cabeçalhos repetidos.")
+                                      .arg(bandName(band)));
+            closePage();
+            openPage();
+            if (y + laid.height > limit + 1e-6)
+                throw ReportError(QStringLiteral("O relatório não avança: a faixa \"%1\" não cabe "
+                                                 "numa página depois dos cabeçalhos repetidos.")
+                                      .arg(bandName(band)));
+            // Page number and the like belong to the new page.
+            laid = layBand(band, row);
+        }
+        emitAt(laid, y);
+        y += laid.height;
+        if (counts)
+            ++bandsOnPage;
+        lastPrinted = row;
+    }
+
+    double minHeight(const ReportBand& band) const {
+        return band.visible() && !band.isEmpty() ? band.height() : 0.0;
+    }
+
+    // ---- rows ----
+
+    void resetSums(const ReportGroup* g) {
+        for (SumState& s : sums)
+            if (s.resetGroup == g)
+                s.value = 0.0;
+    }
+
+    void accumulate() {
+        for (SumState& s : sums) {
+            const QVariant& v = cur.at(s.slot);
+            if (!v.isNull())
+                s.value += v.toDouble();
+        }
+    }
+
+    void closeGroupsFrom(int level) {
+        for (int i = int(groups.size()) - 1; i >= level; --i) {
+            if (!groupOpen[i])
+                continue;
+            place(*groups[size_t(i)]->footer(), anyRowPrinted ? &prev : nullptr);
+            groupOpen[i] = false;
+        }
+    }
+
+    void step() {
+        if (!hasRow) {
+            closeGroupsFrom(0);
+            place(*report.summary(), anyRowPrinted ? &prev : nullptr);
+            if (!pageOpen && pagesDone == 0)
+                openPage();
+            if (pageOpen)
+                closePage();
+            phase = Phase::Done;
+            return;
+        }
+        int level = int(groups.size());
+        for (int i = 0; i < int(groups.size()); ++i) {
+            if (!groupOpen[i] || groupKey[i] != cur.at(groupSlot[i])) {
+                level = i;
+                break;
+            }
+        }
+        if (level < int(groups.size())) {
+            closeGroupsFrom(level);
+            // Group headers stay with the first detail line beneath them.
+            double need = minHeight(*report.detail());
+            for (int i = level; i < int(groups.size()); ++i)
+                need += minHeight(*groups[size_t(i)]->header());
+            if (pageOpen && bandsOnPage > 0 && y + need > limit + 1e-6 &&
+                need <= contentBottom() - contentTop()) {
+                closePage();
+            }
+            for (int i = level; i < int(groups.size()); ++i) {
+                resetSums(groups[size_t(i)]);
+                groupKey[i] = cur.at(groupSlot[i]);
+                place(*groups[size_t(i)]->header(), &cur);
+                groupOpen[i] = true;
+            }
+        }
+        accumulate();
+        if (!pageOpen)
+            openPage();
+        place(*report.detail(), &cur);
+        anyRowPrinted = true;
+        advance();
+        // The row just printed is now `prev`; a footer or the page footer reads it there.
+        lastPrinted = hasRow ? &prev : &cur;
+        if (!hasRow)
+            prev = cur;
+    }
+};
+
+ReportGenerator::ReportGenerator(Report& report) : d(std::make_unique<Impl>(report)) {
+    d->start();
+}
+
+ReportGenerator::~ReportGenerator() = default;
+
+bool ReportGenerator::nextPage(ReportPage& page) {
+    while (d->ready.empty() && d->phase != Impl::Phase::Done)
+        d->step();
+    if (d->ready.empty())
+        return false;
+    page = std::move(d->ready.front());
+    d->ready.pop_front();
+    return true;
+}
+
+bool ReportGenerator::atEnd() const {
+    return d->ready.empty() && d->phase == Impl::Phase::Done;
+}
+
+int ReportGenerator::pageCount() const {
+    return d->pagesDone;
+}
+
+QDateTime ReportGenerator::printDateTime() const {
+    return d->printTime;
+}
+
+} // namespace platform

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ReportPage.h"
+
+#include <QDateTime>
+#include <memory>
+
+namespace platform {
+
+class Report;
+
+/// Lays out a report page by page over its data set, read forward from the current row.
+///
+/// Each nextPage() reads as many rows as fill one page, so a device can write or show a page
+/// before the next is laid out and never needs more than one in memory. Group breaks compare
+/// a row with the one before it; sums accumulate per element and reset at the start of their
+/// group. A band taller than the space between page header and footer, or a page that would
+/// hold nothing, throws ReportError instead of looping.
+class ReportGenerator {
+public:
+    /// Runs the report's before-print event and reads the first row. The report and its data
+    /// set must outlive the generator. Throws ReportError when the data set is not open.
+    explicit ReportGenerator(Report& report);
+    ~ReportGenerator();
+    ReportGenerator(const ReportGenerator&) = delete;
+    ReportGenerator& operator=(const ReportGenerator&) = delete;
+
+    /// Lays out the next page into `page`; false when the report had no more pages.
+    bool nextPage(ReportPage& page);
+    bool atEnd() const;
+    /// Pages laid out so far.
+    int pageCount() const;
+    /// The moment the print date and time variables show.
+    QDateTime printDateTime() const;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace platform

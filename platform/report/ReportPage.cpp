@@ -1,0 +1,118 @@
+#include "ReportPage.h"
+
+#include <QDataStream>
+#include <QIODevice>
+
+namespace platform {
+
+namespace {
+
+QString mm(double v) {
+    return QString::number(v, 'f', 2);
+}
+
+QString alignName(Qt::Alignment a) {
+    if (a & Qt::AlignRight)
+        return QStringLiteral("right");
+    if (a & Qt::AlignHCenter)
+        return QStringLiteral("center");
+    return QStringLiteral("left");
+}
+
+} // namespace
+
+QString ReportPage::toText() const {
+    QString out = QStringLiteral("page %1 %2x%3\n")
+                      .arg(pageNumber)
+                      .arg(mm(sizeMm.width()), mm(sizeMm.height()));
+    for (const PageItem& it : items) {
+        const QString geo = mm(it.rect.left()) + QLatin1Char(' ') + mm(it.rect.top()) +
+                            QLatin1Char(' ') + mm(it.rect.width()) + QLatin1Char('x') +
+                            mm(it.rect.height());
+        switch (it.kind) {
+        case PageItem::Kind::Text:
+            out += QStringLiteral("text ") + geo + QLatin1Char(' ') + alignName(it.alignment) +
+                   QStringLiteral(" \"") + it.font.toString() + QStringLiteral("\" \"") + it.text +
+                   QStringLiteral("\"\n");
+            break;
+        case PageItem::Kind::Line:
+            out += QStringLiteral("line ") + geo + QLatin1Char(' ') +
+                   QString::number(it.lineWeightPt) + QStringLiteral("pt\n");
+            break;
+        case PageItem::Kind::Box:
+            out += QStringLiteral("box ") + geo + QLatin1Char(' ') + it.fill.name() +
+                   (it.lineWeightPt > 0
+                        ? QLatin1Char(' ') + QString::number(it.lineWeightPt) + QStringLiteral("pt")
+                        : QString()) +
+                   QLatin1Char('\n');
+            break;
+        case PageItem::Kind::Image:
+            out += QStringLiteral("image ") + geo + QLatin1Char(' ') +
+                   QString::number(it.image.width()) + QLatin1Char('x') +
+                   QString::number(it.image.height()) + QStringLiteral("px\n");
+            break;
+        }
+    }
+    return out;
+}
+
+QByteArray ReportPage::pack() const {
+    QByteArray raw;
+    {
+        QDataStream s(&raw, QIODevice::WriteOnly);
+        s << qint32(pageNumber) << sizeMm << qint32(items.size());
+        // Fonts repeat on every line of a page: each distinct one is written once.
+        QVector<ReportFont> fonts;
+        for (const PageItem& it : items) {
+            qint32 fi = qint32(fonts.indexOf(it.font));
+            if (fi < 0) {
+                fi = qint32(fonts.size());
+                fonts.append(it.font);
+                s << qint32(-1) << it.font.family << it.font.pointSize << it.font.bold
+                  << it.font.italic << it.font.color;
+            } else {
+                s << fi;
+            }
+            s << quint8(it.kind) << it.rect << it.text << quint32(it.alignment) << it.lineWeightPt
+              << it.fill << bool(!it.image.isNull());
+            if (!it.image.isNull())
+                s << it.image;
+        }
+    }
+    return qCompress(raw, 1);
+}
+
+ReportPage ReportPage::unpack(const QByteArray& packed) {
+    ReportPage page;
+    const QByteArray raw = qUncompress(packed);
+    QDataStream s(raw);
+    qint32 number = 0, count = 0;
+    s >> number >> page.sizeMm >> count;
+    page.pageNumber = number;
+    page.items.reserve(count);
+    QVector<ReportFont> fonts;
+    for (qint32 i = 0; i < count && s.status() == QDataStream::Ok; ++i) {
+        PageItem it;
+        qint32 fi = 0;
+        s >> fi;
+        if (fi < 0) {
+            s >> it.font.family >> it.font.pointSize >> it.font.bold >> it.font.italic >>
+                it.font.color;
+            fonts.append(it.font);
+        } else {
+            it.font = fonts.value(fi);
+        }
+        quint8 kind = 0;
+        quint32 align = 0;
+        bool hasImage = false;
+        s >> kind >> it.rect >> it.text >> align >> it.lineWeightPt >> it.fill >> hasImage;
+        if (hasImage)
+            s >> it.image;
+        it.kind = PageItem::Kind(kind);
+        it.alignment = Qt::Alignment(int(align));
+        page.items.append(it);
+    }
+    return page;
+}
+
+} // namespace platform

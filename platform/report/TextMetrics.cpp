@@ -1,0 +1,133 @@
+#include "TextMetrics.h"
+
+#include "ReportError.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
+#include <QImage>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+constexpr int kReferenceDpi = 1200;
+constexpr double kMmPerPx = 25.4 / kReferenceDpi;
+constexpr int kAdvanceCacheLimit = 20000;
+
+const QPaintDevice* referenceDevice() {
+    static QImage device = [] {
+        QImage img(1, 1, QImage::Format_ARGB32);
+        const int dpm = qRound(kReferenceDpi / 0.0254);
+        img.setDotsPerMeterX(dpm);
+        img.setDotsPerMeterY(dpm);
+        return img;
+    }();
+    return &device;
+}
+
+QString cacheKey(const ReportFont& f) {
+    return f.family + QLatin1Char('|') + QString::number(f.pointSize) +
+           (f.bold ? QLatin1Char('b') : QLatin1Char('-')) +
+           (f.italic ? QLatin1Char('i') : QLatin1Char('-'));
+}
+
+} // namespace
+
+struct TextMetrics::Impl {
+    explicit Impl(const QFont& f) : fm(f, referenceDevice()) {}
+    QFontMetricsF fm;
+    QHash<QString, double> advances;
+};
+
+TextMetrics& TextMetrics::of(const ReportFont& font) {
+    static QHash<QString, TextMetrics*> cache;
+    const QString key = cacheKey(font);
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return **it;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        throw ReportError(QStringLiteral("Report layout needs a running GUI application"));
+    TextMetrics* m = new TextMetrics(font);
+    cache.insert(key, m);
+    return *m;
+}
+
+QFont TextMetrics::deviceFont(const ReportFont& font, double pixelSize, int dpi) {
+    QFont f(font.family);
+    f.setFamilies({font.family, QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
+    f.setBold(font.bold);
+    f.setItalic(font.italic);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(false);
+    f.setPointSizeF(pixelSize * 72.0 / dpi);
+    return f;
+}
+
+TextMetrics::TextMetrics(const ReportFont& font)
+    : d(new Impl(deviceFont(font, font.pointSize * kReferenceDpi / 72.0, kReferenceDpi))) {
+    m_ascent = d->fm.ascent() * kMmPerPx;
+    m_lineHeight = d->fm.height() * kMmPerPx;
+}
+
+double TextMetrics::advanceMm(const QString& text) {
+    auto it = d->advances.constFind(text);
+    if (it != d->advances.constEnd())
+        return *it;
+    if (d->advances.size() > kAdvanceCacheLimit)
+        d->advances.clear();
+    const double w = d->fm.horizontalAdvance(text) * kMmPerPx;
+    d->advances.insert(text, w);
+    return w;
+}
+
+QString TextMetrics::fitted(const QString& text, double widthMm) {
+    if (advanceMm(text) <= widthMm + 1e-6)
+        return text;
+    QString s = text;
+    while (!s.isEmpty() && d->fm.horizontalAdvance(s) * kMmPerPx > widthMm + 1e-6)
+        s.chop(1);
+    return s;
+}
+
+QStringList TextMetrics::wrap(const QString& text, double widthMm) {
+    QString normal = text;
+    normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    normal.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines;
+    const double widthPx = widthMm / kMmPerPx + 1e-3;
+    for (const QString& para : normal.split(QLatin1Char('\n'))) {
+        if (para.isEmpty()) {
+            lines << QString();
+            continue;
+        }
+        QString line;
+        const QStringList words = para.split(QLatin1Char(' '));
+        for (qsizetype wi = 0; wi < words.size(); ++wi) {
+            const QString& word = words.at(wi);
+            const QString candidate =
+                line.isEmpty() && wi == 0 ? word : line + QLatin1Char(' ') + word;
+            if (d->fm.horizontalAdvance(candidate) <= widthPx) {
+                line = candidate;
+                continue;
+            }
+            if (!line.isEmpty())
+                lines << line;
+            // A word wider than the line goes on as many lines as it takes.
+            QString rest = word;
+            while (d->fm.horizontalAdvance(rest) > widthPx) {
+                int n = 1;
+                while (n < rest.size() && d->fm.horizontalAdvance(rest.left(n + 1)) <= widthPx)
+                    ++n;
+                lines << rest.left(n);
+                rest = rest.mid(n);
+            }
+            line = rest;
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+} // namespace platform
