@@ -104,21 +104,26 @@ Prompts::Answer Prompts::answer(const Request& request) {
 }
 
 bool Prompts::messageBox(Kind kind, const QString& text) {
+    return messageBox(kind, text, BoxTexts{});
+}
+
+bool Prompts::messageBox(Kind kind, const QString& text, const BoxTexts& texts) {
     const int lang = LanguageDispatcher::uiLanguage();
-    const QString caption = title(kind, lang);
+    const QString caption = texts.title.isEmpty() ? title(kind, lang) : texts.title;
     state().log.append(Shown{kind, caption, text});
     if (scripted())
         return answer(Request{kind, caption, text, {}, {}, nullptr}).accepted;
 
     QMessageBox box(iconOf(kind), caption, text, QMessageBox::NoButton, dialogParent());
-    if (kind == Kind::Confirmation) {
-        QPushButton* yes = box.addButton(yesCaption(lang), QMessageBox::YesRole);
-        box.addButton(noCaption(lang), QMessageBox::NoRole);
+    if (kind == Kind::Confirmation || texts.yesNo) {
+        QPushButton* yes = box.addButton(texts.yes.isEmpty() ? yesCaption(lang) : texts.yes,
+                                         QMessageBox::YesRole);
+        box.addButton(texts.no.isEmpty() ? noCaption(lang) : texts.no, QMessageBox::NoRole);
         box.setDefaultButton(yes);
         box.exec();
         return box.clickedButton() == yes;
     }
-    box.addButton(okCaption(lang), QMessageBox::AcceptRole);
+    box.addButton(texts.ok.isEmpty() ? okCaption(lang) : texts.ok, QMessageBox::AcceptRole);
     box.exec();
     return true;
 }
@@ -134,6 +139,9 @@ void Prompts::error(const QString& text) {
 }
 bool Prompts::confirm(const QString& text) {
     return messageBox(Kind::Confirmation, text);
+}
+bool Prompts::message(Kind kind, const QString& text, const BoxTexts& texts) {
+    return messageBox(kind, text, texts);
 }
 
 QString Prompts::openFileName(const QString& caption, const QString& directory,

@@ -63,6 +63,18 @@ public:
     /// Yes/No question; true for Yes.
     static bool confirm(const QString& text);
 
+    /// A form's own title and button captions for a message box; empty ones keep the defaults.
+    struct BoxTexts {
+        QString title;
+        QString yes;
+        QString no;
+        QString ok;
+        bool yesNo = false; ///< Yes and No buttons whatever the kind (a warning that asks)
+    };
+    /// A message box of that kind with the given texts; with Yes/No buttons (Confirmation, or
+    /// texts.yesNo) true means Yes.
+    static bool message(Kind kind, const QString& text, const BoxTexts& texts);
+
     /// The chosen file, empty when cancelled.
     static QString openFileName(const QString& caption, const QString& directory,
                                 const QString& filter);
@@ -97,6 +109,7 @@ public:
 private:
     static Answer answer(const Request& request);
     static bool messageBox(Kind kind, const QString& text);
+    static bool messageBox(Kind kind, const QString& text, const BoxTexts& texts);
 };
 
 } // namespace platform

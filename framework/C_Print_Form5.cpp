@@ -1,0 +1,513 @@
+#include "C_Print_Form5.h"
+
+#include "ExportedFileOpener.h"
+#include "ToolBarStrip.h"
+
+#include "data/DataModule_Library.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/db/Query.h"
+#include "platform/ui/CursorGuard.h"
+#include "platform/ui/HandlerBoundary.h"
+#include "platform/ui/LanguageDispatcher.h"
+#include "platform/ui/LeaveHandling.h"
+#include "platform/ui/SilentAbort.h"
+#include "platform/ui/TranslationTable.h"
+#include "platform/xlsx/Workbook.h"
+#include "platform/xlsx/Worksheet.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QFileInfo>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTableView>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+TF_Print_Form5* F_Print_Form5 = nullptr;
+
+using platform::Prompts;
+
+namespace {
+
+const QString kTituloConcluido = QStringLiteral(".:: Processo Concluído ::.");
+const QString kPerguntaVisualizar =
+    QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?");
+const QString kErroGerar = QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta "
+                                          "instalado o programa: Office ou OpenOffice.");
+const QString kTituloAdvertencia = QStringLiteral(".:: Advertência ::.");
+const QString kNaoAbriu =
+    QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\nVerifique se "
+                   "algum destes softwares estão instalado!");
+const QString kSobrescrever =
+    QStringLiteral("O Arquivo informado já existe. \nDeseja sobrescrever o arquivo existente?");
+const QString kExportado = QStringLiteral("Relatório exportado com sucesso");
+const QString kFolhaDados = QStringLiteral("Relatório");
+
+// A spreadsheet column is at most 255 characters wide.
+constexpr double kLarguraMaxima = 255.0;
+
+[[noreturn]] void falha(const QString& why) {
+    throw std::runtime_error(why.toStdString());
+}
+
+void exigir(bool ok, const platform::Workbook& book) {
+    if (!ok)
+        falha(book.errorString());
+}
+
+bool tipoInteiro(int id) {
+    return id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt ||
+           id == QMetaType::ULongLong;
+}
+
+bool tipoFlutuante(int id) {
+    return id == QMetaType::Double || id == QMetaType::Float;
+}
+
+bool tipoData(int id) {
+    return id == QMetaType::QDate || id == QMetaType::QDateTime;
+}
+
+// A number in the system's format, as the spreadsheet application would read the text: the
+// system's decimal separator, no thousands separators.
+std::optional<double> comoNumero(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    const QChar dec = platform::FormatSettings::instance().decimalSeparator();
+    QString c = t;
+    if (dec != QLatin1Char('.')) {
+        if (c.contains(QLatin1Char('.')))
+            return std::nullopt;
+        c.replace(dec, QLatin1Char('.'));
+    }
+    QLocale locale = QLocale::c();
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double v = locale.toDouble(c, &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<QDateTime> comoData(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    const QString& fmt = platform::FormatSettings::instance().shortDateFormat();
+    const QDate d = QDate::fromString(t, fmt);
+    if (d.isValid())
+        return QDateTime(d, QTime(0, 0));
+    const QDateTime dt = QDateTime::fromString(t, fmt + QStringLiteral(" HH:mm:ss"));
+    if (dt.isValid())
+        return dt;
+    return std::nullopt;
+}
+
+} // namespace
+
+TF_Print_Form5::TF_Print_Form5(QWidget* owner)
+    : QDialog(owner), XLS(std::make_unique<platform::Workbook>()) {
+    setObjectName(QStringLiteral("F_Print_Form5"));
+    setWindowTitle(QStringLiteral("Relatorio"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setSizeGripEnabled(false);
+    resize(481, 199);
+    // Key preview: the form sees keys before the focused control.
+    qApp->installEventFilter(this);
+}
+
+TF_Print_Form5::~TF_Print_Form5() {
+    if (F_Print_Form5 == this)
+        F_Print_Form5 = nullptr;
+}
+
+void TF_Print_Form5::buildLayout() {
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+
+    Panel_ToolBar = new QFrame(this);
+    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
+    Panel_ToolBar->setFrameShape(QFrame::NoFrame);
+    Panel_ToolBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    styleToolBarStrip(Panel_ToolBar);
+    auto* strip = new QVBoxLayout(Panel_ToolBar);
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->setSpacing(0);
+
+    Panel_TopToolBar = new QFrame(Panel_ToolBar);
+    Panel_TopToolBar->setObjectName(QStringLiteral("Panel_TopToolBar"));
+    Panel_TopToolBar->setFrameShape(QFrame::NoFrame);
+    Panel_TopToolBar->setFixedHeight(5);
+    styleToolBarStrip(Panel_TopToolBar);
+
+    ToolBar1 = new QToolBar(Panel_ToolBar);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMinimumHeight(30);
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setIconSize(QSize(16, 16));
+    styleToolBarStrip(ToolBar1);
+
+    B_Visualiza = addSpeedButton(ToolBar1, QStringLiteral("B_Visualiza"),
+                                 QStringLiteral("&Visualiza"),
+                                 QStringLiteral("Exibir o relatório em vídeo"), true,
+                                 style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    B_Imprime = addSpeedButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
+                               QStringLiteral("Imprimir o relatório"), true,
+                               style()->standardIcon(QStyle::SP_FileIcon));
+    B_Exportar = addSpeedButton(ToolBar1, QStringLiteral("B_Exportar"),
+                                QStringLiteral("E&xportar"), QStringLiteral("Exportar"), true,
+                                style()->standardIcon(QStyle::SP_DialogSaveButton));
+    B_Envia = addSpeedButton(ToolBar1, QStringLiteral("B_Envia"), QStringLiteral("&Envia"),
+                             QStringLiteral("Enviar E-mail"), true,
+                             style()->standardIcon(QStyle::SP_ArrowRight));
+    B_Sair = addSpeedButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
+                            QStringLiteral("Fechar a janela"), true,
+                            style()->standardIcon(QStyle::SP_DialogCloseButton));
+    ToolButton1 = addToolDivider(ToolBar1, QStringLiteral("ToolButton1"), 8);
+    for (QAction* a : ToolBar1->actions()) {
+        QWidget* w = ToolBar1->widgetForAction(a);
+        if (w == B_Exportar || w == B_Envia)
+            a->setVisible(false);
+    }
+
+    auto* bevel = new QFrame(Panel_ToolBar);
+    bevel->setObjectName(QStringLiteral("Bevel_Panel"));
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+    bevel->setFixedHeight(3);
+    Bevel_Panel = bevel;
+
+    strip->addWidget(Panel_TopToolBar);
+    strip->addWidget(ToolBar1);
+    strip->addStretch();
+    strip->addWidget(Bevel_Panel);
+    m_layout->addWidget(Panel_ToolBar, 0, Qt::AlignTop);
+
+    for (QToolButton* b : {B_Visualiza, B_Imprime, B_Exportar, B_Envia, B_Sair}) {
+        platform::connectHandler(b, &QToolButton::clicked, this, [this, b] { dispatchClick(b); });
+    }
+    setOnClick(B_Visualiza, [this](QObject* s) { B_VisualizaClick(s); });
+    setOnClick(B_Imprime, [this](QObject* s) { B_ImprimeClick(s); });
+    setOnClick(B_Sair, [this](QObject* s) { B_SairClick(s); });
+
+    buildTranslations();
+}
+
+void TF_Print_Form5::buildTranslations() {
+    siLang_F_Print_Form5 = new platform::TranslationTable(this);
+    siLang_F_Print_Form5->setObjectName(QStringLiteral("siLang_F_Print_Form5"));
+    auto& t = *siLang_F_Print_Form5;
+    const auto item = [&t](const char* object, const char* property, const char* pt,
+                           const char* es, const char* en) {
+        t.add(QString::fromUtf8(object), property,
+              {QString::fromUtf8(pt), QString::fromUtf8(es), QString::fromUtf8(en)});
+    };
+    item("F_Print_Form5", "windowTitle", "Relatorio", "Reporte", "Report");
+    item("B_Visualiza", "text", "&Visualiza", "&Ver", "&View");
+    item("B_Imprime", "text", "&Imprime", "&Imprime", "&Print");
+    item("B_Envia", "text", "&Envia", "&Envia", "&Send");
+    item("B_Sair", "text", "&Sair", "&Salir", "E&xit");
+    for (const char* property : {"hint", "toolTip"}) {
+        item("B_Visualiza", property, "Exibir o relatório em vídeo", "Vea el informe en video",
+             "View the report on video");
+        item("B_Imprime", property, "Imprimir o relatório", "Imprimir el informe",
+             "Print the report");
+        item("B_Envia", property, "Enviar E-mail", "Enviar correo", "Send E-mail");
+        item("B_Sair", property, "Fechar a janela", "Cierre la ventana", "Close the window");
+    }
+    if (DataModule_Library && DataModule_Library->siLangDispatcher_Main)
+        t.setDispatcher(DataModule_Library->siLangDispatcher_Main);
+}
+
+int TF_Print_Form5::idioma() const {
+    const platform::LanguageDispatcher* d =
+        siLang_F_Print_Form5 ? siLang_F_Print_Form5->dispatcher() : nullptr;
+    return d ? d->activeLanguage() : 1;
+}
+
+Prompts::BoxTexts TF_Print_Form5::textosCaixa(Prompts::Kind kind, int language) {
+    const bool es = language == 2;
+    const auto s = [](const char* text) { return QString::fromUtf8(text); };
+    Prompts::BoxTexts texts;
+    switch (kind) {
+    case Prompts::Kind::Warning:
+        texts.title = es ? s("Advertencia") : s("Warning");
+        break;
+    case Prompts::Kind::Error:
+        texts.title = s("Error");
+        break;
+    case Prompts::Kind::Information:
+        texts.title = es ? s("Información") : s("Information");
+        break;
+    case Prompts::Kind::Confirmation:
+        texts.title = es ? s("Confirmar") : s("Confirm");
+        break;
+    default:
+        break;
+    }
+    texts.yes = es ? s("&Sí") : s("&Yes");
+    texts.no = s("&No");
+    texts.ok = s("OK");
+    return texts;
+}
+
+Prompts::BoxTexts TF_Print_Form5::textosCaixa(Prompts::Kind kind) const {
+    return textosCaixa(kind, idioma());
+}
+
+void TF_Print_Form5::setOnClick(QToolButton* button, TNotifyEvent handler) {
+    m_onClick.insert(button, std::move(handler));
+}
+
+TF_Print_Form5::TNotifyEvent TF_Print_Form5::onClick(QToolButton* button) const {
+    return m_onClick.value(button);
+}
+
+void TF_Print_Form5::dispatchClick(QToolButton* button) {
+    // A copy: the handler may rebind the button while it runs.
+    const TNotifyEvent handler = m_onClick.value(button);
+    if (handler)
+        handler(button);
+}
+
+void TF_Print_Form5::FormCreate(QObject*) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    EventoVisualizaFilho = onClick(B_Visualiza);
+    EventoImprimeFilho = onClick(B_Imprime);
+    setOnClick(B_Visualiza, [this](QObject* s) { ExecutaVisualiza(s); });
+    setOnClick(B_Imprime, [this](QObject* s) { ExecutaImprime(s); });
+    BotaoClicado = false;
+}
+
+void TF_Print_Form5::executaGuardado(const TNotifyEvent& handler, QObject* Sender) {
+    if (!platform::leaveFocusedControl(this))
+        platform::abortSilently();
+    if (BotaoClicado)
+        platform::abortSilently();
+    BotaoClicado = true;
+    struct Liberar {
+        bool& guard;
+        ~Liberar() { guard = false; }
+    } liberar{BotaoClicado};
+    if (handler)
+        handler(Sender);
+}
+
+void TF_Print_Form5::ExecutaVisualiza(QObject* Sender) {
+    executaGuardado(EventoVisualizaFilho, Sender);
+}
+
+void TF_Print_Form5::ExecutaImprime(QObject* Sender) {
+    executaGuardado(EventoImprimeFilho, Sender);
+}
+
+void TF_Print_Form5::FormShow(QObject*) {}
+void TF_Print_Form5::B_VisualizaClick(QObject*) {}
+void TF_Print_Form5::B_ImprimeClick(QObject*) {}
+
+void TF_Print_Form5::B_SairClick(QObject*) {
+    close();
+}
+
+void TF_Print_Form5::ToolButton6Click(QObject*) {
+    close();
+}
+
+void TF_Print_Form5::B_ConfiguraClick(QObject*) {
+    QPrinter printer;
+    printer.setPrintRange(QPrinter::PageRange);
+    Prompts::printerDialog(printer);
+}
+
+void TF_Print_Form5::FormKeyPress(QObject*, QChar& Key) {
+    if (Key != QChar(u'\r'))
+        return;
+    QWidget* focused = focusWidget();
+    if (auto* grid = qobject_cast<QTableView*>(focused)) {
+        QAbstractItemModel* model = grid->model();
+        if (model && model->rowCount() > 0) {
+            const QModelIndex current = grid->currentIndex();
+            const int row = current.isValid() ? current.row() : 0;
+            const int column = current.isValid() && current.column() < model->columnCount() - 1
+                                   ? current.column() + 1
+                                   : 0;
+            grid->setCurrentIndex(model->index(row, column));
+        }
+        return; // the grid still receives the Enter
+    }
+    if (qobject_cast<QPlainTextEdit*>(focused) || qobject_cast<QTextEdit*>(focused))
+        return;
+    Key = QChar();
+    focusNextChild();
+}
+
+bool TF_Print_Form5::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    auto* target = static_cast<QWidget*>(watched);
+    if (target->window() != this)
+        return false;
+    // Only the first delivery, to the focused control; not the copies passed up to parents.
+    QWidget* focused = focusWidget();
+    if (target != (focused ? focused : this))
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    QChar typed;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        typed = QChar(u'\r');
+    else if (!key->text().isEmpty())
+        typed = key->text().at(0);
+    else
+        return false;
+    bool completed = false;
+    platform::runHandler(this, [&] {
+        FormKeyPress(this, typed);
+        completed = true;
+    });
+    return !completed || typed.isNull();
+}
+
+void TF_Print_Form5::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        platform::runHandler(this, [this] { FormShow(this); });
+}
+
+// ---- exports ---------------------------------------------------------------------------------
+
+void TF_Print_Form5::exportar_excel2(platform::Query& Q_Registro, const QString& caminho) {
+    try {
+        escreverPlanilha(Q_Registro, caminho);
+        Prompts::BoxTexts pergunta = textosCaixa(Prompts::Kind::Confirmation);
+        pergunta.title = kTituloConcluido;
+        if (Prompts::message(Prompts::Kind::Confirmation, kPerguntaVisualizar, pergunta))
+            AbrirArquivoExportado(caminho);
+    } catch (...) {
+        XLS->discard();
+        Prompts::message(Prompts::Kind::Information, kErroGerar,
+                         textosCaixa(Prompts::Kind::Information));
+    }
+}
+
+void TF_Print_Form5::escreverPlanilha(platform::Query& query, const QString& caminho) {
+    platform::Workbook& book = *XLS;
+    book.setFileName(caminho);
+    book.appendSheet();
+    book.setSheetName(0, kFolhaDados);
+    if (!query.active())
+        falha(QStringLiteral("The query is closed"));
+    exigir(book.begin(), book);
+    platform::Worksheet& sheet = *book.sheet(0);
+
+    const int fields = query.fieldCount();
+    bool hasRow = query.first();
+    for (int c = 0; c < fields; ++c)
+        exigir(sheet.writeText(0, c, query.field(c).displayLabel()), book);
+
+    // SQLite keeps no column types: a date column shows as one by its values, so a null after
+    // the first date of the column is still a date cell.
+    std::vector<char> dateColumn(static_cast<size_t>(fields), 0);
+    for (int row = 1; hasRow; hasRow = query.next(), ++row) {
+        for (int c = 0; c < fields; ++c) {
+            const platform::Field f = query.field(c);
+            const int type = f.dataType().id();
+            bool ok;
+            if (tipoFlutuante(type)) {
+                ok = sheet.writeNumber(row, c, f.asFloat());
+            } else if (tipoInteiro(type)) {
+                const QVariant v = f.value();
+                ok = v.typeId() == QMetaType::Double ? sheet.writeNumber(row, c, v.toDouble())
+                                                     : sheet.writeInteger(row, c, v.toLongLong());
+            } else if (tipoData(type)) {
+                dateColumn[static_cast<size_t>(c)] = 1;
+                ok = f.isNull() ? sheet.writeDateTimeSerial(row, c, 0.0)
+                                : sheet.writeDateTime(row, c, f.asDateTime());
+            } else if (f.isNull() && dateColumn[static_cast<size_t>(c)]) {
+                ok = sheet.writeDateTimeSerial(row, c, 0.0);
+            } else {
+                ok = sheet.writeText(row, c, f.displayText());
+            }
+            exigir(ok, book);
+        }
+    }
+    exigir(book.save(), book);
+}
+
+bool TF_Print_Form5::confirmarSobrescrita(const QString& caminho) {
+    if (!QFileInfo::exists(caminho))
+        return true;
+    Prompts::BoxTexts pergunta = textosCaixa(Prompts::Kind::Warning);
+    pergunta.yesNo = true;
+    return Prompts::message(Prompts::Kind::Warning, kSobrescrever, pergunta);
+}
+
+void TF_Print_Form5::exportar_excel(platform::Query& Q_Registro, const QString& caminho,
+                                    int NumeroTotalColunas) {
+    if (!confirmarSobrescrita(caminho))
+        return;
+    platform::Workbook book;
+    book.setFileName(caminho);
+    if (!Q_Registro.active())
+        falha(QStringLiteral("The query is closed"));
+    if (NumeroTotalColunas == 0)
+        NumeroTotalColunas = Q_Registro.fieldCount();
+    exigir(book.begin(), book);
+    platform::Worksheet& sheet = *book.sheet(0);
+    {
+        platform::SqlWaitCursor wait;
+        bool hasRow = Q_Registro.first();
+        for (int r = 1; hasRow; hasRow = Q_Registro.next(), ++r) {
+            for (int c = 1; c <= NumeroTotalColunas; ++c) {
+                const platform::Field f = Q_Registro.field(c - 1);
+                const int col = c - 1;
+                if (r == 1) {
+                    const QString label = f.displayLabel();
+                    if (sheet.columnWidth(col) < label.size())
+                        exigir(sheet.setColumnWidth(
+                                   col, std::min(kLarguraMaxima, label.size() + 3.0)),
+                               book);
+                    exigir(sheet.writeText(0, col, label), book);
+                }
+                const QString text = f.displayText();
+                if (!f.isNull() && sheet.columnWidth(col) < text.size())
+                    exigir(sheet.setColumnWidth(col, std::min(kLarguraMaxima, text.size() + 10.0)),
+                           book);
+                bool ok;
+                if (const auto number = comoNumero(text))
+                    ok = sheet.writeNumber(r, col, *number);
+                else if (const auto date = comoData(text))
+                    ok = sheet.writeDateTime(r, col, *date);
+                else
+                    ok = sheet.writeText(r, col, text);
+                exigir(ok, book);
+            }
+        }
+    }
+    exigir(book.save(), book);
+    Prompts::message(Prompts::Kind::Information, kExportado,
+                     textosCaixa(Prompts::Kind::Information));
+}
+
+void TF_Print_Form5::AbrirArquivoExportado(const QString& caminho) {
+    Prompts::BoxTexts aviso = textosCaixa(Prompts::Kind::Warning);
+    aviso.title = kTituloAdvertencia;
+    const auto avisar = [aviso] { Prompts::message(Prompts::Kind::Warning, kNaoAbriu, aviso); };
+    if (!ExportedFileOpener::open(QFileInfo(caminho).absoluteFilePath(), avisar))
+        avisar();
+}

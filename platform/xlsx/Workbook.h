@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+struct lxw_workbook;
+struct lxw_format;
+
+namespace platform {
+
+class Worksheet;
+
+/// A spreadsheet workbook in the 2007 format (.xlsx), written over libxlsxwriter in its
+/// constant-memory mode: memory use does not grow with the number of rows.
+///
+/// The workbook keeps its sheet names and its file name from one save to the next. Cells exist
+/// only during one write (begin() ... save()): every write starts from empty sheets.
+///
+/// The file is written beside its final name under a temporary name and renamed over it only
+/// when complete, so a failed or abandoned write never leaves a partial file under the final
+/// name and never harms the file that was there. An existing file that is not writable is
+/// refused, not replaced.
+class Workbook {
+public:
+    /// A workbook with one sheet, "Sheet1".
+    Workbook();
+    ~Workbook();
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
+
+    int sheetCount() const { return static_cast<int>(m_names.size()); }
+    QString sheetName(int index) const { return m_names.value(index); }
+    /// Names are checked when the file is written (at most 31 characters, none of []:*?/\).
+    void setSheetName(int index, const QString& name);
+    /// Appends an empty sheet named "Sheet<n>", n being the first number not taken.
+    void appendSheet();
+
+    const QString& fileName() const { return m_fileName; }
+    void setFileName(const QString& fileName) { m_fileName = fileName; }
+
+    /// Starts writing fileName(): creates the temporary file and the sheets. False (with
+    /// errorString()) when the folder is missing or not writable, the existing file is not
+    /// writable, a sheet name is refused, or a write is already under way.
+    bool begin();
+    bool writing() const { return m_book != nullptr; }
+    /// The sheet of that index while writing; nullptr otherwise or for a bad index.
+    Worksheet* sheet(int index);
+    /// Finishes the write: completes the file, flushes it to disk and renames it to
+    /// fileName(), replacing any file there. False (with errorString(), the temporary file
+    /// removed, the old file untouched) when any step or any earlier cell write failed.
+    bool save();
+    /// Abandons the write under way, removing the temporary file. Harmless when none is.
+    void discard();
+
+    /// The first failure of the current or last write.
+    const QString& errorString() const { return m_error; }
+
+private:
+    friend class Worksheet;
+    void fail(const QString& message);
+    bool streamsHealthy();
+    void closeBook();
+    lxw_format* dateFormat() const { return m_dateFormat; }
+    lxw_format* dateTimeFormat() const { return m_dateTimeFormat; }
+
+    QStringList m_names;
+    QString m_fileName;
+    QString m_tempName;
+    QString m_error;
+    lxw_workbook* m_book = nullptr;
+    lxw_format* m_dateFormat = nullptr;
+    lxw_format* m_dateTimeFormat = nullptr;
+    std::vector<std::unique_ptr<Worksheet>> m_sheets;
+};
+
+} // namespace platform
