@@ -1,13 +1,44 @@
 #pragma once
 
-#include <QDialog>
+#include "SearchDialogBase.h"
 
-/// Module-wide search dialog, created at load and released by LibExit. Its search behaviour
-/// comes with the search-dialog work; until then it is an empty window.
-class TF_PesquisaGlobal2 : public QDialog {
+class QPushButton;
+
+/// A search dialog of the same scheme as TF_PesquisaGlobal5 without an ordering argument,
+/// without ROWID handling and without the automatic choice of a single hit. Its comparison
+/// list starts with "Contendo".
+class TF_PesquisaGlobal2 : public SearchDialogBase {
     Q_OBJECT
 public:
     explicit TF_PesquisaGlobal2(QWidget* owner = nullptr);
+
+    QPushButton* B_Pesquisa = nullptr;
+
+    /// As TF_PesquisaGlobal5::Open without OrderField; DefaultOperator counts this dialog's
+    /// list (1 "Contendo", 2 "Iniciado", 3 "Finalizado", 4 "=" ...).
+    QVariant Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
+                  pgStyle Style);
+
+    void B_OKClick(QObject* Sender);
+    void B_CancelaClick(QObject* Sender);
+    /// Replaces the filter line and reopens; the list stays open whatever it holds.
+    void B_PesquisaClick(QObject* Sender);
+    void DBGrid1DblClick(QObject* Sender);
+    void DBGrid1TitleClick(int Column);
+    void DBGrid1KeyDown(QObject* Sender, int Key);
+    void Word_SearchKeyDown(QObject* Sender, int Key);
+    void FormShow(QObject* Sender);
+    void Pesquisar1Click(QObject* Sender);
+    void OK1Click(QObject* Sender);
+    void Cancela1Click(QObject* Sender);
+    void Localizar1Click(QObject* Sender);
+
+    static const QStringList comparisons;
+
+protected:
+    void wordSearchEnter() override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 extern TF_PesquisaGlobal2* F_PesquisaGlobal2;

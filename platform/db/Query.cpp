@@ -242,7 +242,20 @@ void Query::prepareAndRun(bool expectRows) {
     m_bof = true;
     m_hasRow = m_q->next();
     m_eof = !m_hasRow;
+    if (!m_hasRow)
+        throwIfFetchFailed();
     loadCurrent();
+}
+
+void Query::throwIfFetchFailed() {
+    // A row the driver could not read is a failure, not the end of the result: a streamed
+    // PostgreSQL result reports a server error only when that row is fetched.
+    const QSqlError e = m_q->lastError();
+    if (e.type() == QSqlError::NoError)
+        return;
+    const QString text = errorText(e);
+    close();
+    throw DbError(text);
 }
 
 void Query::open() {
@@ -297,6 +310,7 @@ bool Query::next() {
         loadCurrent();
         return true;
     }
+    throwIfFetchFailed();
     // Past the last row: the last row stays current.
     m_eof = true;
     if (!m_forwardOnly)

@@ -48,7 +48,8 @@ private:
 /// An SQL statement held as lines, with named parameters, run on a named Database.
 ///
 /// Navigation follows the classic dataset model: after open() the first row is current;
-/// next() past the last row sets eof() and keeps the last row current.
+/// next() past the last row sets eof() and keeps the last row current. A row the backend fails
+/// to deliver throws DbError and closes the query; it never reads as the end of the rows.
 class Query {
 public:
     /// Runs on the database registered under that name (case-insensitive lookup at open).
@@ -116,6 +117,7 @@ private:
     QSqlQuery runStatement(const TranslatedStatement& st, bool forwardOnly);
     void setParam(const QString& name, ParamType type, const QVariant& value);
     void loadCurrent();
+    void throwIfFetchFailed();
 
     QString m_dbName;
     QPointer<Database> m_db;

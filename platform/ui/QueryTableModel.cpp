@@ -1,5 +1,7 @@
 #include "QueryTableModel.h"
 
+#include "HandlerBoundary.h"
+
 #include "platform/db/Query.h"
 
 namespace platform {
@@ -101,25 +103,48 @@ bool QueryTableModel::canFetchMore(const QModelIndex& parent) const {
 void QueryTableModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid() || m_exhausted)
         return;
+    runHandler(this, [this] { fetchBatch(); });
+}
+
+void QueryTableModel::fetchBatch() {
+    if (m_exhausted)
+        return;
     // The query stands on the first row not read yet.
     QVector<QVector<Cell>> batch;
-    while (batch.size() < batchSize) {
-        QVector<Cell> row;
-        row.reserve(m_fieldIndex.size());
-        for (int fi : std::as_const(m_fieldIndex)) {
-            const Field f = m_query->field(fi);
-            row.append(Cell{f.displayText(), f.value()});
+    const auto append = [this, &batch] {
+        if (batch.isEmpty())
+            return;
+        const int first = static_cast<int>(m_rows.size());
+        beginInsertRows(QModelIndex(), first, first + static_cast<int>(batch.size()) - 1);
+        m_rows += batch;
+        endInsertRows();
+    };
+    try {
+        while (batch.size() < batchSize) {
+            QVector<Cell> row;
+            row.reserve(m_fieldIndex.size());
+            for (int fi : std::as_const(m_fieldIndex)) {
+                const Field f = m_query->field(fi);
+                row.append(Cell{f.displayText(), f.value()});
+            }
+            batch.append(row);
+            if (!m_query->next()) {
+                m_exhausted = true;
+                break;
+            }
         }
-        batch.append(row);
-        if (!m_query->next()) {
-            m_exhausted = true;
-            break;
-        }
+    } catch (...) {
+        // The rows before the failing one are real; nothing after it is read again.
+        m_exhausted = true;
+        append();
+        throw;
     }
-    const int first = static_cast<int>(m_rows.size());
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(batch.size()) - 1);
-    m_rows += batch;
-    endInsertRows();
+    append();
+}
+
+void QueryTableModel::fetchAll() {
+    while (!m_exhausted)
+        fetchBatch();
 }
 
 } // namespace platform

@@ -10,7 +10,9 @@ namespace platform {
 class Query;
 
 /// A read-only grid model over an open Query. Rows are read as the view asks for them, in
-/// batches, and kept; refresh() starts over after the query was reopened or re-sorted.
+/// batches, and kept; refresh() starts over after the query was reopened or re-sorted. A row the
+/// database fails to deliver is an error (through the handler boundary when the view asked for
+/// it), never the end of the rows; the model then stops reading.
 ///
 /// Columns are either every field of the query (captions: the display labels) or the chosen
 /// fields in the chosen order. Header captions are centred; values show as Field::displayText().
@@ -40,7 +42,15 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
+    /// For the view: reads the next batch behind the handler boundary.
     void fetchMore(const QModelIndex& parent) override;
+    /// Reads the next batch now; throws (DbError) when a row cannot be read, keeping the rows
+    /// read before it. Does nothing once every row is read.
+    void fetchBatch();
+    /// Reads every remaining row (throws as fetchBatch()).
+    void fetchAll();
+    /// True once the rows end or a read failed.
+    bool allFetched() const { return m_exhausted; }
 
     /// Rows read per fetch.
     static constexpr int batchSize = 256;

@@ -1,0 +1,220 @@
+#include "SearchDialogBase.h"
+
+#include "SearchPredicate.h"
+
+#include "framework/ToolBarStrip.h"
+#include "platform/db/Query.h"
+#include "platform/ui/HandlerBoundary.h"
+#include "platform/ui/QueryTableModel.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <stdexcept>
+
+SearchDialogBase::SearchDialogBase(QWidget* owner)
+    : QDialog(owner), Query(std::make_unique<platform::Query>(QStringLiteral("Data_Base"))) {
+    Query->setForwardOnly(true);
+
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setShowGrid(true);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(18);
+    DBGrid1->verticalHeader()->setFixedWidth(12);
+    DBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    QHeaderView* titles = DBGrid1->horizontalHeader();
+    titles->setSectionsClickable(true);
+    titles->setHighlightSections(false);
+    titles->setSectionResizeMode(QHeaderView::Interactive);
+    QFont bold = titles->font();
+    bold.setBold(true);
+    titles->setFont(bold);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    ComboBox1 = new QComboBox(Panel1);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox2 = new QComboBox(Panel1);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    Word_Search = new QLineEdit(Panel1);
+    Word_Search->setObjectName(QStringLiteral("Word_Search"));
+    RadioMaiuscula = new QRadioButton(QStringLiteral("&Maiúsculas"), Panel1);
+    RadioMaiuscula->setObjectName(QStringLiteral("RadioMaiuscula"));
+    RadioMaiuscula->setChecked(true);
+    RadioMinuscula = new QRadioButton(QStringLiteral("Mi&núsculas"), Panel1);
+    RadioMinuscula->setObjectName(QStringLiteral("RadioMinuscula"));
+    RadioIdentico = new QRadioButton(QStringLiteral("&Idêntico"), Panel1);
+    RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
+    for (QRadioButton* r : {RadioMaiuscula, RadioMinuscula, RadioIdentico}) {
+        QFont f = r->font();
+        f.setBold(true);
+        r->setFont(f);
+    }
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+}
+
+SearchDialogBase::~SearchDialogBase() {
+    // The grid reads from the query: detach it before the query goes.
+    DBGrid1->setModel(nullptr);
+    Query.reset();
+}
+
+void SearchDialogBase::setGridModel(platform::QueryTableModel* model) {
+    m_model = model;
+    m_model->setParent(this);
+    DBGrid1->setModel(m_model);
+}
+
+void SearchDialogBase::setComparisons(const QStringList& items) {
+    ComboBox2->clear();
+    ComboBox2->addItems(items);
+}
+
+void SearchDialogBase::wireKeysAndMenus() {
+    Word_Search->installEventFilter(this);
+    Word_Search->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Word_Search, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu2->popup(Word_Search->mapToGlobal(at)); });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(mapToGlobal(at)); });
+    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at)); });
+    // The form's menu keys work wherever the focus is; Localizar1 only shows its key, which
+    // Word_Search handles itself.
+    for (QAction* a : PopupMenu1->actions()) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+    for (QAction* a : PopupMenu2->actions())
+        a->setShortcutContext(Qt::WidgetShortcut);
+}
+
+bool SearchDialogBase::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Word_Search &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                wordSearchEnter();
+            return event->type() == QEvent::KeyPress;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QString SearchDialogBase::Predicado(const QString& operador, const QString& valor) {
+    const SearchPredicate p = SearchPredicate::build(operador, valor);
+    if (p.value.isNull())
+        Query->setNull(SearchPredicate::paramName, platform::ParamType::Text);
+    else
+        Query->setText(SearchPredicate::paramName, p.value.toString());
+    return p.text;
+}
+
+SearchStatement::CaseMode SearchDialogBase::caseMode() const {
+    if (RadioMaiuscula->isChecked())
+        return SearchStatement::CaseMode::Upper;
+    if (RadioMinuscula->isChecked())
+        return SearchStatement::CaseMode::Lower;
+    return SearchStatement::CaseMode::AsTyped;
+}
+
+void SearchDialogBase::replaceFilter() {
+    const SearchStatement::CaseMode mode = caseMode();
+    const QString filter =
+        QStringLiteral("WHERE ") +
+        SearchStatement::columnExpression(ComboBox1->currentText(), mode) + QLatin1Char(' ') +
+        Predicado(ComboBox2->currentText(), SearchStatement::caseValue(Word_Search->text(), mode));
+    const QStringList lines = SearchStatement::withFilter(Query->sql(), filter);
+    closeQuery();
+    Query->setSql(lines);
+}
+
+void SearchDialogBase::closeQuery() {
+    Query->close();
+    m_model->refresh();
+}
+
+void SearchDialogBase::openQuery() {
+    closeQuery();
+    try {
+        Query->open();
+        m_model->refresh();
+        m_model->fetchBatch();
+    } catch (...) {
+        closeQuery();
+        throw;
+    }
+    setCurrentRow(0);
+    afterOpen();
+}
+
+int SearchDialogBase::rowsRead() const {
+    return m_model->rowCount();
+}
+
+void SearchDialogBase::setCurrentRow(int row) {
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    DBGrid1->setCurrentIndex(m_model->index(row, 0));
+}
+
+QVariant SearchDialogBase::currentValue(int column) const {
+    if (column < 0 || column >= m_model->columnCount())
+        throw std::out_of_range("Search result has no column " + std::to_string(column + 1));
+    if (m_model->rowCount() == 0)
+        return {};
+    int row = DBGrid1->currentIndex().row();
+    if (row < 0)
+        row = 0;
+    return m_model->data(m_model->index(row, column), Qt::EditRole);
+}
+
+void SearchDialogBase::buildToolBar() {
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
+    styleToolBarStrip(ToolBar1);
+    B_OK = addSpeedButton(ToolBar1, QStringLiteral("B_OK"), QStringLiteral("&OK"), QString(), false,
+                          style()->standardIcon(QStyle::SP_DialogOkButton));
+    B_Cancela =
+        addSpeedButton(ToolBar1, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QString(),
+                       false, style()->standardIcon(QStyle::SP_DialogCancelButton));
+}
+
+void SearchDialogBase::setToolButtonVisible(QToolButton* button, bool visible) {
+    for (QAction* a : ToolBar1->actions()) {
+        if (ToolBar1->widgetForAction(a) == button)
+            a->setVisible(visible);
+    }
+}
+
+QAction* SearchDialogBase::addMenuAction(QMenu* menu, const QString& name, const QString& caption,
+                                         const QList<QKeySequence>& keys,
+                                         std::function<void()> handler) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(name);
+    a->setShortcuts(keys);
+    platform::connectHandler(a, &QAction::triggered, this, std::move(handler));
+    return a;
+}

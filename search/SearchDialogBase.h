@@ -1,0 +1,110 @@
+#pragma once
+
+#include "SearchStatement.h"
+#include "pgStyle.h"
+
+#include <QDialog>
+#include <QKeySequence>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QRadioButton;
+class QTableView;
+class QToolBar;
+class QToolButton;
+
+namespace platform {
+class Query;
+class QueryTableModel;
+} // namespace platform
+
+/// What the search dialogs share: a query on "Data_Base" shown in a grid that reads rows as it
+/// scrolls, the word-search controls (column, comparison, word, case buttons), the tool
+/// buttons, the two context menus and the keys. The dialogs lay these out themselves.
+///
+/// The query reads forward only: the grid keeps the rows it has read, so a search over a big
+/// table costs the rows on screen, not the table.
+class SearchDialogBase : public QDialog {
+    Q_OBJECT
+public:
+    explicit SearchDialogBase(QWidget* owner = nullptr);
+    ~SearchDialogBase() override;
+
+    /// Style of the running call: 1 with the word-search panel, 0 without.
+    int Tag = 0;
+
+    std::unique_ptr<platform::Query> Query;
+    QTableView* DBGrid1 = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QWidget* Panel1 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QComboBox* ComboBox2 = nullptr;
+    QLineEdit* Word_Search = nullptr;
+    QRadioButton* RadioMaiuscula = nullptr;
+    QRadioButton* RadioMinuscula = nullptr;
+    QRadioButton* RadioIdentico = nullptr;
+    QToolButton* B_OK = nullptr;
+    QToolButton* B_Cancela = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* Pesquisar1 = nullptr;
+    QAction* OK1 = nullptr;
+    QAction* Cancela1 = nullptr;
+    QMenu* PopupMenu2 = nullptr;
+    QAction* Localizar1 = nullptr;
+
+    /// The predicate that follows the column expression in the filter line for the comparison
+    /// item operador, with valor bound to the query as its parameter (never spliced into the
+    /// text). See SearchPredicate::build().
+    QString Predicado(const QString& operador, const QString& valor);
+
+    /// The grid's model; rows read so far.
+    platform::QueryTableModel* model() const { return m_model; }
+    /// Rows read so far (at least two whenever the result has two or more).
+    int rowsRead() const;
+
+protected:
+    /// Puts model under the grid (the dialog owns it).
+    void setGridModel(platform::QueryTableModel* model);
+    /// Adds the comparison items in the dialog's order.
+    void setComparisons(const QStringList& items);
+
+    /// The case mode of the checked case button.
+    SearchStatement::CaseMode caseMode() const;
+    /// Steps of a search up to the changed statement: the filter line of the chosen column,
+    /// case mode and comparison replaces the previous one. The query is closed, the grid empty.
+    void replaceFilter();
+    /// Opens the query, shows its first rows with the grid cursor on the first row and runs
+    /// afterOpen(). A failure leaves the grid empty and propagates.
+    void openQuery();
+    /// Closes the query and empties the grid.
+    void closeQuery();
+    /// Value of a result column on the row under the grid cursor; Null when the grid is empty.
+    /// Throws std::out_of_range for a column the result does not have.
+    QVariant currentValue(int column) const;
+    /// Moves the grid cursor to a row.
+    void setCurrentRow(int row);
+
+    virtual void afterOpen() {}
+    /// Key code 13 in Word_Search; the keys reach it before any shortcut of the form.
+    virtual void wordSearchEnter() = 0;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    /// Word_Search, its context menu and the shortcuts of both menus.
+    void wireKeysAndMenus();
+    /// The white tool bar at the top with B_OK and B_Cancela.
+    void buildToolBar();
+    /// Shows or hides a button of ToolBar1 (the bar shows its actions, not the widgets).
+    void setToolButtonVisible(QToolButton* button, bool visible);
+    /// An action of a context menu: caption, keys, and the handler behind the boundary.
+    QAction* addMenuAction(QMenu* menu, const QString& name, const QString& caption,
+                           const QList<QKeySequence>& keys, std::function<void()> handler);
+
+private:
+    platform::QueryTableModel* m_model = nullptr;
+};
