@@ -14,9 +14,19 @@ namespace platform {
 
 namespace {
 
-QString errorText(const QSqlError& e) {
+// A driver that lost its connection may report an error without any text; the error window
+// must never come up blank.
+QString errorText(const QSqlError& e, const QSqlDriver* driver = nullptr) {
     const QString db = e.databaseText().trimmed();
-    return db.isEmpty() ? e.text().trimmed() : db;
+    if (!db.isEmpty())
+        return db;
+    const QString text = e.text().trimmed();
+    if (!text.isEmpty())
+        return text;
+    if (driver && !driver->isOpen())
+        return QStringLiteral("The connection to the database was lost");
+    return QStringLiteral("The database reported an error without a message "
+                          "(the connection may have been lost)");
 }
 
 // SQLite keeps dates as ISO text; recognise them so they show and sort like dates.
@@ -195,7 +205,7 @@ QSqlQuery Query::runStatement(const TranslatedStatement& st, bool forwardOnly) {
     q.setForwardOnly(forwardOnly);
     q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (!q.prepare(st.sql))
-        throw DbError(errorText(q.lastError()));
+        throw DbError(errorText(q.lastError(), q.driver()));
     for (int i = 0; i < st.paramOrder.size(); ++i) {
         const QString& name = st.paramOrder.at(i);
         const auto lit = st.literalValues.constFind(name);
@@ -212,7 +222,7 @@ QSqlQuery Query::runStatement(const TranslatedStatement& st, bool forwardOnly) {
         q.bindValue(i, bindValue(found->type, found->value, dialect));
     }
     if (!q.exec())
-        throw DbError(errorText(q.lastError()));
+        throw DbError(errorText(q.lastError(), q.driver()));
     return q;
 }
 
@@ -241,21 +251,20 @@ void Query::prepareAndRun(bool expectRows) {
     m_record = m_q->record();
     m_bof = true;
     m_hasRow = m_q->next();
-    m_eof = !m_hasRow;
     if (!m_hasRow)
-        throwIfFetchFailed();
+        raiseFetchError();
+    m_eof = !m_hasRow;
     loadCurrent();
 }
 
-void Query::throwIfFetchFailed() {
-    // A row the driver could not read is a failure, not the end of the result: a streamed
-    // PostgreSQL result reports a server error only when that row is fetched.
-    const QSqlError e = m_q->lastError();
-    if (e.type() == QSqlError::NoError)
+void Query::raiseFetchError() {
+    // A fetch that failed is not the end of the rows: a report read this far would otherwise
+    // pass for complete.
+    if (!m_q || !m_q->lastError().isValid())
         return;
-    const QString text = errorText(e);
+    const QString message = errorText(m_q->lastError(), m_q->driver());
     close();
-    throw DbError(text);
+    throw DbError(message);
 }
 
 void Query::open() {
@@ -296,6 +305,8 @@ bool Query::first() {
         return m_hasRow;
     }
     m_hasRow = m_q->first();
+    if (!m_hasRow)
+        raiseFetchError();
     m_bof = true;
     m_eof = !m_hasRow;
     loadCurrent();
@@ -310,7 +321,7 @@ bool Query::next() {
         loadCurrent();
         return true;
     }
-    throwIfFetchFailed();
+    raiseFetchError();
     // Past the last row: the last row stays current.
     m_eof = true;
     if (!m_forwardOnly)
@@ -330,6 +341,7 @@ bool Query::prior() {
         loadCurrent();
         return true;
     }
+    raiseFetchError();
     m_bof = true;
     m_q->first();
     return false;
@@ -342,7 +354,8 @@ bool Query::last() {
         throw DbError(QStringLiteral("Operation not allowed on a forward-only query"));
     if (!m_hasRow)
         return false;
-    m_q->last();
+    if (!m_q->last())
+        raiseFetchError();
     m_eof = true;
     m_bof = m_q->at() == 0;
     loadCurrent();

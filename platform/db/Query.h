@@ -81,6 +81,8 @@ public:
     void close();
     bool active() const { return m_active; }
 
+    /// Navigation throws DbError when the driver fails to fetch a row (a dropped connection,
+    /// an error raised while the rows are produced): a failure never passes for the end.
     bool first();
     bool next();
     bool prior();
@@ -117,7 +119,8 @@ private:
     QSqlQuery runStatement(const TranslatedStatement& st, bool forwardOnly);
     void setParam(const QString& name, ParamType type, const QVariant& value);
     void loadCurrent();
-    void throwIfFetchFailed();
+    /// Closes the query and throws DbError when the last fetch failed (rather than ended).
+    void raiseFetchError();
 
     QString m_dbName;
     QPointer<Database> m_db;
