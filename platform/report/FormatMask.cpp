@@ -266,6 +266,7 @@ QString FormatMask::formatDateTime(const QString& mask, const QDateTime& value) 
     const QLocale pt(QLocale::Portuguese, QLocale::Brazil);
     QString out;
     bool afterHour = false;
+    const bool twelveHour = mask.contains(QLatin1String("am/pm"), Qt::CaseInsensitive);
     for (qsizetype i = 0; i < mask.size();) {
         const QChar c = mask.at(i);
         const QChar lc = c.toLower();
@@ -307,7 +308,10 @@ QString FormatMask::formatDateTime(const QString& mask, const QDateTime& value) 
             out += len <= 2 ? num(date.year() % 100, 2) : num(date.year(), 4);
             afterHour = false;
         } else if (lc == QLatin1Char('h')) {
-            out += num(time.hour(), std::min(len, 2));
+            int hour = time.hour();
+            if (twelveHour)
+                hour = hour % 12 == 0 ? 12 : hour % 12;
+            out += num(hour, std::min(len, 2));
             afterHour = true;
         } else if (lc == QLatin1Char('n')) {
             out += num(time.minute(), std::min(len, 2));

@@ -60,6 +60,15 @@ bool PageViewer::generating() const {
     return m_generator != nullptr;
 }
 
+void PageViewer::stopGeneration() {
+    if (!m_generator)
+        return;
+    m_generator.reset();
+    if (m_report)
+        emit m_report->generationFinished(int(m_pages.size()));
+    setStatus(QStringLiteral("Página %1 de %2").arg(m_current).arg(m_pages.size()));
+}
+
 void PageViewer::printToScreen() {
     if (!m_report)
         throw ReportError(QStringLiteral("Nenhum relatório ligado ao visualizador."));

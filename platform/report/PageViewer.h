@@ -35,6 +35,8 @@ public:
     void printToScreen();
     /// Generation under way (pages are still being laid out).
     bool generating() const;
+    /// Stops a generation under way; the pages laid out so far stay.
+    void stopGeneration();
 
     void firstPage();
     void priorPage();

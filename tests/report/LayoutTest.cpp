@@ -1,0 +1,258 @@
+// Pagination as data: the laid-out pages of a small grouped report, compared as readable text
+// with golden files, and the layouts the engine must refuse.
+#include "ReportTestSupport.h"
+
+#include "platform/db/DbError.h"
+#include "platform/report/ReportError.h"
+#include "platform/report/ReportGenerator.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using platform::Report;
+using platform::ReportError;
+using platform::ReportGenerator;
+using platform::ReportPage;
+
+namespace {
+
+QList<ReportPage> generateAll(Report& r) {
+    QList<ReportPage> pages;
+    ReportGenerator gen(r);
+    ReportPage p;
+    while (gen.nextPage(p))
+        pages.append(p);
+    return pages;
+}
+
+QString toText(const QList<ReportPage>& pages) {
+    QString out;
+    for (const ReportPage& p : pages)
+        out += p.toText();
+    return out;
+}
+
+/// Compares with golden/<name>.txt; VELTA_UPDATE_GOLDEN=1 rewrites the file instead.
+void expectGolden(const QString& name, const QString& actual) {
+    const QString path =
+        QStringLiteral(VELTA_REPORT_GOLDEN_DIR "/") + name + QStringLiteral(".txt");
+    if (qEnvironmentVariableIsSet("VELTA_UPDATE_GOLDEN")) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(actual.toUtf8());
+        return;
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QString expected = QString::fromUtf8(f.readAll());
+    EXPECT_EQ(actual.toStdString(), expected.toStdString());
+}
+
+QStringList textsOf(const ReportPage& page) {
+    QStringList out;
+    for (const auto& it : page.items)
+        if (it.kind == platform::PageItem::Kind::Text)
+            out << it.text;
+    return out;
+}
+
+class LayoutTest : public ::testing::TestWithParam<hostdb::Backend> {
+protected:
+    void SetUp() override {
+        VELTA_SKIP_IF_NO_BACKEND(GetParam());
+        m_data = std::make_unique<reporttest::SampleData>(GetParam());
+    }
+    void TearDown() override {
+        m_query.reset();
+        m_data.reset();
+    }
+    Report& sampleReport(const QList<reporttest::Item>& items) {
+        m_data->insert(items);
+        m_query = m_data->openItems();
+        reporttest::buildSampleReport(m_report);
+        m_report.setDataSet(m_query.get());
+        return m_report;
+    }
+
+    reporttest::ScopedFormat m_format;
+    std::unique_ptr<reporttest::SampleData> m_data;
+    std::unique_ptr<platform::Query> m_query;
+    Report m_report;
+};
+
+TEST_P(LayoutTest, GroupedReportMatchesGolden) {
+    const QList<ReportPage> pages = generateAll(sampleReport(reporttest::sampleItems()));
+    expectGolden(QStringLiteral("grouped"), toText(pages));
+}
+
+TEST_P(LayoutTest, SumsPerGroupAndTotal) {
+    const QList<ReportPage> pages = generateAll(sampleReport(reporttest::sampleItems()));
+    QStringList all;
+    for (const auto& p : pages)
+        all += textsOf(p);
+    // ALFA 01/12: 1,5 + 2,25; ALFA 02/12: -0,5; ALFA: 3,25; BETA: 1000 + 16 x 1; all: 1019,25.
+    const QStringList sums = {QStringLiteral("3,8"),       QStringLiteral("-0,5"),
+                              QStringLiteral("3,250"),     QStringLiteral("1.016,0"),
+                              QStringLiteral("1.016,000"), QStringLiteral("1.019,25")};
+    qsizetype from = 0;
+    for (const QString& s : sums) {
+        const qsizetype at = all.indexOf(s, from);
+        EXPECT_GE(at, 0) << "sum " << s.toStdString() << " missing or out of order";
+        from = at < 0 ? from : at + 1;
+    }
+    // Detail values carry their own mask: the negative quantity in parentheses.
+    EXPECT_TRUE(all.contains(QStringLiteral("(0,50)")));
+}
+
+TEST_P(LayoutTest, ContinuedGroupReprintsItsHeaderAndPagesAreNumbered) {
+    const QList<ReportPage> pages = generateAll(sampleReport(reporttest::sampleItems()));
+    ASSERT_GE(pages.size(), 2);
+    for (int i = 0; i < pages.size(); ++i) {
+        EXPECT_EQ(pages[i].pageNumber, i + 1);
+        const QStringList texts = textsOf(pages[i]);
+        EXPECT_EQ(texts.last(), QString::number(i + 1)) << "page footer of page " << i + 1;
+        EXPECT_TRUE(texts.contains(QStringLiteral("15/12/2026 09:41:07")));
+    }
+    // The last page continues BETA's break text: its header comes again, right under the page
+    // header, and BETA's company header (not reprinted) does not.
+    const QStringList last = textsOf(pages.last());
+    ASSERT_GE(last.size(), 2);
+    EXPECT_EQ(last.at(1), QStringLiteral("Data: 01/12/2026"));
+    EXPECT_FALSE(last.contains(QStringLiteral("Empresa:")));
+}
+
+TEST_P(LayoutTest, MultiLineDetailStretchesTheBand) {
+    const QList<ReportPage> pages = generateAll(sampleReport(reporttest::sampleItems()));
+    // "Linha um\n\nLinha três": three lines, the empty one kept, one line height apart; the
+    // next detail line starts below the third.
+    const ReportPage* page = nullptr;
+    qsizetype first = -1;
+    for (const auto& p : pages) {
+        for (qsizetype i = 0; i < p.items.size(); ++i)
+            if (p.items[i].text == QLatin1String("Linha um")) {
+                page = &p;
+                first = i;
+            }
+    }
+    ASSERT_NE(page, nullptr);
+    const auto& one = page->items[first];
+    const auto& blank = page->items[first + 1];
+    const auto& three = page->items[first + 2];
+    EXPECT_EQ(blank.text, QString());
+    EXPECT_EQ(three.text, QStringLiteral("Linha três"));
+    EXPECT_NEAR(three.rect.top() - one.rect.top(), 2 * one.rect.height(), 1e-9);
+    double nextTop = -1;
+    for (qsizetype i = first; i < page->items.size(); ++i)
+        if (page->items[i].text == QLatin1String("5")) {
+            nextTop = page->items[i].rect.top();
+            break;
+        }
+    EXPECT_GE(nextTop, three.rect.bottom() - 1e-9);
+}
+
+TEST_P(LayoutTest, EmptyDataSetMatchesGolden) {
+    const QList<ReportPage> pages = generateAll(sampleReport({}));
+    ASSERT_EQ(pages.size(), 1);
+    const QStringList texts = textsOf(pages.first());
+    EXPECT_TRUE(texts.contains(QStringLiteral("TOTAL")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("0,00")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Empresa:")));
+    expectGolden(QStringLiteral("empty"), toText(pages));
+}
+
+TEST_P(LayoutTest, BeforePrintFillsLabelsBeforeTheFirstPage) {
+    Report& r = sampleReport(reporttest::sampleItems());
+    int calls = 0;
+    r.setBeforePrint([&] {
+        ++calls;
+        r.findElement(QStringLiteral("titulo"))->setText(QStringLiteral("Título do dia"));
+    });
+    const QList<ReportPage> pages = generateAll(r);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(textsOf(pages.first()).first(), QStringLiteral("Título do dia"));
+}
+
+TEST_P(LayoutTest, BandTallerThanThePageIsAnError) {
+    Report& r = sampleReport(reporttest::sampleItems());
+    r.detail()->setHeight(80);
+    try {
+        generateAll(r);
+        FAIL() << "no error";
+    } catch (const ReportError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("detalhe"))) << e.message().toStdString();
+    }
+}
+
+TEST_P(LayoutTest, StretchedTextTallerThanThePageIsAnError) {
+    Report& r = sampleReport({{"1 - ALFA", "Q", 1, "", 1}});
+    QString tall;
+    for (int i = 0; i < 40; ++i)
+        tall += QStringLiteral("linha\n");
+    m_data->exec(QStringLiteral("UPDATE rpt_item SET descricao = '") + tall + QStringLiteral("'"));
+    m_query = m_data->openItems();
+    r.setDataSet(m_query.get());
+    EXPECT_THROW(generateAll(r), ReportError);
+}
+
+TEST_P(LayoutTest, ReprintedHeadersThatLeaveNoRoomAreAnError) {
+    Report& r = sampleReport(reporttest::sampleItems());
+    // 56 mm of reprinted header above each continued page leaves less than a detail line.
+    auto* quebra = r.groups().at(1);
+    quebra->header()->setHeight(56);
+    r.detail()->setHeight(12);
+    EXPECT_THROW(generateAll(r), ReportError);
+}
+
+TEST_P(LayoutTest, ClosedQueryIsAnError) {
+    Report& r = sampleReport(reporttest::sampleItems());
+    m_query->close();
+    EXPECT_THROW(generateAll(r), ReportError);
+}
+
+TEST_P(LayoutTest, ForwardOnlyQueryReadBeforeIsRefusedNotPrintedShort) {
+    Report& r = sampleReport(reporttest::sampleItems());
+    generateAll(r);
+    EXPECT_THROW(generateAll(r), platform::DbError);
+}
+
+TEST_P(LayoutTest, ScrollableQueryPrintsFromItsFirstRowAgain) {
+    Report& r = sampleReport(reporttest::sampleItems());
+    m_query->close();
+    m_query->setForwardOnly(false);
+    m_query->open();
+    const QString once = toText(generateAll(r));
+    const QString twice = toText(generateAll(r));
+    EXPECT_EQ(once, twice);
+}
+
+TEST_P(LayoutTest, UnknownFieldIsAnError) {
+    Report& r = sampleReport(reporttest::sampleItems());
+    r.detail()->addDataText(QStringLiteral("x"), QStringLiteral("NAO_EXISTE"), QRectF(0, 0, 5, 0),
+                            platform::ReportFont());
+    EXPECT_THROW(generateAll(r), platform::DbError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LayoutTest, testsupport::allBackends(),
+                         testsupport::backendName);
+
+TEST(LayoutWithoutData, FixedBandsPrintOnce) {
+    reporttest::ScopedFormat format;
+    Report r;
+    r.pageHeader()->setHeight(10);
+    r.pageHeader()->addLabel(QStringLiteral("t"), QStringLiteral("Só cabeçalho"),
+                             QRectF(0, 0, 0, 0), platform::ReportFont::arial(9));
+    const QList<ReportPage> pages = generateAll(r);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(textsOf(pages.first()), QStringList{QStringLiteral("Só cabeçalho")});
+}
+
+TEST(LayoutWithoutData, HeaderAndFooterFillingThePageAreAnError) {
+    reporttest::ScopedFormat format;
+    Report r;
+    r.pageHeader()->setHeight(150);
+    r.pageFooter()->setHeight(150);
+    EXPECT_THROW(generateAll(r), ReportError);
+}
+
+} // namespace
