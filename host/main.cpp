@@ -3,6 +3,7 @@
 // the demo database.
 #include "HostWindow.h"
 #include "ModuleLoader.h"
+#include "ReportCommand.h"
 #include "SessionWriter.h"
 #include "SoapCommand.h"
 
@@ -68,6 +69,8 @@ bool batchRequested(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], "soap") == 0)
         return runSoapCommand(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "report") == 0)
+        return runReportCommand(argc, argv);
     // Batch work shows no window and must run where there is no display.
     if (batchRequested(argc, argv) && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,0 +1,72 @@
+// The batch export beside the host's three: the report without a display, to PDF or .xlsx.
+#include "reports/RDevolucaoLote.h"
+
+#include "platform/ui/ExceptionMessage.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+void copia(const QString& texto, char* destino, int tamanho) {
+    if (!destino || tamanho <= 0)
+        return;
+    const QByteArray b = texto.toUtf8();
+    const int n = qMin(int(b.size()), tamanho - 1);
+    std::memcpy(destino, b.constData(), size_t(n));
+    destino[n] = '\0';
+}
+
+} // namespace
+
+extern "C" {
+
+/// Progress callback: a line of text (UTF-8) for the user, and the caller's context.
+using VeltaProgresso = void (*)(void* contexto, const char* textoUtf8);
+
+/// Writes the report for a request of "name=value" lines (UTF-8; see RDevolucaoLote) after
+/// DBSync. Returns 0 on success; 2 for a request it refuses, 1 for any other failure, with the
+/// message in `erro` (UTF-8, cut to `tamanhoErro` bytes with its terminating zero).
+/// `tempos`, when given, receives query ms, layout ms, pages and rows.
+Q_DECL_EXPORT int Ex_RDevolucaoProdutoDestinoLote(const char* pedidoUtf8, VeltaProgresso progresso,
+                                                  void* contexto, char* erro, int tamanhoErro,
+                                                  qint64* tempos) {
+    copia(QString(), erro, tamanhoErro);
+    try {
+        const QStringList linhas =
+            QString::fromUtf8(pedidoUtf8 ? pedidoUtf8 : "").split(QLatin1Char('\n'));
+        std::optional<RDevolucaoLote> lote;
+        try {
+            lote.emplace(linhas);
+        } catch (const std::invalid_argument& e) {
+            copia(QString::fromUtf8(e.what()), erro, tamanhoErro);
+            return 2;
+        }
+        const RDevolucaoLote::Tempos t = lote->gera([&](const QString& texto) {
+            if (progresso)
+                progresso(contexto, texto.toUtf8().constData());
+        });
+        if (tempos) {
+            tempos[0] = t.consultaMs;
+            tempos[1] = t.layoutMs;
+            tempos[2] = t.paginas;
+            tempos[3] = t.linhas;
+        }
+        return 0;
+    } catch (const std::invalid_argument& e) {
+        copia(QString::fromUtf8(e.what()), erro, tamanhoErro);
+        return 2;
+    } catch (const std::exception& e) {
+        copia(platform::exceptionMessage(e), erro, tamanhoErro);
+        return 1;
+    } catch (...) {
+        copia(QStringLiteral("unknown failure"), erro, tamanhoErro);
+        return 1;
+    }
+}
+
+} // extern "C"

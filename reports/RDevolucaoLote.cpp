@@ -1,0 +1,242 @@
+#include "RDevolucaoLote.h"
+
+#include "RDevolucaoLayout.h"
+#include "RDevolucaoSql.h"
+
+#include "data/QueryHelpers.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/db/Query.h"
+#include "platform/report/PdfOutput.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportGenerator.h"
+#include "platform/xlsx/Workbook.h"
+#include "platform/xlsx/Worksheet.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QRegularExpression>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+using F = RDevolucaoFiltro;
+
+namespace {
+
+[[noreturn]] void recusa(const QString& texto) {
+    throw std::invalid_argument(texto.toStdString());
+}
+
+const QHash<QString, F>& nomesCodigos() {
+    static const QHash<QString, F> n{
+        {u"empresa"_s, F::Empresa}, {u"regiao"_s, F::RegiaoVenda},
+        {u"agente"_s, F::Agente},   {u"tipo_cliente"_s, F::TipoCliente},
+        {u"cliente"_s, F::Cliente}, {u"linha"_s, F::Linha},
+        {u"produto"_s, F::Produto}, {u"motivo"_s, F::Motivo},
+        {u"destino"_s, F::Destino},
+    };
+    return n;
+}
+
+QDate leData(const QString& nome, const QString& valor) {
+    static const QRegularExpression forma(u"^\\d{2}/\\d{2}/\\d{4}$"_s);
+    const QDate d = QDate::fromString(valor, u"dd/MM/yyyy"_s);
+    if (!forma.match(valor).hasMatch() || !d.isValid())
+        recusa(u"%1: \"%2\" is not a date (DD/MM/YYYY)"_s.arg(nome, valor));
+    return d;
+}
+
+bool tipoNumerico(int id) {
+    switch (id) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// PostgreSQL hands numeric columns over as text; the column's declared type tells.
+bool numerico(const platform::Field& f) {
+    return tipoNumerico(f.dataType().id()) || tipoNumerico(f.value().typeId());
+}
+
+QString textoData(const QDate& d) {
+    return d.toString(platform::FormatSettings::instance().shortDateFormat());
+}
+
+} // namespace
+
+RDevolucaoLote::RDevolucaoLote(const QStringList& pedido) {
+    QHash<QString, QString> valores;
+    for (const QString& linha : pedido) {
+        if (linha.trimmed().isEmpty())
+            continue;
+        const qsizetype eq = linha.indexOf(u'=');
+        if (eq <= 0)
+            recusa(u"malformed request line \"%1\""_s.arg(linha));
+        const QString nome = linha.left(eq).trimmed().toLower();
+        if (valores.contains(nome))
+            recusa(u"%1 given twice"_s.arg(nome));
+        valores.insert(nome, linha.mid(eq + 1));
+    }
+    for (auto it = valores.cbegin(); it != valores.cend(); ++it) {
+        const QString& nome = it.key();
+        const QString valor = it.value().trimmed();
+        if (nome == u"layout"_s) {
+            const QString v = valor.toUpper();
+            if (v != u"A"_s && v != u"S"_s)
+                recusa(u"unknown layout \"%1\" (A analytic, S synthetic)"_s.arg(valor));
+            m_pedido.analitico = v == u"A"_s;
+        } else if (nome == u"quebra"_s) {
+            const QString v = valor.toUpper();
+            if (v.size() != 1 || !u"DCMP"_s.contains(v))
+                recusa(u"unknown break \"%1\" (D, C, M or P)"_s.arg(valor));
+            m_pedido.quebra = v.at(0);
+        } else if (nome == u"de"_s) {
+            m_pedido.dataInicial = leData(nome, valor);
+        } else if (nome == u"ate"_s) {
+            m_pedido.dataFinal = leData(nome, valor);
+        } else if (nome == u"pdf"_s || nome == u"xlsx"_s) {
+            if (!m_arquivo.isEmpty())
+                recusa(u"give either pdf or xlsx, not both"_s);
+            if (valor.isEmpty())
+                recusa(u"%1: no file name"_s.arg(nome));
+            m_arquivo = it.value();
+            m_saida = nome == u"pdf"_s ? Saida::Pdf : Saida::Xlsx;
+        } else if (nomesCodigos().contains(nome)) {
+            static const QRegularExpression inteiro(u"^\\d{1,12}$"_s);
+            if (!inteiro.match(valor).hasMatch())
+                recusa(u"%1: \"%2\" is not a code (a whole number, 0 for all)"_s.arg(nome, valor));
+            m_pedido.setCodigo(nomesCodigos().value(nome), valor.toDouble());
+            m_empresaInformada = m_empresaInformada || nome == u"empresa"_s;
+        } else {
+            recusa(u"unknown request item \"%1\""_s.arg(nome));
+        }
+    }
+    for (const char16_t* obrigatorio : {u"layout", u"quebra", u"de", u"ate"})
+        if (!valores.contains(QString::fromUtf16(obrigatorio)))
+            recusa(u"%1 is missing"_s.arg(QString::fromUtf16(obrigatorio)));
+    if (m_arquivo.isEmpty())
+        recusa(u"no output file (pdf or xlsx)"_s);
+    if (m_pedido.dataFinal < m_pedido.dataInicial)
+        recusa(u"A Data Inicial deve ser menor ou igual a Data Final!"_s);
+}
+
+std::array<QString, 10> RDevolucaoLote::cabecalho() const {
+    using namespace RDevolucaoPedidos;
+    auto linha = [this](F f) {
+        const RDevolucaoFiltroDef& def = RDevolucaoFiltros::definicao(f);
+        const double v = m_pedido.codigo(f);
+        const QString codigo = RDevolucaoFiltros::numeroInteiro(v);
+        if (v == 0)
+            return linhaCabecalho(codigo, def.textoZero);
+        const QVariant d = BuscaValor(def.tabela, def.campo, def.chave, QString(), v);
+        // The window refuses these codes on leaving the field; here they refuse the report.
+        if (d.isNull() && !def.aviso.isEmpty())
+            recusa(def.aviso);
+        return linhaCabecalho(codigo, d.isNull() ? QString() : d.toString());
+    };
+    std::array<QString, 10> l;
+    l[0] = linha(F::Empresa);
+    l[1] = linhaPeriodo(textoData(m_pedido.dataInicial), textoData(m_pedido.dataFinal));
+    const F resto[] = {F::RegiaoVenda, F::Agente,  F::TipoCliente, F::Cliente,
+                       F::Linha,       F::Produto, F::Motivo,      F::Destino};
+    for (size_t i = 0; i < std::size(resto); ++i)
+        l[i + 2] = linha(resto[i]);
+    return l;
+}
+
+RDevolucaoLote::Tempos RDevolucaoLote::gera(const std::function<void(const QString&)>& progresso) {
+    // As the window opens: the company filter starts at the session's company.
+    if (!m_empresaInformada)
+        m_pedido.setCodigo(F::Empresa, EmpresaAtual().toDouble());
+    return m_saida == Saida::Pdf ? geraPdf(progresso) : geraXlsx(progresso);
+}
+
+RDevolucaoLote::Tempos
+RDevolucaoLote::geraPdf(const std::function<void(const QString&)>& progresso) {
+    Tempos t;
+    const std::array<QString, 10> linhas = cabecalho();
+    platform::Query query(u"Data_Base"_s);
+    query.setSql(m_pedido.analitico ? RDevolucaoSql::analitico() : RDevolucaoSql::sintetico());
+    query.setForwardOnly(true);
+    RDevolucaoLayout layout(m_pedido.analitico, &query);
+    layout.setCabecalho(linhas);
+
+    QElapsedTimer relogio;
+    relogio.start();
+    RDevolucaoPedidos::vincula(query, m_pedido);
+    query.open();
+    t.consultaMs = relogio.restart();
+
+    platform::PdfOutput pdf(m_arquivo, layout.report()->objectName());
+    platform::ReportGenerator gerador(*layout.report());
+    platform::ReportPage pagina;
+    while (gerador.nextPage(pagina)) {
+        pdf.addPage(pagina);
+        ++t.paginas;
+        if (progresso && t.paginas % 50 == 0)
+            progresso(u"page %1"_s.arg(t.paginas));
+    }
+    pdf.commit();
+    t.layoutMs = relogio.elapsed();
+    if (progresso)
+        progresso(u"%1 pages written to %2"_s.arg(t.paginas).arg(m_arquivo));
+    return t;
+}
+
+RDevolucaoLote::Tempos
+RDevolucaoLote::geraXlsx(const std::function<void(const QString&)>& progresso) {
+    Tempos t;
+    // The same refusals as the PDF: an unknown reason or destination is no report.
+    cabecalho();
+    platform::Query query(u"Data_Base"_s);
+    query.setSql(m_pedido.analitico ? RDevolucaoSql::analitico() : RDevolucaoSql::sintetico());
+    query.setForwardOnly(true);
+    QElapsedTimer relogio;
+    relogio.start();
+    RDevolucaoPedidos::vincula(query, m_pedido);
+    query.open();
+    t.consultaMs = relogio.restart();
+
+    platform::Workbook livro;
+    livro.setSheetName(0, u"Relatório"_s);
+    livro.setFileName(m_arquivo);
+    if (!livro.begin())
+        throw std::runtime_error(livro.errorString().toStdString());
+    platform::Worksheet* folha = livro.sheet(0);
+    const int colunas = query.fieldCount();
+    bool ok = true;
+    for (int c = 0; c < colunas; ++c)
+        ok = folha->writeText(0, c, query.field(c).displayLabel()) && ok;
+    int linha = 1;
+    for (; !query.eof(); query.next(), ++linha) {
+        for (int c = 0; c < colunas; ++c) {
+            const platform::Field f = query.field(c);
+            if (f.isNull())
+                continue;
+            if (f.fieldName().compare(u"DATA_MOVIMENTO"_s, Qt::CaseInsensitive) == 0)
+                ok = folha->writeDateTime(linha, c, f.asDateTime()) && ok;
+            else if (numerico(f))
+                ok = folha->writeNumber(linha, c, f.asFloat()) && ok;
+            else
+                ok = folha->writeText(linha, c, f.asString()) && ok;
+        }
+        if (progresso && linha % 20000 == 0)
+            progresso(u"%1 rows"_s.arg(linha));
+    }
+    t.linhas = linha - 1;
+    if (!ok || !livro.save()) {
+        const QString erro = livro.errorString();
+        livro.discard();
+        throw std::runtime_error(erro.toStdString());
+    }
+    t.layoutMs = relogio.elapsed();
+    if (progresso)
+        progresso(u"%1 rows written to %2"_s.arg(t.linhas).arg(m_arquivo));
+    return t;
+}

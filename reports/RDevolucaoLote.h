@@ -1,0 +1,53 @@
+#pragma once
+
+#include "RDevolucaoPedido.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+/// The report without a window: the same filters, statements and layouts as the report
+/// window, written to a PDF file (the chosen layout) or to an .xlsx file (the chosen query's
+/// rows). Runs on "Data_Base", which the host has handed over through DBSync.
+class RDevolucaoLote {
+public:
+    enum class Saida { Pdf, Xlsx };
+
+    /// Reads a request of "name=value" lines: layout (A|S), quebra (D|C|M|P), de and ate
+    /// (dd/mm/yyyy), the codes empresa, regiao, agente, tipo_cliente, cliente, linha, produto,
+    /// motivo, destino (whole numbers >= 0, default 0), and exactly one of pdf or xlsx (the
+    /// output file). Throws std::invalid_argument with a readable message for anything else:
+    /// an unknown name, a repeated one, an impossible date, a reversed period, a bad code.
+    RDevolucaoLote(const QStringList& pedido);
+
+    const RDevolucaoPedido& pedido() const { return m_pedido; }
+    Saida saida() const { return m_saida; }
+    const QString& arquivo() const { return m_arquivo; }
+
+    /// Time spent so far, for the batch command's figures (milliseconds).
+    struct Tempos {
+        qint64 consultaMs = 0; ///< binding, opening and reading rows (for PDF: first row)
+        qint64 layoutMs = 0;   ///< laying out and writing pages (PDF) or cells (xlsx)
+        int paginas = 0;
+        qint64 linhas = 0;
+    };
+
+    /// Produces the file. Without an empresa item the company is the session's, as the window
+    /// starts with. progress(text) is called now and then (every few pages or rows).
+    /// A code of the return reason or destination that does not exist is refused with the
+    /// window's own message; database, layout and file errors propagate as exceptions, and no
+    /// file is left under the output name then.
+    Tempos gera(const std::function<void(const QString&)>& progresso = {});
+
+    /// The ten header lines as the window writes them for these filters.
+    std::array<QString, 10> cabecalho() const;
+
+private:
+    Tempos geraPdf(const std::function<void(const QString&)>& progresso);
+    Tempos geraXlsx(const std::function<void(const QString&)>& progresso);
+
+    RDevolucaoPedido m_pedido;
+    Saida m_saida = Saida::Pdf;
+    QString m_arquivo;
+    bool m_empresaInformada = false;
+};
