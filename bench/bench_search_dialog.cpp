@@ -21,17 +21,15 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
+#include <malloc.h>
 #include <vector>
 
 namespace {
 
+// Heap in use (not the resident size, which freed memory reused from earlier runs hides).
 qint64 residentBytes() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = statm.readAll().split(' ');
-    return parts.value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
 }
 
 void exec(QSqlDatabase db, const QString& sql) {
@@ -73,6 +71,8 @@ struct Sample {
     double queryMs = 0;
     qint64 rssGrowth = 0;
     int rowsHeld = 0;
+    double closeMs = 0;
+    double inOpenStatementMs = 0;
     size_t checksum = 0;
 };
 
@@ -114,8 +114,17 @@ Sample openUntilPainted(TF_PesquisaGlobal5& form, const QString& sql) {
     watch.sample = &s;
     watch.rssBefore = residentBytes();
     form.DBGrid1->viewport()->installEventFilter(&watch);
+    // The statement's part of Open: until the grid holds its first rows.
+    double rowsReadyMs = -1;
+    const QMetaObject::Connection ready =
+        QObject::connect(form.model(), &QAbstractItemModel::rowsInserted, [&] {
+            if (rowsReadyMs < 0)
+                rowsReadyMs = double(clock.nsecsElapsed()) / 1e6;
+        });
     clock.start();
     form.Open(sql, 1, 2, 3, pgWordSearch, QString());
+    QObject::disconnect(ready);
+    s.inOpenStatementMs = rowsReadyMs;
     platform::Prompts::clearLog();
 
     // The statement alone: run and read the rows the grid shows first.
@@ -128,7 +137,10 @@ Sample openUntilPainted(TF_PesquisaGlobal5& form, const QString& sql) {
     for (int i = 1; i < platform::QueryTableModel::batchSize && q.next(); ++i)
         (void)q.field(1).asString();
     s.queryMs = double(qt.nsecsElapsed()) / 1e6;
+    QElapsedTimer closing;
+    closing.start();
     q.close();
+    s.closeMs = double(closing.nsecsElapsed()) / 1e6;
     return s;
 }
 
@@ -164,8 +176,8 @@ void bench(const hostdb::Location& where, int runs) {
             const Sample b = openUntilPainted(form, big);
             same = same && a.checksum == b.checksum && a.checksum != 0;
             ratio.push_back(b.openToPaintMs / a.openToPaintMs);
-            ratioWithoutQuery.push_back(std::max(0.0, b.openToPaintMs - b.queryMs) /
-                                        std::max(0.001, a.openToPaintMs - a.queryMs));
+            ratioWithoutQuery.push_back((b.openToPaintMs - b.inOpenStatementMs) /
+                                        (a.openToPaintMs - a.inOpenStatementMs));
             smallMs.push_back(a.openToPaintMs);
             bigMs.push_back(b.openToPaintMs);
             smallQ.push_back(a.queryMs);
@@ -176,10 +188,10 @@ void bench(const hostdb::Location& where, int runs) {
             bigRows = b.rowsHeld;
         }
         std::printf("  1,000 customers:   Open to first paint %.1f ms (statement %.1f ms), "
-                    "%d rows held, RSS growth %.0f KiB\n",
+                    "%d rows held, heap growth %.0f KiB\n",
                     median(smallMs), median(smallQ), smallRows, median(smallRss));
         std::printf("  200,000 customers: Open to first paint %.1f ms (statement %.1f ms), "
-                    "%d rows held, RSS growth %.0f KiB\n",
+                    "%d rows held, heap growth %.0f KiB\n",
                     median(bigMs), median(bigQ), bigRows, median(bigRss));
         std::printf("  ratio 200k/1k, median of %d pairs: %.2f (without the statement: %.2f); "
                     "same rows painted: %s\n",
