@@ -27,7 +27,7 @@
 namespace {
 
 // Heap in use (not the resident size, which freed memory reused from earlier runs hides).
-qint64 residentBytes() {
+qint64 heapInUse() {
     const struct mallinfo2 m = mallinfo2();
     return qint64(m.uordblks + m.hblkhd);
 }
@@ -90,7 +90,7 @@ Sample openUntilPainted(TF_PesquisaGlobal5& form, const QString& sql) {
             watched->removeEventFilter(this);
             QCoreApplication::sendEvent(watched, event);
             sample->openToPaintMs = double(clock->nsecsElapsed()) / 1e6;
-            sample->rssGrowth = residentBytes() - rssBefore;
+            sample->rssGrowth = heapInUse() - rssBefore;
             sample->rowsHeld = form->model()->rowCount();
             QTableView* grid = form->DBGrid1;
             const int first = grid->rowAt(0);
@@ -112,7 +112,7 @@ Sample openUntilPainted(TF_PesquisaGlobal5& form, const QString& sql) {
     watch.form = &form;
     watch.clock = &clock;
     watch.sample = &s;
-    watch.rssBefore = residentBytes();
+    watch.rssBefore = heapInUse();
     form.DBGrid1->viewport()->installEventFilter(&watch);
     // The statement's part of Open: until the grid holds its first rows.
     double rowsReadyMs = -1;
