@@ -483,8 +483,8 @@ TEST_P(Pesquisa5Test, TheGridReadsRowsAsItScrolls) {
 TEST_P(Pesquisa5Test, ARowTheDatabaseFailsToDeliverIsAnErrorNotTheEnd) {
     int rows = 0;
     bool all = true;
-    // Row 301 cannot be computed. A backend that reads ahead reports it when the statement
-    // runs, which fails Open; one that streams reports it when the grid reads that row.
+    // Row 301 cannot be computed. SQLite meets it when the grid reads that row; PostgreSQL
+    // may report it with the first rows, which fails Open. Either way it is an error.
     try {
         open(
             [&] {
@@ -497,14 +497,41 @@ TEST_P(Pesquisa5Test, ARowTheDatabaseFailsToDeliverIsAnErrorNotTheEnd) {
             },
             1, 1, 1, pgWordSearch, QString(),
             QStringLiteral("select n \"Número\", case when n > 300 then "
-                           "abs(-9223372036854775807 - 1) else n end \"Valor\" from "
-                           "velta_fin.tt_numeros order by n"));
+                           "abs(n - n - 9223372036854775807 - 1) else n end \"Valor\" from "
+                           "velta_fin.tt_numeros"));
     } catch (const platform::DbError& e) {
         errors << QString::fromUtf8(e.what());
     }
     EXPECT_EQ(errors.size(), 1) << "the failed read is an error";
+    if (GetParam() == hostdb::Backend::SQLite) {
+        EXPECT_GE(rows, platform::QueryTableModel::batchSize) << "the rows before it were shown";
+    }
     EXPECT_LE(rows, 300) << "no row after the failing one";
     EXPECT_TRUE(all) << "the model stops reading";
+}
+
+TEST_P(Pesquisa5Test, AnotherStatementOnTheConnectionMidwayIsAnErrorForTheGrid) {
+    int rows = 0;
+    open(
+        [&] {
+            // The host's connection runs something else while the grid has rows left to read.
+            QSqlQuery other(data->connection());
+            EXPECT_TRUE(other.exec(QStringLiteral("SELECT COUNT(*) FROM velta_fin.tt_pesquisa")));
+            while (other.next()) {
+            }
+            while (!form->model()->allFetched())
+                form->model()->fetchMore({});
+            rows = form->model()->rowCount();
+            form->B_Cancela->click();
+        },
+        1, 1, 1, pgWordSearch, QString(),
+        QStringLiteral("select n \"Número\" from velta_fin.tt_numeros"));
+    // SQLite reads on; a streamed PostgreSQL result is cut off, which must not pass for its end.
+    if (rows != 600) {
+        EXPECT_EQ(errors.size(), 1) << "a shorter list is reported, never taken as complete";
+    } else {
+        EXPECT_TRUE(errors.isEmpty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Pesquisa5Test, testsupport::allBackends(),
