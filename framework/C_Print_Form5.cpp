@@ -2,6 +2,7 @@
 
 #include "ExportedFileOpener.h"
 #include "ToolBarStrip.h"
+#include "U_Preview.h"
 #include "U_RelatorioExportar.h"
 
 #include "data/DataModule_Library.h"
@@ -393,6 +394,18 @@ void TF_Print_Form5::showEvent(QShowEvent* event) {
 }
 
 // ---- exports ---------------------------------------------------------------------------------
+
+void TF_Print_Form5::Preview(QObject*, platform::Report* Report) {
+    if (!Report)
+        falha(QStringLiteral("No report to preview"));
+    TF_Preview* preview = platform::Application::instance().createForm<TF_Preview>();
+    F_Preview = preview;
+    struct Liberar {
+        TF_Preview* preview;
+        ~Liberar() { platform::Application::instance().release(preview); }
+    } liberar{preview};
+    preview->Execute(Report);
+}
 
 void TF_Print_Form5::exportar_relatorio(platform::Query* Q_Registro, platform::Report* ppRelatorio,
                                         int NumeroTotalColunas) {
