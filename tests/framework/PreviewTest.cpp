@@ -1,0 +1,247 @@
+// The preview window: generation once per showing on the page box's focus entry, the page box,
+// its key table, the zoom list and the context menu's shortcuts, on both backends.
+#include "FrameworkTestSupport.h"
+
+#include "framework/NumEdit.h"
+#include "framework/U_Preview.h"
+#include "platform/report/PageViewer.h"
+#include "platform/report/Report.h"
+#include "tests/report/ReportTestSupport.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QScrollBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using frameworktest::ScopedUiState;
+using platform::Application;
+using platform::PageViewer;
+using platform::Prompts;
+
+namespace {
+
+class PreviewTest : public ::testing::TestWithParam<hostdb::Backend> {
+protected:
+    void SetUp() override {
+        VELTA_SKIP_IF_NO_BACKEND(GetParam());
+        m_ui = std::make_unique<ScopedUiState>();
+        m_data = std::make_unique<reporttest::SampleData>(GetParam());
+        m_data->insert(reporttest::sampleItems());
+        m_query = m_data->openItems();
+        reporttest::buildSampleReport(m_report);
+        m_report.setDataSet(m_query.get());
+        m_report.setBeforePrint([this] { ++m_generations; });
+        Application::instance().setExceptionHandler(
+            [this](QObject*, const std::exception& e) { m_errors << QString::fromUtf8(e.what()); });
+        m_form = Application::instance().createForm<TF_Preview>();
+        F_Preview = m_form;
+    }
+    void TearDown() override {
+        if (m_form)
+            Application::instance().destroyForm(m_form);
+        m_query.reset();
+        m_data.reset();
+        m_ui.reset();
+    }
+
+    /// Shows the window modally; `inside` runs while it is up; then it is closed if still open.
+    void execute(const std::function<void(TF_Preview&)>& inside) {
+        Prompts::setModalHook([&](QDialog*) {
+            m_generationsAtShow = m_generations;
+            inside(*m_form);
+        });
+        m_form->Execute(&m_report);
+    }
+
+    static void key(TF_Preview& f, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(f.focusWidget() ? f.focusWidget() : static_cast<QWidget*>(&f), k, mods);
+    }
+
+    reporttest::ScopedFormat m_format;
+    std::unique_ptr<ScopedUiState> m_ui;
+    std::unique_ptr<reporttest::SampleData> m_data;
+    std::unique_ptr<platform::Query> m_query;
+    platform::Report m_report;
+    TF_Preview* m_form = nullptr;
+    int m_generations = 0;
+    int m_generationsAtShow = 0;
+    QStringList m_errors;
+};
+
+TEST_P(PreviewTest, OpeningGeneratesOnceWithThePageBoxFocused) {
+    execute([&](TF_Preview& f) {
+        EXPECT_EQ(f.focusWidget(), f.NumEdit1);
+        EXPECT_TRUE(f.executed());
+        EXPECT_EQ(f.ppViewer1->absolutePageNo(), 1);
+        EXPECT_EQ(f.AdrockComboBox1->currentIndex(), 0);
+        // To the zoom list and back: no second generation.
+        key(f, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(f.focusWidget(), f.AdrockComboBox1);
+        key(f, Qt::Key_G, Qt::ControlModifier);
+        EXPECT_EQ(f.focusWidget(), f.NumEdit1);
+    });
+    EXPECT_EQ(m_generations, 1);
+    EXPECT_EQ(m_generationsAtShow, 1);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_P(PreviewTest, TypedPageNumberAndEnterGoesThere) {
+    execute([&](TF_Preview& f) {
+        frameworktest::typeKeys(f.NumEdit1, QStringLiteral("3\r"));
+        EXPECT_EQ(f.ppViewer1->absolutePageNo(), 3);
+        EXPECT_EQ(f.NumEdit1->Value(), 3);
+        EXPECT_EQ(f.L_Status->text(), QStringLiteral("Página 3 de 3"));
+        // Typed and then a tool-bar button takes over: the exit goes to the page first.
+        frameworktest::typeKeys(f.NumEdit1, QStringLiteral("2"));
+        f.NumEdit1->clearFocus();
+        EXPECT_EQ(f.ppViewer1->absolutePageNo(), 2);
+    });
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_P(PreviewTest, ToolBarButtonsPageAndTrackTheBox) {
+    execute([&](TF_Preview& f) {
+        f.SpeedButton6->click();
+        EXPECT_EQ(f.ppViewer1->absolutePageNo(), 3);
+        EXPECT_EQ(f.NumEdit1->Value(), 3);
+        f.SpeedButton4->click();
+        EXPECT_EQ(f.ppViewer1->absolutePageNo(), 2);
+        f.SpeedButton3->click();
+        EXPECT_EQ(f.ppViewer1->absolutePageNo(), 1);
+        f.SpeedButton5->click();
+        EXPECT_EQ(f.NumEdit1->Value(), 2);
+    });
+}
+
+TEST_P(PreviewTest, ZoomList) {
+    execute([&](TF_Preview& f) {
+        struct Row {
+            const char* item;
+            PageViewer::ZoomSetting setting;
+            int percent;
+        };
+        const Row rows[] = {{"Página Inteira", PageViewer::ZoomSetting::WholePage, -1},
+                            {"Tamanho Normal", PageViewer::ZoomSetting::Percentage, 100},
+                            {"10%", PageViewer::ZoomSetting::Percentage, 10},
+                            {"150%", PageViewer::ZoomSetting::Percentage, 150},
+                            {"100%", PageViewer::ZoomSetting::Percentage, 100},
+                            {"Largura da Página", PageViewer::ZoomSetting::PageWidth, -1}};
+        for (const Row& r : rows) {
+            f.AdrockComboBox1->setFocus();
+            f.AdrockComboBox1->setCurrentText(QString::fromUtf8(r.item));
+            EXPECT_EQ(f.ppViewer1->zoomSetting(), r.setting) << r.item;
+            if (r.percent > 0) {
+                EXPECT_EQ(f.ppViewer1->zoomPercentage(), r.percent) << r.item;
+            }
+            EXPECT_EQ(f.focusWidget(), f.NumEdit1) << r.item;
+        }
+    });
+}
+
+TEST_P(PreviewTest, PageKeysScrollAndCrossPages) {
+    execute([&](TF_Preview& f) {
+        f.ppViewer1->setZoomPercentage(300);
+        QScrollBar* v = f.ppViewer1->verticalScrollBar();
+        ASSERT_GT(v->maximum(), 10 * v->singleStep());
+        // Page Down scrolls by ten lines, then at the bottom moves to the next page's top.
+        key(f, Qt::Key_PageDown);
+        EXPECT_EQ(v->value(), 10 * v->singleStep());
+        key(f, Qt::Key_End);
+        EXPECT_EQ(v->value(), v->maximum());
+        EXPECT_EQ(f.ppViewer1->absolutePageNo(), 1);
+        key(f, Qt::Key_PageDown);
+        EXPECT_EQ(f.ppViewer1->absolutePageNo(), 2);
+        EXPECT_EQ(v->value(), 0);
+        // Page Up at the top goes to the bottom of the page before.
+        key(f, Qt::Key_PageUp);
+        EXPECT_EQ(f.ppViewer1->absolutePageNo(), 1);
+        EXPECT_EQ(v->value(), v->maximum());
+        key(f, Qt::Key_PageUp);
+        EXPECT_EQ(v->value(), v->maximum() - 10 * v->singleStep());
+        key(f, Qt::Key_Home);
+        EXPECT_EQ(v->value(), 0);
+        key(f, Qt::Key_Down);
+        EXPECT_EQ(v->value(), v->singleStep());
+        key(f, Qt::Key_Up);
+        EXPECT_EQ(v->value(), 0);
+        QScrollBar* h = f.ppViewer1->horizontalScrollBar();
+        key(f, Qt::Key_Right);
+        EXPECT_EQ(h->value(), h->singleStep());
+        key(f, Qt::Key_Left);
+        EXPECT_EQ(h->value(), 0);
+        // Ctrl alone jumps; Ctrl+Shift+End only scrolls to the bottom of the page.
+        key(f, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(f.ppViewer1->absolutePageNo(), 3);
+        key(f, Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(f.ppViewer1->absolutePageNo(), 1);
+        key(f, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(f.ppViewer1->absolutePageNo(), 1);
+        EXPECT_EQ(v->value(), v->maximum());
+    });
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_P(PreviewTest, EscapeClosesAndCtrlPPrints) {
+    bool closedByEscape = false;
+    execute([&](TF_Preview& f) {
+        Prompts::clearLog();
+        Prompts::enqueue(Prompts::Answer{false, {}}); // the printer dialog: cancel
+        key(f, Qt::Key_P, Qt::ControlModifier);
+        ASSERT_FALSE(Prompts::log().isEmpty());
+        EXPECT_EQ(Prompts::log().last().kind, Prompts::Kind::Printer);
+        key(f, Qt::Key_Escape);
+        closedByEscape = !f.isVisible();
+    });
+    EXPECT_TRUE(closedByEscape);
+}
+
+TEST_P(PreviewTest, GenerationErrorGoesToTheErrorHandlerAndTheWindowStays) {
+    m_report.detail()->setHeight(500);
+    bool stillOpen = false;
+    execute([&](TF_Preview& f) {
+        stillOpen = f.isVisible();
+        EXPECT_TRUE(f.L_Status->text().contains(QStringLiteral("detalhe")));
+    });
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_TRUE(m_errors.first().contains(QStringLiteral("detalhe")));
+}
+
+TEST_P(PreviewTest, ShowingAgainGeneratesAgain) {
+    execute([](TF_Preview&) {});
+    m_query = m_data->openItems();
+    m_report.setDataSet(m_query.get());
+    execute([](TF_Preview&) {});
+    EXPECT_EQ(m_generations, 2);
+}
+
+TEST_P(PreviewTest, EveryZoomPaintsThePage) {
+    // VELTA_SNAPSHOT_DIR keeps the pictures for a person to look at.
+    const QString keep = qEnvironmentVariable("VELTA_SNAPSHOT_DIR");
+    execute([&](TF_Preview& f) {
+        f.resize(979, 692);
+        for (int i = 0; i < f.AdrockComboBox1->count(); ++i) {
+            f.AdrockComboBox1->setCurrentIndex(i);
+            const QImage shot = f.grab().toImage();
+            if (!keep.isEmpty())
+                shot.save(QStringLiteral("%1/preview-%2.png").arg(keep).arg(i));
+            // The page is white paper with dark text on the grey viewer background.
+            const QImage view = f.ppViewer1->viewport()->grab().toImage();
+            int white = 0, dark = 0;
+            for (int y = 0; y < view.height(); ++y)
+                for (int x = 0; x < view.width(); ++x) {
+                    const QColor c = view.pixelColor(x, y);
+                    white += c == Qt::white;
+                    dark += c.lightness() < 128;
+                }
+            EXPECT_GT(white, 100) << f.AdrockComboBox1->itemText(i).toStdString();
+            EXPECT_GT(dark, 5) << f.AdrockComboBox1->itemText(i).toStdString();
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PreviewTest, testsupport::allBackends(),
+                         testsupport::backendName);
+
+} // namespace
