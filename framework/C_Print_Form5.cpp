@@ -2,9 +2,11 @@
 
 #include "ExportedFileOpener.h"
 #include "ToolBarStrip.h"
+#include "U_Preview.h"
 #include "U_RelatorioExportar.h"
 
 #include "data/DataModule_Library.h"
+#include "platform/db/DateTimeUtil.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Query.h"
 #include "platform/report/Report.h"
@@ -83,6 +85,33 @@ bool tipoData(int id) {
     return id == QMetaType::QDate || id == QMetaType::QDateTime;
 }
 
+// The date and time a backend's value holds, read without any time-zone conversion (which
+// would cost a look at the zone files for every cell).
+std::pair<QDate, QTime> partesDataHora(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return {v.toDate(), QTime(0, 0)};
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return {dt.date(), dt.time()};
+    }
+    case QMetaType::QString: {
+        const QString s = v.toString();
+        const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+        if (d.isValid() && s.size() == 10)
+            return {d, QTime(0, 0)};
+        const QTime t = QTime::fromString(s.mid(11), Qt::ISODateWithMs);
+        if (d.isValid() && t.isValid())
+            return {d, t};
+        break;
+    }
+    default:
+        break;
+    }
+    const QDateTime dt = platform::toDateTime(v);
+    return {dt.date(), dt.time()};
+}
+
 // A number in the system's format, as the spreadsheet application would read the text: the
 // system's decimal separator, no thousands separators.
 std::optional<double> comoNumero(const QString& text) {
@@ -105,17 +134,21 @@ std::optional<double> comoNumero(const QString& text) {
     return v;
 }
 
-std::optional<QDateTime> comoData(const QString& text) {
+std::optional<std::pair<QDate, QTime>> comoData(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
     const QString& fmt = platform::FormatSettings::instance().shortDateFormat();
     const QDate d = QDate::fromString(t, fmt);
     if (d.isValid())
-        return QDateTime(d, QTime(0, 0));
-    const QDateTime dt = QDateTime::fromString(t, fmt + QStringLiteral(" HH:mm:ss"));
-    if (dt.isValid())
-        return dt;
+        return std::pair{d, QTime(0, 0)};
+    // A date-time as the module shows it: the short date, a blank, the time.
+    if (t.size() <= fmt.size() || t.at(fmt.size()) != QLatin1Char(' '))
+        return std::nullopt;
+    const QDate day = QDate::fromString(t.left(fmt.size()), fmt);
+    const QTime time = QTime::fromString(t.mid(fmt.size() + 1), QStringLiteral("HH:mm:ss"));
+    if (day.isValid() && time.isValid())
+        return std::pair{day, time};
     return std::nullopt;
 }
 
@@ -394,6 +427,18 @@ void TF_Print_Form5::showEvent(QShowEvent* event) {
 
 // ---- exports ---------------------------------------------------------------------------------
 
+void TF_Print_Form5::Preview(QObject*, platform::Report* Report) {
+    if (!Report)
+        falha(QStringLiteral("No report to preview"));
+    TF_Preview* preview = platform::Application::instance().createForm<TF_Preview>();
+    F_Preview = preview;
+    struct Liberar {
+        TF_Preview* preview;
+        ~Liberar() { platform::Application::instance().release(preview); }
+    } liberar{preview};
+    preview->Execute(Report);
+}
+
 void TF_Print_Form5::exportar_relatorio(platform::Query* Q_Registro, platform::Report* ppRelatorio,
                                         int NumeroTotalColunas) {
     auto& app = platform::Application::instance();
@@ -456,25 +501,38 @@ void TF_Print_Form5::escreverPlanilha(platform::Query* Q_Registro, const QString
     // SQLite keeps no column types: a date column shows as one by its values, so a null after
     // the first date of the column is still a date cell.
     std::vector<char> dateColumn(static_cast<size_t>(fields), 0);
+    std::vector<int> numericType(static_cast<size_t>(fields), 0);
     for (int row = 1; hasRow; hasRow = query.next(), ++row) {
         for (int c = 0; c < fields; ++c) {
             const platform::Field f = query.field(c);
-            const int type = f.dataType().id();
+            // A numeric type comes from the column itself and holds for every row; only text
+            // can turn out to be a date row by row.
+            int& known = numericType[static_cast<size_t>(c)];
+            const int type = known ? known : f.dataType().id();
+            if (tipoFlutuante(type) || tipoInteiro(type))
+                known = type;
+            const QVariant v = f.value();
             bool ok;
             if (tipoFlutuante(type)) {
-                ok = sheet.writeNumber(row, c, f.asFloat());
+                ok = sheet.writeNumber(row, c, v.isNull() ? 0.0 : v.toDouble());
             } else if (tipoInteiro(type)) {
-                const QVariant v = f.value();
                 ok = v.typeId() == QMetaType::Double ? sheet.writeNumber(row, c, v.toDouble())
                                                      : sheet.writeInteger(row, c, v.toLongLong());
             } else if (tipoData(type)) {
                 dateColumn[static_cast<size_t>(c)] = 1;
-                ok = f.isNull() ? sheet.writeDateTimeSerial(row, c, 0.0)
-                                : sheet.writeDateTime(row, c, f.asDateTime());
-            } else if (f.isNull() && dateColumn[static_cast<size_t>(c)]) {
+                if (v.isNull()) {
+                    ok = sheet.writeDateTimeSerial(row, c, 0.0);
+                } else {
+                    const auto [date, time] = partesDataHora(v);
+                    ok = date.isValid() ? sheet.writeDateTime(row, c, date, time)
+                                        : sheet.writeText(row, c, f.displayText());
+                }
+            } else if (v.isNull() && dateColumn[static_cast<size_t>(c)]) {
                 ok = sheet.writeDateTimeSerial(row, c, 0.0);
             } else {
-                ok = sheet.writeText(row, c, f.displayText());
+                // Text shows as it is; other kinds (bytes, booleans...) as the field shows them.
+                ok = sheet.writeText(
+                    row, c, v.typeId() == QMetaType::QString ? v.toString() : f.displayText());
             }
             exigir(ok, book);
         }
@@ -527,7 +585,7 @@ void TF_Print_Form5::exportar_excel(platform::Query* query, const QString& camin
                 if (const auto number = comoNumero(text))
                     ok = sheet.writeNumber(r, col, *number);
                 else if (const auto date = comoData(text))
-                    ok = sheet.writeDateTime(r, col, *date);
+                    ok = sheet.writeDateTime(r, col, date->first, date->second);
                 else
                     ok = sheet.writeText(r, col, text);
                 exigir(ok, book);

@@ -87,6 +87,9 @@ public:
     /// True while a guarded handler runs.
     bool botaoClicado() const { return BotaoClicado; }
 
+    /// Shows the report in a new preview window (F_Preview) and returns when it closes; the
+    /// window is released afterwards, also when it failed. The report's device is not changed.
+    void Preview(QObject* Sender, platform::Report* Report);
     /// Opens the export dialog (TF_RelatorioExportar) for a query, a report and a column count,
     /// modally, and releases it when it closes.
     void exportar_relatorio(platform::Query* Q_Registro, platform::Report* ppRelatorio,

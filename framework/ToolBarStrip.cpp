@@ -31,7 +31,10 @@ QToolButton* addSpeedButton(QToolBar* bar, const QString& name, const QString& c
     f.setPointSize(8);
     b->setFont(f);
     QPalette pal = b->palette();
-    pal.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+    // Navy while usable; a disabled button keeps the style's grey caption, as its glyph does.
+    pal.setColor(QPalette::Active, QPalette::ButtonText, QColor(0, 0, 128));
+    pal.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(0, 0, 128));
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 128, 128));
     pal.setColor(QPalette::Button, Qt::white);
     b->setPalette(pal);
     if (before)

@@ -83,6 +83,9 @@ TF_Preview::TF_Preview(QWidget* owner) : QDialog(owner) {
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     resize(979, 692);
     QFont f(QStringLiteral("MS Sans Serif"));
+    // Where that face is missing, a narrow sans keeps the zoom texts within the list's width.
+    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                   QStringLiteral("Arial")});
     f.setPointSize(8);
     setFont(f);
     // The context menu's shortcuts work anywhere in the window, before any control sees them.
@@ -116,7 +119,10 @@ void TF_Preview::buildLayout() {
                                         style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
     for (QToolButton* b : {B_Sair, B_Imprime})
         b->setFixedSize(65, 50);
-    ToolButton7 = addToolDivider(ToolBar1, QStringLiteral("ToolButton7"), 8);
+    ToolButton7 = new QWidget(ToolBar1);
+    ToolButton7->setObjectName(QStringLiteral("ToolButton7"));
+    ToolButton7->setFixedSize(8, 50);
+    ToolBar1->addWidget(ToolButton7);
 
     Panel4 = new QWidget(ToolBar1);
     Panel4->setObjectName(QStringLiteral("Panel4"));

@@ -5,11 +5,15 @@
 #include "data/QueryHelpers.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Query.h"
+#include "platform/report/Report.h"
+#include "platform/ui/HandlerBoundary.h"
 #include "platform/ui/QueryTableModel.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QToolBar>
@@ -69,11 +73,11 @@ void TF_ProcessarContabilizacaoInconsistencia::buildLayout() {
     styleToolBarStrip(ToolButton1);
     QAction* afterSair = ToolBar1->actions().value(1);
     ToolBar1->insertWidget(afterSair, ToolButton1);
-    // Printing comes with the report engine; until then the button stays inert.
     B_Imprime = addSpeedButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
                                QStringLiteral("Imprimir o relatório"), true,
                                style()->standardIcon(QStyle::SP_FileIcon), afterSair);
-    B_Imprime->setEnabled(false);
+    platform::connectHandler(B_Imprime, &QToolButton::clicked, this,
+                             [this] { B_ImprimeClick(B_Imprime); });
 
     Q_Inconsistencia = std::make_unique<platform::Query>(QStringLiteral("Data_Base"));
     Q_Inconsistencia->setSql(sqlInconsistencia());
@@ -101,17 +105,41 @@ void TF_ProcessarContabilizacaoInconsistencia::buildLayout() {
     DS_Inconsistencia->setColumns(columns);
     cxGrid1->setModel(DS_Inconsistencia);
 
-    cxGrid1Footer = new QLabel(this);
-    cxGrid1Footer->setObjectName(QStringLiteral("cxGrid1Footer"));
-    cxGrid1Footer->setFixedWidth(kColumns[0].width);
-    cxGrid1Footer->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* footer = new QHBoxLayout;
-    footer->setContentsMargins(cxGrid1->frameWidth(), 2, 0, 2);
-    footer->addWidget(cxGrid1Footer);
-    footer->addStretch();
+    // One text line per row: the description is cut, as in the grid of the original.
+    cxGrid1->setWordWrap(false);
+    cxGrid1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    cxGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    cxGrid1->verticalHeader()->setDefaultSectionSize(cxGrid1->fontMetrics().height() + 4);
 
-    formLayout()->addWidget(cxGrid1, 1);
-    formLayout()->addLayout(footer);
+    // The footer row is part of the grid: its cell keeps to the first column's place and width.
+    auto* footerRow = new QFrame(this);
+    footerRow->setObjectName(QStringLiteral("cxGrid1FooterRow"));
+    footerRow->setFrameShape(QFrame::StyledPanel);
+    cxGrid1FooterRow = footerRow;
+    cxGrid1FooterRow->setFixedHeight(cxGrid1->fontMetrics().height() + 8);
+    cxGrid1FooterRow->setBackgroundRole(QPalette::Button);
+    cxGrid1FooterRow->setAutoFillBackground(true);
+    cxGrid1Footer = new QLabel(cxGrid1FooterRow);
+    cxGrid1Footer->setObjectName(QStringLiteral("cxGrid1Footer"));
+    cxGrid1Footer->setFont(gridFont);
+    cxGrid1Footer->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    cxGrid1Footer->setIndent(3);
+
+    auto* gridBox = new QVBoxLayout;
+    gridBox->setSpacing(0);
+    gridBox->setContentsMargins(0, 0, 0, 0);
+    gridBox->addWidget(cxGrid1, 1);
+    gridBox->addWidget(cxGrid1FooterRow);
+    formLayout()->addLayout(gridBox, 1);
+
+    connect(cxGrid1->horizontalHeader(), &QHeaderView::sectionResized, this,
+            &TF_ProcessarContabilizacaoInconsistencia::placeFooter);
+    connect(cxGrid1->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &TF_ProcessarContabilizacaoInconsistencia::placeFooter);
+    connect(cxGrid1->horizontalHeader(), &QHeaderView::geometriesChanged, this,
+            &TF_ProcessarContabilizacaoInconsistencia::placeFooter);
+
+    buildRelatorio();
 
     Q_Inconsistencia->open();
     atualizarGrade();
@@ -128,6 +156,112 @@ void TF_ProcessarContabilizacaoInconsistencia::atualizarGrade() {
     const int rows = Q_Inconsistencia->active() ? Q_Inconsistencia->recordCount() : 0;
     cxGrid1Footer->setText(QStringLiteral("Total:") +
                            platform::FormatSettings::instance().formatNumber(rows, 0));
+    placeFooter();
+}
+
+void TF_ProcessarContabilizacaoInconsistencia::placeFooter() {
+    const int x = cxGrid1->frameWidth() + cxGrid1->horizontalHeader()->sectionViewportPosition(0);
+    cxGrid1Footer->setGeometry(x, 0, cxGrid1->columnWidth(0), cxGrid1FooterRow->height());
+}
+
+void TF_ProcessarContabilizacaoInconsistencia::buildRelatorio() {
+    using platform::ReportElement;
+    using platform::ReportFont;
+    Relatorio = std::make_unique<platform::Report>();
+    Relatorio->setObjectName(QStringLiteral("Relatorio"));
+    Relatorio->setPaperSizeMm(QSizeF(210.079, 296.863));
+    Relatorio->setOrientation(QPageLayout::Portrait);
+    Relatorio->setMarginsMm(QMarginsF(6.35, 6.35, 6.35, 19.05));
+    Relatorio->setAllowPrintToFile(true);
+    Relatorio->setBeforePrint([this] { RelatorioBeforePrint(Relatorio.get()); });
+
+    const ReportFont italic9 = ReportFont::arial(9, false, true);
+    auto* h = Relatorio->pageHeader();
+    h->setHeight(38.1);
+    h->addLabel(QStringLiteral("ppLabel1"),
+                QStringLiteral("Relação Inconsistências Contabilização"),
+                QRectF(99.748, 11.377, 97.102, 0), ReportFont::arial(14, true), Qt::AlignRight);
+    h->addLine(QStringLiteral("ppLine1"), 0.265, 18.256, 202.142, 0.75);
+    h->addLabel(QStringLiteral("ppLabel2"), QStringLiteral("Empresa:"), QRectF(0.794, 20.638, 0, 0),
+                italic9);
+    pplbEmpresa = h->addLabel(QStringLiteral("pplbEmpresa"), QString(),
+                              QRectF(15.610, 20.638, 113.242, 0), italic9);
+    h->addLabel(QStringLiteral("ppLabel3"), QStringLiteral("Período:"), QRectF(2.117, 25.400, 0, 0),
+                italic9);
+    pplbPeriodo = h->addLabel(QStringLiteral("pplbPeriodo"), QString(),
+                              QRectF(15.610, 25.400, 67.733, 0), italic9);
+    h->addLine(QStringLiteral("ppLine2"), 0, 32.808, 202.142, 0.75);
+    const struct {
+        const char* text;
+        double left;
+    } headings[] = {{"Empresa", 0.794},  {"Data", 13.229},      {"Chave", 40.217},
+                    {"Espécie", 49.477}, {"Documento", 86.519}, {"Descrição", 107.950}};
+    int n = 4;
+    for (const auto& c : headings)
+        h->addLabel(QStringLiteral("ppLabel%1").arg(n++), QString::fromUtf8(c.text),
+                    QRectF(c.left, 33.338, 0, 0), ReportFont::arial(8));
+    h->addLine(QStringLiteral("ppLine3"), 0, 37.306, 202.142, 0.75);
+
+    auto* d = Relatorio->detail();
+    d->setHeight(3.704);
+    d->setStretch(true);
+    const ReportFont arial8 = ReportFont::arial(8);
+    const struct {
+        const char* field;
+        double left;
+        double width;
+        Qt::Alignment align;
+    } columns[] = {{"CODIGO_EMPRESA", 0.529, 11.113, Qt::AlignRight},
+                   {"DATA", 13.229, 16.933, Qt::AlignLeft},
+                   {"CHAVE", 30.956, 17.463, Qt::AlignRight},
+                   {"ESPECIE", 49.213, 35.983, Qt::AlignLeft},
+                   {"DOCUMENTO", 86.519, 20.638, Qt::AlignLeft},
+                   {"DESCRICAO_ERRO", 107.950, 85.461, Qt::AlignLeft}};
+    n = 1;
+    for (const auto& c : columns)
+        d->addDataText(QStringLiteral("ppDBText%1").arg(n++), QString::fromLatin1(c.field),
+                       QRectF(c.left, 0, c.width, 0), arial8, c.align);
+    d->element(QStringLiteral("ppDBText6"))->setWordWrap(true);
+
+    auto* f = Relatorio->pageFooter();
+    f->setHeight(5.027);
+    const ReportFont arial9 = ReportFont::arial(9);
+    f->addLine(QStringLiteral("ppLine4"), 0, 0, Relatorio->printableWidthMm(), 0.75);
+    f->addLabel(QStringLiteral("ppLabel10"), QStringLiteral("Velta - Sistemas Corporativos - RB"),
+                QRectF(0, 0.529, 0, 0), arial9);
+    f->addLabel(QStringLiteral("ppLabel11"), QStringLiteral("Emissão:"),
+                QRectF(138.377, 0.529, 0, 0), arial9);
+    f->addSystemVariable(QStringLiteral("ppSystemVariable1"), ReportElement::Variable::PrintDate,
+                         QRectF(153.723, 0.529, 0, 0), arial9);
+    f->addLabel(QStringLiteral("ppLabel12"), QStringLiteral("Pag.:"), QRectF(178.859, 0.529, 0, 0),
+                arial9);
+    f->addSystemVariable(QStringLiteral("ppSystemVariable2"), ReportElement::Variable::PageNumber,
+                         QRectF(194.998, 0.529, 0, 0), arial9, Qt::AlignRight);
+
+    Q_Relatorio = std::make_unique<platform::Query>(QStringLiteral("Data_Base"));
+    Q_Relatorio->setSql(sqlInconsistencia());
+    Q_Relatorio->setForwardOnly(true);
+    Relatorio->setDataSet(Q_Relatorio.get());
+}
+
+void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick(QObject*) {
+    // The grid keeps its own position: the report reads the same rows once more, forward.
+    Q_Relatorio->close();
+    Q_Relatorio->open();
+    Relatorio->setDeviceType(platform::Report::printerDevice());
+    Relatorio->setShowPrintDialog(true);
+    try {
+        Relatorio->print();
+    } catch (...) {
+        Q_Relatorio->close();
+        throw;
+    }
+    Q_Relatorio->close();
+}
+
+void TF_ProcessarContabilizacaoInconsistencia::RelatorioBeforePrint(QObject*) {
+    pplbEmpresa->setText(sEmpresaContabil);
+    pplbPeriodo->setText(sPeriodoContabil);
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::FormCreate(QObject* Sender) {

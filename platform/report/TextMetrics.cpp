@@ -85,10 +85,17 @@ double TextMetrics::advanceMm(const QString& text) {
 QString TextMetrics::fitted(const QString& text, double widthMm) {
     if (advanceMm(text) <= widthMm + 1e-6)
         return text;
-    QString s = text;
-    while (!s.isEmpty() && d->fm.horizontalAdvance(s) * kMmPerPx > widthMm + 1e-6)
-        s.chop(1);
-    return s;
+    // The longest start of the text that fits, found by halving.
+    qsizetype lo = 0;
+    qsizetype hi = text.size();
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (d->fm.horizontalAdvance(text.left(mid)) * kMmPerPx <= widthMm + 1e-6)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return text.left(lo);
 }
 
 QStringList TextMetrics::wrap(const QString& text, double widthMm) {

@@ -172,8 +172,15 @@ bool Prompts::printerDialog(QPrinter& printer, const QString& caption, bool allo
     const QString t =
         caption.isEmpty() ? title(Kind::Printer, LanguageDispatcher::uiLanguage()) : caption;
     state().log.append(Shown{Kind::Printer, t, printer.printerName()});
-    if (scripted())
-        return answer(Request{Kind::Printer, t, printer.printerName(), {}, {}, nullptr}).accepted;
+    if (scripted()) {
+        const Answer a = answer(Request{Kind::Printer, t, printer.printerName(), {}, {}, nullptr});
+        // A file name answers "print to file", as choosing it in the dialog would.
+        if (a.accepted && !a.fileName.isEmpty()) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(a.fileName);
+        }
+        return a.accepted;
+    }
     QPrintDialog dialog(&printer, dialogParent());
     dialog.setWindowTitle(t);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, allowPrintToFile);

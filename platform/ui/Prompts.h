@@ -52,7 +52,7 @@ public:
     };
     struct Answer {
         bool accepted = true; ///< Yes / OK / Open / Save / Print; false: No / Cancel
-        QString fileName;     ///< file dialogs
+        QString fileName;     ///< file dialogs; the printer dialog: print to this (PDF) file
     };
     using Script = std::function<Answer(const Request&)>;
     using ModalHook = std::function<void(QDialog*)>;

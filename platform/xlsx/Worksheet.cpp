@@ -41,8 +41,13 @@ bool Worksheet::writeInteger(int row, int column, qint64 value) {
 bool Worksheet::writeDateTime(int row, int column, const QDateTime& value) {
     if (!value.isValid())
         return writeDateTimeSerial(row, column, 0.0);
-    const QDate d = value.date();
-    const QTime t = value.time();
+    return writeDateTime(row, column, value.date(), value.time());
+}
+
+bool Worksheet::writeDateTime(int row, int column, const QDate& d, const QTime& time) {
+    if (!d.isValid())
+        return writeDateTimeSerial(row, column, 0.0);
+    const QTime t = time.isValid() ? time : QTime(0, 0);
     lxw_datetime dt{d.year(), d.month(),  d.day(),
                     t.hour(), t.minute(), t.second() + t.msec() / 1000.0};
     lxw_format* format = t == QTime(0, 0) ? m_book->dateFormat() : m_book->dateTimeFormat();

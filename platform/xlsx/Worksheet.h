@@ -29,6 +29,8 @@ public:
     bool writeInteger(int row, int column, qint64 value);
     /// A date-time cell shown "dd/mm/yyyy" when the time is midnight, else with hh:mm:ss.
     bool writeDateTime(int row, int column, const QDateTime& value);
+    /// The same from its parts, with no time-zone work (an invalid date writes the day zero).
+    bool writeDateTime(int row, int column, const QDate& date, const QTime& time);
     /// A date-time cell given as its serial day count (0 is the spreadsheet's day zero).
     bool writeDateTimeSerial(int row, int column, double serial);
 

@@ -5,10 +5,18 @@
 #include "platform/db/Query.h"
 #include "platform/ui/QueryTableModel.h"
 
+#include "platform/db/DateTimeUtil.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportGenerator.h"
+
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProcess>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -144,7 +152,7 @@ TEST_P(InconsistenciaTest, TheWindow) {
     EXPECT_EQ(f->size(), QSize(885, 560));
     EXPECT_EQ(f->B_Imprime->text(), QStringLiteral("&Imprime"));
     EXPECT_EQ(f->B_Imprime->toolTip(), QStringLiteral("Imprimir o relatório"));
-    EXPECT_FALSE(f->B_Imprime->isEnabled());
+    EXPECT_TRUE(f->B_Imprime->isEnabled());
     EXPECT_EQ(f->B_Sair->text(), QStringLiteral("&Sair"));
     EXPECT_EQ(f->Q_Inconsistencia->sql(), Listing::sqlInconsistencia());
     EXPECT_TRUE(f->Q_Inconsistencia->active()) << "opened as the form is created";
@@ -160,6 +168,152 @@ TEST_P(InconsistenciaTest, EscapeClosesTheListing) {
     });
     platform::Prompts::enqueue({true, {}});
     EXPECT_EQ(platform::Prompts::exec(f.get()), QDialog::Rejected);
+}
+
+namespace {
+
+QString pdfText(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+/// 600 characters in words, so that the printed text wraps between them; ends with "FIM".
+QString longDescription() {
+    QString s;
+    for (int i = 1; s.size() < 596; ++i)
+        s += QStringLiteral("palavra%1 ").arg(i, 3, 10, QLatin1Char('0'));
+    s.truncate(596);
+    return s.trimmed() + QStringLiteral(" FIM");
+}
+
+/// The workstation clock pinned while a test prints.
+struct PinnedClock {
+    PinnedClock() {
+        platform::setWorkstationClock([] { return QDateTime(QDate(2026, 12, 16), QTime(8, 0)); });
+    }
+    ~PinnedClock() { platform::setWorkstationClock({}); }
+};
+
+} // namespace
+
+TEST_P(InconsistenciaTest, PrintingWritesTheWholeListing) {
+    PinnedClock clock;
+    setCompany(0);
+    insertRow(1, QStringLiteral("2026-12-13"), 10, QStringLiteral("CTE"), QStringLiteral("D1"),
+              longDescription());
+    insertRow(2, QStringLiteral("2026-12-14"), 20, QStringLiteral("NF"), QStringLiteral("D2"),
+              QStringLiteral("curta"));
+    std::unique_ptr<Listing> f(Application::instance().createForm<Listing>());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("inconsistencias.pdf"));
+    platform::Prompts::clearLog();
+    platform::Prompts::enqueue({true, path}); // the printer dialog: print to a file
+    f->B_Imprime->click();
+    ASSERT_FALSE(platform::Prompts::log().isEmpty());
+    EXPECT_EQ(platform::Prompts::log().first().kind, platform::Prompts::Kind::Printer);
+    const QString text = pdfText(path);
+    for (const QString& expected :
+         {QStringLiteral("Relação Inconsistências Contabilização"), QStringLiteral("Empresa:"),
+          QStringLiteral("<Todas>"), QStringLiteral("15/12/2026 a 15/12/2026"),
+          QStringLiteral("Espécie"), QStringLiteral("13/12/2026"), QStringLiteral("palavra001"),
+          QStringLiteral("FIM"), QStringLiteral("curta"),
+          QStringLiteral("Velta - Sistemas Corporativos - RB"), QStringLiteral("Emissão:"),
+          QStringLiteral("16/12/2026"), QStringLiteral("Pag.:")})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n"
+                                             << text.toStdString();
+    EXPECT_FALSE(f->Q_Relatorio->active()) << "closed after printing";
+}
+
+TEST_P(InconsistenciaTest, ThePrintedLayout) {
+    PinnedClock clock;
+    insertRow(1, QStringLiteral("2026-12-13"), 10, QStringLiteral("CTE"), QStringLiteral("D1"),
+              longDescription());
+    std::unique_ptr<Listing> f(Application::instance().createForm<Listing>());
+    f->sEmpresaContabil = QStringLiteral("EMPRESA X");
+    f->Q_Relatorio->open();
+    platform::ReportGenerator gen(*f->Relatorio);
+    platform::ReportPage page;
+    ASSERT_TRUE(gen.nextPage(page));
+    EXPECT_FALSE(gen.nextPage(page) && page.pageNumber > 1);
+    EXPECT_NEAR(page.sizeMm.width(), 210.079, 1e-9);
+    auto find = [&](const QString& t) -> const platform::PageItem* {
+        for (const auto& it : page.items)
+            if (it.text == t)
+                return &it;
+        return nullptr;
+    };
+    const platform::PageItem* empresa = find(QStringLiteral("EMPRESA X"));
+    ASSERT_NE(empresa, nullptr) << "the before-print event fills pplbEmpresa";
+    EXPECT_NEAR(empresa->rect.left(), 6.35 + 15.610, 1e-6);
+    EXPECT_NEAR(empresa->rect.top(), 6.35 + 20.638, 1e-6);
+    EXPECT_TRUE(empresa->font.italic);
+    const platform::PageItem* title =
+        find(QStringLiteral("Relação Inconsistências Contabilização"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->alignment, Qt::Alignment(Qt::AlignRight));
+    EXPECT_TRUE(title->font.bold);
+    EXPECT_EQ(title->font.pointSize, 14);
+    // The whole 600-character text, over several lines of the description column, and the
+    // rows of the band below it start under its last line.
+    QStringList lines;
+    double lastTop = 0;
+    for (const auto& it : page.items) {
+        if (it.kind == platform::PageItem::Kind::Text &&
+            std::abs(it.rect.left() - (6.35 + 107.950)) < 1e-6 &&
+            it.rect.top() > 6.35 + 38.1 - 1e-6) {
+            lines << it.text;
+            lastTop = it.rect.top();
+        }
+    }
+    EXPECT_GE(lines.size(), 4);
+    EXPECT_EQ(lines.join(QLatin1Char(' ')), longDescription());
+    EXPECT_GT(lastTop, 6.35 + 38.1 + 3 * 3.0);
+    const platform::PageItem* pageNo = nullptr;
+    for (const auto& it : page.items)
+        if (it.text == QLatin1String("1") && it.alignment == Qt::AlignRight && it.rect.top() > 250)
+            pageNo = &it;
+    ASSERT_NE(pageNo, nullptr);
+    EXPECT_NEAR(pageNo->rect.right(), 6.35 + 194.998, 1e-6);
+    EXPECT_NE(find(QStringLiteral("16/12/2026")), nullptr);
+}
+
+TEST_P(InconsistenciaTest, CancelledPrinterDialogPrintsNothing) {
+    std::unique_ptr<Listing> f(Application::instance().createForm<Listing>());
+    int beforePrint = 0;
+    f->Relatorio->setBeforePrint([&] { ++beforePrint; });
+    platform::Prompts::enqueue({false, {}});
+    f->B_Imprime->click();
+    EXPECT_EQ(beforePrint, 0);
+    EXPECT_FALSE(f->Q_Relatorio->active());
+}
+
+TEST_P(InconsistenciaTest, TheFooterCellFollowsTheFirstColumn) {
+    for (int i = 0; i < 3; ++i)
+        insertRow(1, QStringLiteral("2026-12-01"), i, QStringLiteral("NF"), QString::number(i),
+                  QStringLiteral("e"));
+    std::unique_ptr<Listing> f(Application::instance().createForm<Listing>());
+    f->resize(400, 300);
+    f->show();
+    const int frame = f->cxGrid1->frameWidth();
+    EXPECT_EQ(f->cxGrid1Footer->geometry(), QRect(frame, 0, 76, f->cxGrid1FooterRow->height()));
+    f->cxGrid1->setColumnWidth(0, 120);
+    EXPECT_EQ(f->cxGrid1Footer->width(), 120);
+    QScrollBar* h = f->cxGrid1->horizontalScrollBar();
+    ASSERT_GT(h->maximum(), 0) << "the columns are wider than the window";
+    h->setValue(40);
+    EXPECT_EQ(f->cxGrid1Footer->x(), frame - 40);
+    // Rows are one text line high, whatever the description holds.
+    EXPECT_LT(f->cxGrid1->rowHeight(0), 2 * f->cxGrid1->fontMetrics().height());
+    EXPECT_FALSE(f->cxGrid1->wordWrap());
+}
+
+TEST_P(InconsistenciaTest, ADisabledButtonLooksDisabled) {
+    std::unique_ptr<Listing> f(Application::instance().createForm<Listing>());
+    const QPalette pal = f->B_Imprime->palette();
+    EXPECT_EQ(pal.color(QPalette::Active, QPalette::ButtonText), QColor(0, 0, 128));
+    EXPECT_NE(pal.color(QPalette::Disabled, QPalette::ButtonText), QColor(0, 0, 128));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, InconsistenciaTest, testsupport::allBackends(),

@@ -216,6 +216,31 @@ TEST_P(PreviewTest, ShowingAgainGeneratesAgain) {
     EXPECT_EQ(m_generations, 2);
 }
 
+TEST_P(PreviewTest, EveryZoomPaintsThePage) {
+    // VELTA_SNAPSHOT_DIR keeps the pictures for a person to look at.
+    const QString keep = qEnvironmentVariable("VELTA_SNAPSHOT_DIR");
+    execute([&](TF_Preview& f) {
+        f.resize(979, 692);
+        for (int i = 0; i < f.AdrockComboBox1->count(); ++i) {
+            f.AdrockComboBox1->setCurrentIndex(i);
+            const QImage shot = f.grab().toImage();
+            if (!keep.isEmpty())
+                shot.save(QStringLiteral("%1/preview-%2.png").arg(keep).arg(i));
+            // The page is white paper with dark text on the grey viewer background.
+            const QImage view = f.ppViewer1->viewport()->grab().toImage();
+            int white = 0, dark = 0;
+            for (int y = 0; y < view.height(); ++y)
+                for (int x = 0; x < view.width(); ++x) {
+                    const QColor c = view.pixelColor(x, y);
+                    white += c == Qt::white;
+                    dark += c.lightness() < 128;
+                }
+            EXPECT_GT(white, 100) << f.AdrockComboBox1->itemText(i).toStdString();
+            EXPECT_GT(dark, 5) << f.AdrockComboBox1->itemText(i).toStdString();
+        }
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, PreviewTest, testsupport::allBackends(),
                          testsupport::backendName);
 

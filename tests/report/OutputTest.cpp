@@ -79,6 +79,10 @@ TEST_P(OutputTest, PdfReadsBackWithItsTextsAndEmbeddedFonts) {
         }
     }
     EXPECT_EQ(filesIn(m_dir.path()), QStringList{QStringLiteral("itens.pdf")});
+    // VELTA_SNAPSHOT_DIR keeps the file for a person to look at.
+    const QString keep = qEnvironmentVariable("VELTA_SNAPSHOT_DIR");
+    if (!keep.isEmpty())
+        QFile::copy(path, keep + QStringLiteral("/itens.pdf"));
 }
 
 TEST_P(OutputTest, MissingFolderIsAnErrorAndWritesNothing) {

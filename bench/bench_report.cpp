@@ -1,0 +1,440 @@
+// The report engine against bare Qt, side by side in one run (alternating, after a warm-up):
+//   (a) a grouped report of 100,000 rows to PDF vs a bare QPdfWriter loop that reads the same
+//       rows and draws the same strings and lines at the same positions;
+//   (b) peak memory of the PDF of 400,000 rows vs 100,000 rows (each in a child process);
+//   (c) the preview's first page on screen at 100,000 rows vs 1,000 rows.
+// Checksums of the strings drawn prove both sides produced the same output.
+//   bench_report [--rows N] [--runs N]
+#include "platform/db/Database.h"
+#include "platform/db/DateTimeUtil.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/db/Query.h"
+#include "platform/report/PageViewer.h"
+#include "platform/report/PdfOutput.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportGenerator.h"
+#include "platform/report/TextMetrics.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+
+using namespace platform;
+
+namespace {
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+/// A table of `rows` items in report order: 3 companies, a break text every 500 rows and a
+/// destination every 40.
+void createData(const QString& file, int rows) {
+    const QString cn = QStringLiteral("make");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), cn);
+        db.setDatabaseName(file);
+        db.open();
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("CREATE TABLE item (empresa TEXT, quebra TEXT, destino TEXT, "
+                              "data_movimento TEXT, nf INTEGER, cliente INTEGER, razao TEXT, "
+                              "produto INTEGER, descricao TEXT, quantidade REAL, peso REAL, "
+                              "valor REAL, motivo TEXT)"));
+        db.transaction();
+        q.prepare(QStringLiteral("INSERT INTO item VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+        for (int i = 0; i < rows; ++i) {
+            const int emp = i * 3 / rows;
+            q.addBindValue(QStringLiteral("%1 - EMPRESA %1 LTDA").arg(emp + 1));
+            q.addBindValue(QStringLiteral("Produto: %1 - PRODUTO %1").arg(i / 500, 5, 10,
+                                                                           QLatin1Char('0')));
+            q.addBindValue(QStringLiteral("Destino: %1 - DESTINO %1         Almoxarifado: 1 - "
+                                          "CENTRAL")
+                               .arg(i / 40 % 7));
+            q.addBindValue(QDate(2026, 1, 1).addDays(i % 300).toString(Qt::ISODate));
+            q.addBindValue(100000 + i);
+            q.addBindValue(i % 997);
+            q.addBindValue(QStringLiteral("CLIENTE %1 COMERCIO DE ALIMENTOS").arg(i % 997));
+            q.addBindValue(i % 311);
+            q.addBindValue(QStringLiteral("PRODUTO %1 CONGELADO").arg(i % 311));
+            q.addBindValue((i % 50) * 1.25);
+            q.addBindValue((i % 70) * 0.731);
+            q.addBindValue((i % 90) * 3.17);
+            q.addBindValue(QStringLiteral("AVARIA NO TRANSPORTE"));
+            q.exec();
+        }
+        db.commit();
+    }
+    QSqlDatabase::removeDatabase(cn);
+}
+
+QStringList itemSql() {
+    return {QStringLiteral("SELECT * FROM item ORDER BY rowid")};
+}
+
+void buildReport(Report& r) {
+    r.setOrientation(QPageLayout::Landscape);
+    const double w = r.printableWidthMm();
+    auto* ph = r.pageHeader();
+    ph->setHeight(20);
+    ph->addLabel(QStringLiteral("t"), QStringLiteral("Relatório de Itens (Analítico)"),
+                 QRectF(w - 110, 5, 110, 0), ReportFont::arial(12, true), Qt::AlignRight);
+    ph->addLine(QStringLiteral("l"), 0, 14, w, 0.75);
+    ph->addLabel(QStringLiteral("c"), QStringLiteral("Empresa:"), QRectF(0, 15, 20, 0),
+                 ReportFont::arial(7, false, true));
+    auto* g1 = r.addGroup(QStringLiteral("g1"), QStringLiteral("EMPRESA"));
+    g1->header()->setHeight(5.3);
+    g1->header()->addDataText(QStringLiteral("e"), QStringLiteral("EMPRESA"), QRectF(0, 1, 120, 0),
+                              ReportFont::arial(8));
+    auto* g2 = r.addGroup(QStringLiteral("g2"), QStringLiteral("QUEBRA"));
+    g2->header()->setHeight(5.8);
+    g2->header()->addDataText(QStringLiteral("q"), QStringLiteral("QUEBRA"), QRectF(0, 0.5, 150, 0),
+                              ReportFont::arial(8, true));
+    g2->header()->addLine(QStringLiteral("ql"), 0, 5, w, 0.45);
+    auto* g3 = r.addGroup(QStringLiteral("g3"), QStringLiteral("DESTINO"));
+    g3->setReprintOnSubsequentPage(true);
+    g3->header()->setHeight(9.5);
+    g3->header()->addDataText(QStringLiteral("d"), QStringLiteral("DESTINO"), QRectF(0, 0.5, 200, 0),
+                              ReportFont::arial(8));
+    const char* headings[] = {"Data", "NF", "Cliente", "", "Produto", "", "Qtde", "Peso", "Total",
+                              "Motivo"};
+    const struct {
+        const char* field;
+        double left, width;
+        Qt::Alignment align;
+        const char* mask;
+    } cols[] = {{"DATA_MOVIMENTO", 0.5, 14, Qt::AlignLeft, ""},
+                {"NF", 15, 14, Qt::AlignRight, ""},
+                {"CLIENTE", 30, 10, Qt::AlignRight, ""},
+                {"RAZAO", 41, 45, Qt::AlignLeft, ""},
+                {"PRODUTO", 87, 10, Qt::AlignRight, ""},
+                {"DESCRICAO", 98, 40, Qt::AlignLeft, ""},
+                {"QUANTIDADE", 140, 15, Qt::AlignRight, "#,0.0;-#,0.0"},
+                {"PESO", 156, 18, Qt::AlignRight, "#,0.000;(#,0.000)"},
+                {"VALOR", 175, 18, Qt::AlignRight, "#,0.00;(#,0.00)"},
+                {"MOTIVO", 195, 60, Qt::AlignLeft, ""}};
+    int i = 0;
+    for (const auto& c : cols) {
+        g3->header()->addLabel(QStringLiteral("h%1").arg(i), QString::fromUtf8(headings[i]),
+                               QRectF(c.left, 5, c.width, 0), ReportFont::arial(7), c.align);
+        r.detail()->addDataText(QStringLiteral("c%1").arg(i), QString::fromLatin1(c.field),
+                                QRectF(c.left, 0, c.width, 0), ReportFont::arial(6), c.align,
+                                QString::fromLatin1(c.mask));
+        ++i;
+    }
+    r.detail()->setHeight(2.6);
+    r.detail()->setStretch(true);
+    for (ReportGroup* g : {g1, g2, g3}) {
+        g->footer()->setHeight(5.3);
+        g->footer()->addLine(QStringLiteral("fl"), 140, 0.3, 53, 0.45);
+        g->footer()->addSum(QStringLiteral("s1"), QStringLiteral("QUANTIDADE"),
+                            QRectF(140, 1, 15, 0), ReportFont::arial(6, true), Qt::AlignRight,
+                            QStringLiteral("#,0.0;-#,0.0"));
+        g->footer()->addSum(QStringLiteral("s2"), QStringLiteral("PESO"), QRectF(156, 1, 18, 0),
+                            ReportFont::arial(6, true), Qt::AlignRight,
+                            QStringLiteral("#,0.000;(#,0.000)"));
+        g->footer()->addSum(QStringLiteral("s3"), QStringLiteral("VALOR"), QRectF(175, 1, 18, 0),
+                            ReportFont::arial(6, true), Qt::AlignRight,
+                            QStringLiteral("#,0.00;(#,0.00)"));
+    }
+    r.summary()->setHeight(9);
+    r.summary()->addLabel(QStringLiteral("tt"), QStringLiteral("TOTAL"), QRectF(0, 2, 0, 0),
+                          ReportFont::arial(7, true));
+    r.summary()->addSum(QStringLiteral("ts"), QStringLiteral("VALOR"), QRectF(175, 2, 18, 0),
+                        ReportFont::arial(6, true), Qt::AlignRight,
+                        QStringLiteral("#,0.00;(#,0.00)"));
+    auto* pf = r.pageFooter();
+    pf->setHeight(4.2);
+    pf->addLine(QStringLiteral("pl"), 0, 0, w, 0.75);
+    pf->addLabel(QStringLiteral("v"), QStringLiteral("VELTA - Sistemas Corporativos"),
+                 QRectF(0.3, 0.5, 0, 0), ReportFont::arial(8));
+    pf->addSystemVariable(QStringLiteral("dt"), ReportElement::Variable::PrintDateTime,
+                          QRectF(150, 0.5, 0, 0), ReportFont::arial(8));
+    pf->addSystemVariable(QStringLiteral("pg"), ReportElement::Variable::PageNumber,
+                          QRectF(w, 0.5, 0, 0), ReportFont::arial(8), Qt::AlignRight);
+}
+
+quint64 mix(quint64 h, const QString& s, double x, double y) {
+    h = h * 1000003u ^ qHash(s);
+    h = h * 1000003u ^ quint64(qRound64(x * 100));
+    return h * 1000003u ^ quint64(qRound64(y * 100));
+}
+
+double textX(const PageItem& it) {
+    if (it.alignment & Qt::AlignRight)
+        return it.rect.right() - it.textWidthMm;
+    if (it.alignment & Qt::AlignHCenter)
+        return it.rect.left() + (it.rect.width() - it.textWidthMm) / 2;
+    return it.rect.left();
+}
+
+/// What the bare loop draws: per page, text at baselines and lines, in mm.
+struct BareOp {
+    bool line;
+    int font;
+    QPointF a, b;
+    double weightPt;
+    QString text;
+};
+struct BarePlan {
+    QSizeF pageMm;
+    std::vector<std::vector<BareOp>> pages;
+    std::vector<ReportFont> fonts;
+};
+
+struct Side {
+    double seconds;
+    quint64 checksum;
+    int pages;
+};
+
+Side engineToPdf(Report& r, Query& q, const QString& path, BarePlan* plan) {
+    QElapsedTimer t;
+    t.start();
+    q.close();
+    q.open();
+    quint64 h = 0;
+    int pages = 0;
+    PdfOutput out(path);
+    ReportGenerator gen(r);
+    ReportPage page;
+    while (gen.nextPage(page)) {
+        ++pages;
+        if (plan)
+            plan->pages.emplace_back();
+        for (const PageItem& it : page.items) {
+            if (it.kind == PageItem::Kind::Text && !it.text.isEmpty()) {
+                const double y = it.rect.top() + TextMetrics::of(it.font).ascentMm();
+                h = mix(h, it.text, textX(it), y);
+                if (plan) {
+                    auto f = std::find(plan->fonts.begin(), plan->fonts.end(), it.font);
+                    if (f == plan->fonts.end())
+                        f = plan->fonts.insert(plan->fonts.end(), it.font);
+                    plan->pages.back().push_back(BareOp{false, int(f - plan->fonts.begin()),
+                                                        QPointF(textX(it), y), {}, 0, it.text});
+                }
+            } else if (it.kind == PageItem::Kind::Line && plan) {
+                plan->pages.back().push_back(BareOp{true, 0, it.rect.topLeft(),
+                                                    it.rect.bottomRight(), it.lineWeightPt, {}});
+            }
+        }
+        if (plan)
+            plan->pageMm = page.sizeMm;
+        out.addPage(page);
+    }
+    out.commit();
+    return {t.elapsed() / 1000.0, h, pages};
+}
+
+Side bareToPdf(const BarePlan& plan, Query& q, const QString& path) {
+    QElapsedTimer t;
+    t.start();
+    // The same rows read forward, every column, as the engine reads them.
+    q.close();
+    q.open();
+    qint64 sink = 0;
+    while (!q.eof()) {
+        for (int c = 0; c < q.fieldCount(); ++c)
+            sink += q.field(c).value().toString().size();
+        q.next();
+    }
+    QPdfWriter writer(path);
+    writer.setResolution(1200);
+    writer.setPageSize(QPageSize(plan.pageMm, QPageSize::Millimeter));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p(&writer);
+    const double k = 1200 / 25.4;
+    std::vector<QFont> fonts;
+    for (const ReportFont& f : plan.fonts)
+        fonts.push_back(TextMetrics::deviceFont(f, f.pointSize * 25.4 / 72.0 * k, 1200));
+    quint64 h = 0;
+    int pages = 0;
+    for (const auto& ops : plan.pages) {
+        if (pages++ > 0)
+            writer.newPage();
+        int current = -1;
+        for (const BareOp& op : ops) {
+            if (op.line) {
+                QPen pen(Qt::black);
+                pen.setWidthF(op.weightPt * 25.4 / 72.0 * k);
+                p.setPen(pen);
+                p.drawLine(op.a * k, op.b * k);
+                current = -1;
+                continue;
+            }
+            if (op.font != current) {
+                p.setFont(fonts[size_t(op.font)]);
+                p.setPen(Qt::black);
+                current = op.font;
+            }
+            p.drawText(op.a * k, op.text);
+            h = mix(h, op.text, op.a.x(), op.a.y());
+        }
+    }
+    p.end();
+    return {t.elapsed() / 1000.0 + double(sink % 2) * 0.0, h, pages};
+}
+
+long peakRssKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+struct Env {
+    Env(const QString& file, const QString& name) : db(name), query(name) {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), file);
+        c.setDatabaseName(file);
+        c.open();
+        conn = c;
+        db.attach(conn.driver());
+        query.setSql(itemSql());
+        query.setForwardOnly(true);
+        buildReport(report);
+        report.setDataSet(&query);
+    }
+    QSqlDatabase conn;
+    Database db;
+    Query query;
+    Report report;
+};
+
+int childPdf(const QString& dbFile, const QString& out) {
+    Env env(dbFile, QStringLiteral("Data_Base"));
+    const Side s = engineToPdf(env.report, env.query, out, nullptr);
+    std::printf("%ld %d\n", peakRssKb(), s.pages);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    FormatSettings::instance().setDecimalSeparator(QLatin1Char(','));
+    FormatSettings::instance().setThousandSeparator(QLatin1Char('.'));
+    // One print date for every run, so the pages of every run are the same pages.
+    setWorkstationClock([] { return QDateTime(QDate(2026, 12, 15), QTime(9, 0)); });
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args.at(1) == QLatin1String("--child-pdf"))
+        return childPdf(args.at(2), args.at(3));
+    int rows = 100000;
+    int runs = 3;
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--rows"))
+            rows = args.at(i + 1).toInt();
+        if (args.at(i) == QLatin1String("--runs"))
+            runs = args.at(i + 1).toInt();
+    }
+    QTemporaryDir dir;
+    const QString small = dir.filePath(QStringLiteral("1k.db"));
+    const QString big = dir.filePath(QStringLiteral("100k.db"));
+    const QString huge = dir.filePath(QStringLiteral("400k.db"));
+    std::fprintf(stderr, "creating data...\n");
+    createData(small, rows / 100);
+    createData(big, rows);
+    createData(huge, rows * 4);
+
+    // (a) engine vs bare QPdfWriter
+    {
+        Env env(big, QStringLiteral("Data_Base"));
+        BarePlan plan;
+        const Side warm = engineToPdf(env.report, env.query, dir.filePath(QStringLiteral("e.pdf")),
+                                      &plan);
+        bareToPdf(plan, env.query, dir.filePath(QStringLiteral("b.pdf")));
+        std::vector<double> ratios;
+        double te = 0, tb = 0;
+        bool same = true;
+        for (int r = 0; r < runs; ++r) {
+            const Side e = engineToPdf(env.report, env.query, dir.filePath(QStringLiteral("e.pdf")),
+                                       nullptr);
+            const Side b = bareToPdf(plan, env.query, dir.filePath(QStringLiteral("b.pdf")));
+            same = same && e.checksum == b.checksum && e.checksum == warm.checksum &&
+                   e.pages == b.pages;
+            ratios.push_back(e.seconds / b.seconds);
+            te += e.seconds;
+            tb += b.seconds;
+        }
+        std::fflush(stdout);
+        std::printf("(a) %d rows, %d pages to PDF: engine %.2f s, bare QPdfWriter %.2f s, "
+                    "median ratio %.2f (target <= 2.0), checksums %s\n",
+                    rows, warm.pages, te / runs, tb / runs, median(ratios),
+                    same ? "equal" : "DIFFER");
+        std::fflush(stdout);
+    }
+    // (b) peak memory, each size in a child process
+    {
+        std::vector<double> ratios;
+        long m1 = 0, m4 = 0;
+        int p1 = 0, p4 = 0;
+        for (int r = 0; r < runs; ++r) {
+            auto child = [&](const QString& file, long& rss, int& pages) {
+                QProcess p;
+                p.start(app.applicationFilePath(),
+                        {QStringLiteral("--child-pdf"), file, dir.filePath(QStringLiteral("m.pdf"))});
+                p.waitForFinished(-1);
+                const QStringList out =
+                    QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+                rss = out.value(0).toLong();
+                pages = out.value(1).toInt();
+            };
+            child(big, m1, p1);
+            child(huge, m4, p4);
+            ratios.push_back(double(m4) / double(m1));
+        }
+        std::printf("(b) peak memory: %d rows %ld KB (%d pages), %d rows %ld KB (%d pages), "
+                    "median ratio %.3f (target <= 1.15)\n",
+                    rows, m1, p1, rows * 4, m4, p4, median(ratios));
+        std::fflush(stdout);
+    }
+    // (c) preview first page visible
+    {
+        Env e1(small, QStringLiteral("Data_Base_1"));
+        Env e2(big, QStringLiteral("Data_Base_2"));
+        auto firstPage = [](Env& env) {
+            PageViewer viewer;
+            viewer.resize(1000, 700);
+            viewer.show();
+            QElapsedTimer t;
+            t.start();
+            env.query.close();
+            env.query.open();
+            viewer.setReport(&env.report);
+            viewer.printToScreen();
+            viewer.viewport()->repaint();
+            const double s = t.elapsed() / 1000.0;
+            viewer.stopGeneration();
+            return std::make_pair(s, qHash(viewer.currentPage().toText()));
+        };
+        firstPage(e1);
+        firstPage(e2);
+        std::vector<double> ratios;
+        double t1 = 0, t2 = 0;
+        bool samePage = true;
+        for (int r = 0; r < std::max(runs, 5); ++r) {
+            const auto a = firstPage(e1);
+            const auto b = firstPage(e2);
+            ratios.push_back(b.first / a.first);
+            t1 += a.first;
+            t2 += b.first;
+            // Both data sets start with the same rows: page 1 is the same page.
+            samePage = samePage && a.second == b.second;
+        }
+        const int n = std::max(runs, 5);
+        std::printf("(c) preview first page: %d rows %.1f ms, %d rows %.1f ms, median ratio %.2f "
+                    "(target <= 1.5), first pages %s\n",
+                    rows / 100, 1000 * t1 / n, rows, 1000 * t2 / n, median(ratios),
+                    samePage ? "equal" : "DIFFER");
+    }
+    return 0;
+}
