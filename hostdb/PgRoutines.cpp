@@ -24,91 +24,91 @@ QStringList oracleFunctions() {
     return {
         // A number as Oracle writes it: no trailing zeros, no exponent, no zero before the
         // point. A float keeps 15 significant digits in the conversion to numeric.
-        uR"(CREATE FUNCTION %1(p numeric) RETURNS text LANGUAGE sql IMMUTABLE AS $$
+        uR"(CREATE FUNCTION %1(p numeric) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT regexp_replace(trim_scale(p)::text, '^(-?)0\.', '\1.')
 $$)"_s.arg(toText),
-        uR"(CREATE FUNCTION %1(p double precision) RETURNS text LANGUAGE sql IMMUTABLE AS $$
+        uR"(CREATE FUNCTION %1(p double precision) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT %1(p::numeric)
 $$)"_s.arg(toText),
-        uR"(CREATE FUNCTION %1(p integer) RETURNS text LANGUAGE sql IMMUTABLE AS $$
+        uR"(CREATE FUNCTION %1(p integer) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT p::text
 $$)"_s.arg(toText),
-        uR"(CREATE FUNCTION %1(p bigint) RETURNS text LANGUAGE sql IMMUTABLE AS $$
+        uR"(CREATE FUNCTION %1(p bigint) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT p::text
 $$)"_s.arg(toText),
-        uR"(CREATE FUNCTION %1(p text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
+        uR"(CREATE FUNCTION %1(p text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT p
 $$)"_s.arg(toText),
-        uR"(CREATE FUNCTION %1(p date) RETURNS text LANGUAGE sql IMMUTABLE AS $$
+        uR"(CREATE FUNCTION %1(p date) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT to_char(p, 'YYYY-MM-DD')
 $$)"_s.arg(toText),
-        uR"(CREATE FUNCTION %1(p timestamp) RETURNS text LANGUAGE sql IMMUTABLE AS $$
+        uR"(CREATE FUNCTION %1(p timestamp) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT to_char(p, 'YYYY-MM-DD HH24:MI:SS')
 $$)"_s.arg(toText),
 
         // Date arithmetic in days, with fractions; Oracle dates hold whole seconds.
-        uR"(CREATE FUNCTION %1(p timestamp, n numeric) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $$
+        uR"(CREATE FUNCTION %1(p timestamp, n numeric) RETURNS timestamp LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT p + make_interval(secs => round(n * 86400)::double precision)
 $$)"_s.arg(dateAdd),
         uR"(CREATE FUNCTION %1(p timestamp, n double precision) RETURNS timestamp LANGUAGE sql
-IMMUTABLE AS $$
+IMMUTABLE PARALLEL SAFE AS $$
   SELECT %1(p, n::numeric)
 $$)"_s.arg(dateAdd),
-        uR"(CREATE FUNCTION %1(p timestamp, n numeric) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $$
+        uR"(CREATE FUNCTION %1(p timestamp, n numeric) RETURNS timestamp LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT %2(p, -n)
 $$)"_s.arg(dateSub, dateAdd),
         uR"(CREATE FUNCTION %1(p timestamp, n double precision) RETURNS timestamp LANGUAGE sql
-IMMUTABLE AS $$
+IMMUTABLE PARALLEL SAFE AS $$
   SELECT %2(p, -n::numeric)
 $$)"_s.arg(dateSub, dateAdd),
-        uR"(CREATE FUNCTION %1(a timestamp, b timestamp) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$
+        uR"(CREATE FUNCTION %1(a timestamp, b timestamp) RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT extract(epoch FROM (a - b)) / 86400
 $$)"_s.arg(dateSub),
         // The same calls with numbers: an operand of unknown type may be either.
-        uR"(CREATE FUNCTION %1(a numeric, b numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$
+        uR"(CREATE FUNCTION %1(a numeric, b numeric) RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT a + b
 $$)"_s.arg(dateAdd),
-        uR"(CREATE FUNCTION %1(a numeric, b numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$
+        uR"(CREATE FUNCTION %1(a numeric, b numeric) RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT a - b
 $$)"_s.arg(dateSub),
 
         // ADD_MONTHS: the last day of a month goes to the last day of the other month.
-        uR"(CREATE FUNCTION %1(p timestamp, n numeric) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $$
+        uR"(CREATE FUNCTION %1(p timestamp, n numeric) RETURNS timestamp LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT CASE
     WHEN p::date = (date_trunc('month', p) + interval '1 month - 1 day')::date
     THEN date_trunc('month', p + trunc(n)::integer * interval '1 month')
          + interval '1 month - 1 day' + p::time
     ELSE p + trunc(n)::integer * interval '1 month' END
 $$)"_s.arg(name(HostRoutine::AddMonths)),
-        uR"(CREATE FUNCTION %1(p timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $$
+        uR"(CREATE FUNCTION %1(p timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT date_trunc('month', p) + interval '1 month - 1 day' + p::time
 $$)"_s.arg(name(HostRoutine::LastDay)),
 
         // TRUNC of a value whose type only the column knows.
-        uR"(CREATE FUNCTION %1(p timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE AS $$
+        uR"(CREATE FUNCTION %1(p timestamp) RETURNS timestamp LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT date_trunc('day', p)
 $$)"_s.arg(trunc),
-        uR"(CREATE FUNCTION %1(p numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$
+        uR"(CREATE FUNCTION %1(p numeric) RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT trunc(p)
 $$)"_s.arg(trunc),
         uR"(CREATE FUNCTION %1(p double precision) RETURNS double precision LANGUAGE sql
-IMMUTABLE AS $$
+IMMUTABLE PARALLEL SAFE AS $$
   SELECT trunc(p)
 $$)"_s.arg(trunc),
 
         // MOD(a, 0) is a in Oracle, a division by zero here.
-        uR"(CREATE FUNCTION %1(a numeric, b numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$
+        uR"(CREATE FUNCTION %1(a numeric, b numeric) RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT CASE WHEN b = 0 THEN a ELSE mod(a, b) END
 $$)"_s.arg(mod),
         uR"(CREATE FUNCTION %1(a double precision, b double precision) RETURNS double precision
-LANGUAGE sql IMMUTABLE AS $$
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT CASE WHEN b = 0 THEN a ELSE a - b * trunc(a / b) END
 $$)"_s.arg(mod),
 
         // INSTR with a start position (negative: counted from the end, searching backwards)
         // and an occurrence.
         uR"(CREATE FUNCTION %1(s text, sub text, p_position numeric, p_occurrence numeric)
-RETURNS integer LANGUAGE plpgsql IMMUTABLE AS $$
+RETURNS integer LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
 DECLARE
   v_position integer := trunc(p_position);
   v_occurrence integer := trunc(p_occurrence);
