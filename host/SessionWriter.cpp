@@ -1,17 +1,50 @@
 #include "SessionWriter.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/SqlTranslator.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <vector>
 
 namespace {
-void run(QSqlQuery& q) {
-    if (!q.exec())
-        throw platform::DbError(q.lastError().databaseText().isEmpty()
-                                    ? q.lastError().text()
-                                    : q.lastError().databaseText());
+
+using platform::ParamType;
+using platform::SqlTranslator;
+
+struct Bound {
+    const char* name;
+    ParamType type;
+    QVariant value;
+};
+
+/// Runs Oracle SQL through the translator, as every caller of the host database does, so
+/// that the routines and schemas are named in one place.
+void run(QSqlDatabase& db, const char* oracle, const std::vector<Bound>& params = {}) {
+    QHash<QString, ParamType> types;
+    for (const Bound& p : params)
+        types.insert(QString::fromLatin1(p.name), SqlTranslator::bindingType(p.type, p.value));
+    const auto statements = SqlTranslator::translate(QString::fromLatin1(oracle),
+                                                     platform::dialectOf(db.driver()), types);
+    for (const platform::TranslatedStatement& st : statements) {
+        QSqlQuery q(db);
+        if (!q.prepare(st.sql))
+            throw platform::DbError(q.lastError().databaseText().isEmpty()
+                                        ? q.lastError().text()
+                                        : q.lastError().databaseText());
+        for (int i = 0; i < st.paramOrder.size(); ++i) {
+            for (const Bound& p : params)
+                if (st.paramOrder.at(i) == QLatin1String(p.name))
+                    q.bindValue(i, SqlTranslator::bindingValue(
+                                       SqlTranslator::bindingType(p.type, p.value), p.value));
+        }
+        if (!q.exec())
+            throw platform::DbError(q.lastError().databaseText().isEmpty()
+                                        ? q.lastError().text()
+                                        : q.lastError().databaseText());
+    }
 }
+
 } // namespace
 
 SessionWriter::Params SessionWriter::connectionParams(const hostdb::Location& where, int language,
@@ -34,27 +67,18 @@ SessionWriter::Params SessionWriter::connectionParams(const hostdb::Location& wh
 }
 
 void SessionWriter::write(QSqlDatabase& db, const Params& params) {
-    QSqlQuery clear(db);
-    clear.prepare(QStringLiteral("DELETE FROM velta.velta_session WHERE name LIKE '*BDE*%'"));
-    run(clear);
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral(
-        "INSERT INTO velta.velta_session (name, c_value, n_value) VALUES (?, ?, ?)"));
+    run(db, "DELETE velta.velta_session WHERE name LIKE '*BDE*%'");
     int order = 0;
-    for (const auto& [name, value] : params) {
-        q.bindValue(0, QString(QStringLiteral("*BDE*") + name));
-        q.bindValue(1, value);
-        q.bindValue(2, ++order);
-        run(q);
-    }
+    for (const auto& [name, value] : params)
+        run(db,
+            "INSERT INTO velta.velta_session (name, c_value, n_value) "
+            "VALUES (:NAME, :C_VALUE, :N_VALUE)",
+            {{"NAME", ParamType::Text, QString(QStringLiteral("*BDE*") + name)},
+             {"C_VALUE", ParamType::Text, value},
+             {"N_VALUE", ParamType::Float, double(++order)}});
 }
 
-void SessionWriter::setCompany(QSqlDatabase& db, hostdb::Backend backend, int company) {
-    QSqlQuery q(db);
-    q.prepare(
-        backend == hostdb::Backend::SQLite
-            ? QStringLiteral("SELECT velta_pkg_velta_set_empresa(?)")
-            : QStringLiteral("SELECT velta.pkg_velta_set_empresa(CAST(? AS DOUBLE PRECISION))"));
-    q.bindValue(0, double(company));
-    run(q);
+void SessionWriter::setCompany(QSqlDatabase& db, hostdb::Backend, int company) {
+    run(db, "BEGIN VELTA.PKG_VELTA.SET_EMPRESA(:EMPRESA); END;",
+        {{"EMPRESA", ParamType::Float, double(company)}});
 }

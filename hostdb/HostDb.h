@@ -9,14 +9,10 @@
 /// The substitute host database: the schemas, tables, packages and demo data that the ERP
 /// host's Oracle database provides, on SQLite (one attached file per schema) and PostgreSQL.
 ///
-/// Naming of the host's packages and built-ins on each backend (the SQL translator emits
-/// exactly these names):
-///   Oracle                       SQLite (connection functions)   PostgreSQL (schema functions)
-///   SCHEMA.PACKAGE.ROUTINE       schema_package_routine(...)     schema.package_routine(...)
-///   SCHEMA.ROUTINE               schema_routine(...)             schema.routine(...)
-///   SYSDATE                      velta_sysdate()                 velta.sysdate()
-///   USER                         velta_user()                    velta.db_user()
-///   SET ROLE r IDENTIFIED BY p   velta_set_role('R', p)          velta.set_role('R', p)
+/// The names of the host's schemas and routines on each backend (SCHEMA.PACKAGE.ROUTINE is
+/// schema_package_routine(...) on SQLite, schema.package_routine(...) on PostgreSQL) are kept
+/// in one table, platform/db/HostNames.h: the SQL translator emits them and hostdb creates the
+/// routines under them,
 /// all lower case. Procedures are functions returning nothing useful, called with SELECT.
 /// Routines of the substitute's own, beside the host's: VELTA.SET_CLOCK(offset, base) and
 /// VELTA.SET_USER(name) behind setClock/setSessionUser;

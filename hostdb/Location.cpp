@@ -1,6 +1,7 @@
 #include "HostDb.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/HostNames.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -55,9 +56,7 @@ Location parsePostgres(const QString& text) {
 } // namespace
 
 const QStringList& schemaNames() {
-    static const QStringList names{u"velta"_s,     u"velta_fin"_s, u"velta_fis"_s,
-                                   u"velta_ven"_s, u"velta_mat"_s, u"velta_rh"_s};
-    return names;
+    return platform::hostSchemas();
 }
 
 Location Location::parse(const QString& text) {

@@ -2,11 +2,23 @@
 
 #include "SqlUtil.h"
 
+#include "platform/db/HostNames.h"
+
 using namespace Qt::StringLiterals;
 
 // The C++ controls of the substitute host's session go through the same routines that SQL
 // sees, so both backends keep one notion of session state.
 namespace hostdb {
+
+namespace {
+
+QString routine(QSqlDatabase& db, platform::HostRoutine id) {
+    return platform::hostRoutineName(id, detail::backendOf(db) == Backend::PostgreSQL
+                                             ? platform::Dialect::PostgreSQL
+                                             : platform::Dialect::SQLite);
+}
+
+} // namespace
 
 void setClock(QSqlDatabase& db, qint64 offsetSeconds, const std::optional<QDateTime>& frozenBase) {
     const bool postgres = detail::backendOf(db) == Backend::PostgreSQL;
@@ -15,16 +27,17 @@ void setClock(QSqlDatabase& db, qint64 offsetSeconds, const std::optional<QDateT
         frozenBase ? QVariant(frozenBase->toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s))
                    : QVariant(QMetaType::fromType<QString>());
     detail::exec(db,
-                 postgres ? u"SELECT velta.set_clock(CAST(? AS bigint), CAST(? AS timestamp))"_s
-                          : u"SELECT velta_set_clock(?, ?)"_s,
+                 u"SELECT "_s + routine(db, platform::HostRoutine::SetClock) +
+                     (postgres ? u"(CAST(? AS bigint), CAST(? AS timestamp))"_s : u"(?, ?)"_s),
                  {offsetSeconds, base});
 }
 
 void setSessionUser(QSqlDatabase& db, const QString& user) {
     const bool postgres = detail::backendOf(db) == Backend::PostgreSQL;
-    detail::exec(
-        db, postgres ? u"SELECT velta.set_user(CAST(? AS text))"_s : u"SELECT velta_set_user(?)"_s,
-        {user});
+    detail::exec(db,
+                 u"SELECT "_s + routine(db, platform::HostRoutine::SetUser) +
+                     (postgres ? u"(CAST(? AS text))"_s : u"(?)"_s),
+                 {user});
 }
 
 void addPendingInconsistency(QSqlDatabase& db, int empresa, const QDate& data, int chave,
@@ -32,12 +45,11 @@ void addPendingInconsistency(QSqlDatabase& db, int empresa, const QDate& data, i
                              const QString& descricao) {
     const bool postgres = detail::backendOf(db) == Backend::PostgreSQL;
     detail::exec(db,
-                 postgres
-                     ? u"SELECT velta_fis.pkg_inconsistencia_contabil_registra("
-                       "CAST(? AS double precision), CAST(? AS date), "
-                       "CAST(? AS double precision), CAST(? AS text), CAST(? AS text), "
-                       "CAST(? AS text))"_s
-                     : u"SELECT velta_fis_pkg_inconsistencia_contabil_registra(?, ?, ?, ?, ?, ?)"_s,
+                 u"SELECT "_s + routine(db, platform::HostRoutine::InconsistenciaRegistra) +
+                     (postgres ? u"(CAST(? AS double precision), CAST(? AS date), "
+                                 "CAST(? AS double precision), CAST(? AS text), CAST(? AS text), "
+                                 "CAST(? AS text))"_s
+                               : u"(?, ?, ?, ?, ?, ?)"_s),
                  {empresa, data.toString(Qt::ISODate), chave, especie, documento, descricao});
 }
 

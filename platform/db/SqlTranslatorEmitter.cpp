@@ -136,6 +136,27 @@ int termEnd(const Nodes& ns, int op, int to) {
     }
 }
 
+/// The text of a span without blanks and comments, upper case: two spans that compare equal
+/// are the same expression.
+QString canonicalText(const Nodes& ns, Span span) {
+    QString out;
+    for (int i = span.first; i < span.second; ++i) {
+        const Node& n = ns[i];
+        if (!n.significant())
+            continue;
+        if (n.isGroup())
+            out += u'(' + canonicalText(n.children, {0, int(n.children.size())}) + u')';
+        else
+            out += n.kind == TokenKind::Word ? n.text.toUpper() : n.text;
+        out += u' ';
+    }
+    return out;
+}
+
+bool isOperatorBeside(const Node& n) {
+    return isArithmetic(n) || n.isOp("||");
+}
+
 /// One chain "t1 op t2 op t3" of binary + and -.
 struct AdditiveChain {
     Spans terms;
@@ -223,6 +244,50 @@ QString Emitter::concatenation(const Nodes& ns, const Spans& operands) {
     }
     // Oracle has no empty string: a concatenation of NULLs and empties is NULL.
     return neverEmpty ? out : QStringLiteral("NULLIF(") + out + QStringLiteral(", '')");
+}
+
+QString Emitter::decodeComparison(const Nodes& ns, Span other, const Node& group) {
+    const Nodes& args = group.children;
+    const Spans spans = splitArgs(args);
+    if (spans.size() < 3)
+        unsupported(QStringLiteral("DECODE with fewer than three arguments"));
+    const QString key = canonicalText(ns, other);
+    const auto compare = [&](Span result) -> QString {
+        QString text = range(ns, other.first, other.second);
+        if (canonicalText(args, result) == key)
+            return text + QStringLiteral(" IS NOT NULL");
+        text += QStringLiteral(" = ");
+        text += range(args, result.first, result.second);
+        return text;
+    };
+    const auto wrapped = [&](Span span) -> QString {
+        const QString text = range(args, span.first, span.second);
+        return isPrimarySpan(args, span) ? text : u'(' + text + u')';
+    };
+    QString out = QStringLiteral("(CASE");
+    const std::size_t pairs = (spans.size() - 1) / 2;
+    for (std::size_t p = 0; p < pairs; ++p) {
+        const Span search = spans[1 + 2 * p];
+        out += QStringLiteral(" WHEN ");
+        out += wrapped(spans[0]);
+        const Node* only = soleNode(args, search);
+        if (only && only->isWord("NULL")) {
+            out += QStringLiteral(" IS NULL");
+        } else {
+            out += m_dialect == Dialect::SQLite ? QStringLiteral(" IS ")
+                                                : QStringLiteral(" IS NOT DISTINCT FROM ");
+            out += wrapped(search);
+        }
+        out += QStringLiteral(" THEN ");
+        out += compare(spans[2 + 2 * p]);
+    }
+    out += QStringLiteral(" ELSE ");
+    if (spans.size() % 2 == 0)
+        out += compare(spans.back());
+    else
+        out += QStringLiteral("NULL");
+    out += QStringLiteral(" END)");
+    return out;
 }
 
 QString Emitter::arithmetic(const Nodes& ns, const Spans& terms, const std::vector<bool>& minus) {
@@ -329,6 +394,51 @@ QString Emitter::range(const Nodes& ns, int from, int to) {
         k = end - 1;
     }
 
+    // "X = DECODE(:P, 0, X, :P)": the comparison goes into each branch, and a branch that
+    // compares X with itself becomes "X IS NOT NULL". Once the parameter is known the planner
+    // sees the plain column, with its statistics, instead of an expression equal to itself.
+    struct DecodeComparison {
+        Span other;
+        int decodeGroup;
+        int end;
+    };
+    std::map<int, DecodeComparison> decodeComparisons;
+    for (int k = from; k < to; ++k) {
+        if (!ns[k].isOp("="))
+            continue;
+        const int l = prevSignificant(ns, from, k);
+        const int a = l < 0 ? -1 : primaryStart(ns, from, l);
+        const int r = nextSignificant(ns, k + 1, to);
+        const int b = r < 0 ? -1 : primaryEnd(ns, r, to);
+        if (a < 0 || b < 0)
+            continue;
+        const int before = prevSignificant(ns, from, a);
+        const int after = nextSignificant(ns, b, to);
+        if ((before >= 0 && (isOperatorBeside(ns[before]) || ns[before].isWord("NOT"))) ||
+            (after >= 0 && isOperatorBeside(ns[after])))
+            continue;
+        const auto decodeAt = [&](int start, int end) {
+            const int g = prevSignificant(ns, start, end);
+            return ns[start].isWord("DECODE") && g > start && ns[g].isGroup() &&
+                           nextSignificant(ns, start + 1, g) < 0
+                       ? g
+                       : -1;
+        };
+        const auto refersTo = [&](int group, Span other) {
+            const Nodes& args = ns[group].children;
+            const Spans spans = splitArgs(args);
+            const QString key = canonicalText(ns, other);
+            for (std::size_t i = 2; i < spans.size(); i += 2)
+                if (canonicalText(args, spans[i]) == key)
+                    return spans.size() >= 3;
+            return false;
+        };
+        if (const int g = decodeAt(r, b); g >= 0 && refersTo(g, {a, l + 1}))
+            decodeComparisons[a] = {{a, l + 1}, g, b};
+        else if (const int g2 = decodeAt(a, l + 1); g2 >= 0 && refersTo(g2, {r, b}))
+            decodeComparisons[a] = {{r, b}, g2, b};
+    }
+
     // Left operands of "/": Oracle divides exactly, both engines truncate integer / integer.
     std::map<int, int> dividends;
     for (int k = from; k < to; ++k) {
@@ -365,6 +475,11 @@ QString Emitter::range(const Nodes& ns, int from, int to) {
     for (int i = from; i < to;) {
         for (; pendingOrder != nullOrder.end() && pendingOrder->first < i; ++pendingOrder)
             out += pendingOrder->second;
+        if (auto dc = decodeComparisons.find(i); dc != decodeComparisons.end()) {
+            out += decodeComparison(ns, dc->second.other, ns[dc->second.decodeGroup]);
+            i = dc->second.end;
+            continue;
+        }
         if (auto add = additions.find(i); add != additions.end()) {
             out += arithmetic(ns, add->second.terms, add->second.minus);
             i = add->second.terms.back().second;

@@ -103,6 +103,7 @@ private:
     QString rowid(const Nodes& nodes, int from, int i, const NameChain& chain, int to,
                   Clause clause);
     QString concatenation(const Nodes& nodes, const Spans& operands);
+    QString decodeComparison(const Nodes& nodes, Span other, const Node& decodeArgs);
     QString operand(const Nodes& nodes, int from, int to);
     QString arithmetic(const Nodes& nodes, const Spans& terms, const std::vector<bool>& minus);
     QString placeholder(const QString& name, bool compared);

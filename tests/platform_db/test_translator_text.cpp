@@ -442,8 +442,9 @@ const ContainsCase kContains[] = {
       "T.SEQUENCIAL_TIPO_CLIENTE\n",
       "AND F.DATA_MOVIMENTO BETWEEN ? AND ?",
       // The filter on T without (+) stays a WHERE condition, as in Oracle.
-      "AND COALESCE(T.CODIGO_TIPO_CLIENTE, 0) = CASE WHEN ? IS 0 THEN "
-      "COALESCE(T.CODIGO_TIPO_CLIENTE, 0) ELSE ? END",
+      // "X = DECODE(:N, 0, X, :N)" compares in each branch; X = X is X IS NOT NULL.
+      "AND (CASE WHEN ? IS 0 THEN COALESCE(T.CODIGO_TIPO_CLIENTE, 0) IS NOT NULL ELSE "
+      "COALESCE(T.CODIGO_TIPO_CLIENTE, 0) = ? END)",
       ") AS q1 ORDER BY EMPRESA NULLS LAST"},
      {"(+)", "NVL", "DECODE", "VELTA_FIN.TIPO_CLIENTE T,"}},
     {"ReportShapePg",
