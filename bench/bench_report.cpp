@@ -4,7 +4,7 @@
 //   (b) peak memory of the PDF of 400,000 rows vs 100,000 rows (each in a child process);
 //   (c) the preview's first page on screen at 100,000 rows vs 1,000 rows.
 // Checksums of the strings drawn prove both sides produced the same output.
-//   bench_report [--rows N] [--runs N]
+//   bench_report [--rows N] [--runs N] [--only a|b|c]
 #include "platform/db/Database.h"
 #include "platform/db/DateTimeUtil.h"
 #include "platform/db/FormatSettings.h"
@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -25,7 +26,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 
 using namespace platform;
 
@@ -283,10 +283,16 @@ Side bareToPdf(const BarePlan& plan, Query& q, const QString& path) {
     return {t.elapsed() / 1000.0 + double(sink % 2) * 0.0, h, pages};
 }
 
+/// The process's own peak resident set (VmHWM; getrusage's maximum would also count the
+/// parent's memory inherited across fork and exec).
 long peakRssKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
 }
 
 struct Env {
@@ -330,7 +336,10 @@ int main(int argc, char** argv) {
         return childPdf(args.at(2), args.at(3));
     int rows = 100000;
     int runs = 3;
+    QString only; // "a", "b" or "c": that comparison alone
     for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--only"))
+            only = args.at(i + 1);
         if (args.at(i) == QLatin1String("--rows"))
             rows = args.at(i + 1).toInt();
         if (args.at(i) == QLatin1String("--runs"))
@@ -346,7 +355,7 @@ int main(int argc, char** argv) {
     createData(huge, rows * 4);
 
     // (a) engine vs bare QPdfWriter
-    {
+    if (only.isEmpty() || only == QLatin1String("a")) {
         Env env(big, QStringLiteral("Data_Base"));
         BarePlan plan;
         const Side warm = engineToPdf(env.report, env.query, dir.filePath(QStringLiteral("e.pdf")),
@@ -373,7 +382,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     // (b) peak memory, each size in a child process
-    {
+    if (only.isEmpty() || only == QLatin1String("b")) {
         std::vector<double> ratios;
         long m1 = 0, m4 = 0;
         int p1 = 0, p4 = 0;
@@ -398,7 +407,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     // (c) preview first page visible
-    {
+    if (only.isEmpty() || only == QLatin1String("c")) {
         Env e1(small, QStringLiteral("Data_Base_1"));
         Env e2(big, QStringLiteral("Data_Base_2"));
         auto firstPage = [](Env& env) {
