@@ -54,8 +54,8 @@ void createData(const QString& file, int rows) {
         for (int i = 0; i < rows; ++i) {
             const int emp = i * 3 / rows;
             q.addBindValue(QStringLiteral("%1 - EMPRESA %1 LTDA").arg(emp + 1));
-            q.addBindValue(QStringLiteral("Produto: %1 - PRODUTO %1").arg(i / 500, 5, 10,
-                                                                           QLatin1Char('0')));
+            q.addBindValue(
+                QStringLiteral("Produto: %1 - PRODUTO %1").arg(i / 500, 5, 10, QLatin1Char('0')));
             q.addBindValue(QStringLiteral("Destino: %1 - DESTINO %1         Almoxarifado: 1 - "
                                           "CENTRAL")
                                .arg(i / 40 % 7));
@@ -102,10 +102,10 @@ void buildReport(Report& r) {
     auto* g3 = r.addGroup(QStringLiteral("g3"), QStringLiteral("DESTINO"));
     g3->setReprintOnSubsequentPage(true);
     g3->header()->setHeight(9.5);
-    g3->header()->addDataText(QStringLiteral("d"), QStringLiteral("DESTINO"), QRectF(0, 0.5, 200, 0),
-                              ReportFont::arial(8));
-    const char* headings[] = {"Data", "NF", "Cliente", "", "Produto", "", "Qtde", "Peso", "Total",
-                              "Motivo"};
+    g3->header()->addDataText(QStringLiteral("d"), QStringLiteral("DESTINO"),
+                              QRectF(0, 0.5, 200, 0), ReportFont::arial(8));
+    const char* headings[] = {"Data", "NF",   "Cliente", "",      "Produto",
+                              "",     "Qtde", "Peso",    "Total", "Motivo"};
     const struct {
         const char* field;
         double left, width;
@@ -218,12 +218,16 @@ Side engineToPdf(Report& r, Query& q, const QString& path, BarePlan* plan) {
                     auto f = std::find(plan->fonts.begin(), plan->fonts.end(), it.font);
                     if (f == plan->fonts.end())
                         f = plan->fonts.insert(plan->fonts.end(), it.font);
-                    plan->pages.back().push_back(BareOp{false, int(f - plan->fonts.begin()),
-                                                        QPointF(textX(it), y), {}, 0, it.text});
+                    plan->pages.back().push_back(BareOp{false,
+                                                        int(f - plan->fonts.begin()),
+                                                        QPointF(textX(it), y),
+                                                        {},
+                                                        0,
+                                                        it.text});
                 }
             } else if (it.kind == PageItem::Kind::Line && plan) {
-                plan->pages.back().push_back(BareOp{true, 0, it.rect.topLeft(),
-                                                    it.rect.bottomRight(), it.lineWeightPt, {}});
+                plan->pages.back().push_back(
+                    BareOp{true, 0, it.rect.topLeft(), it.rect.bottomRight(), it.lineWeightPt, {}});
             }
         }
         if (plan)
@@ -358,15 +362,15 @@ int main(int argc, char** argv) {
     if (only.isEmpty() || only == QLatin1String("a")) {
         Env env(big, QStringLiteral("Data_Base"));
         BarePlan plan;
-        const Side warm = engineToPdf(env.report, env.query, dir.filePath(QStringLiteral("e.pdf")),
-                                      &plan);
+        const Side warm =
+            engineToPdf(env.report, env.query, dir.filePath(QStringLiteral("e.pdf")), &plan);
         bareToPdf(plan, env.query, dir.filePath(QStringLiteral("b.pdf")));
         std::vector<double> ratios;
         double te = 0, tb = 0;
         bool same = true;
         for (int r = 0; r < runs; ++r) {
-            const Side e = engineToPdf(env.report, env.query, dir.filePath(QStringLiteral("e.pdf")),
-                                       nullptr);
+            const Side e =
+                engineToPdf(env.report, env.query, dir.filePath(QStringLiteral("e.pdf")), nullptr);
             const Side b = bareToPdf(plan, env.query, dir.filePath(QStringLiteral("b.pdf")));
             same = same && e.checksum == b.checksum && e.checksum == warm.checksum &&
                    e.pages == b.pages;
@@ -389,8 +393,8 @@ int main(int argc, char** argv) {
         for (int r = 0; r < runs; ++r) {
             auto child = [&](const QString& file, long& rss, int& pages) {
                 QProcess p;
-                p.start(app.applicationFilePath(),
-                        {QStringLiteral("--child-pdf"), file, dir.filePath(QStringLiteral("m.pdf"))});
+                p.start(app.applicationFilePath(), {QStringLiteral("--child-pdf"), file,
+                                                    dir.filePath(QStringLiteral("m.pdf"))});
                 p.waitForFinished(-1);
                 const QStringList out =
                     QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
