@@ -4,7 +4,7 @@
 //   (b) peak memory of the PDF of 400,000 rows vs 100,000 rows (each in a child process);
 //   (c) the preview's first page on screen at 100,000 rows vs 1,000 rows.
 // Checksums of the strings drawn prove both sides produced the same output.
-//   bench_report [--rows N] [--runs N]
+//   bench_report [--rows N] [--runs N] [--only a|b|c]
 #include "platform/db/Database.h"
 #include "platform/db/DateTimeUtil.h"
 #include "platform/db/FormatSettings.h"
@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -25,7 +26,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 
 using namespace platform;
 
@@ -54,8 +54,8 @@ void createData(const QString& file, int rows) {
         for (int i = 0; i < rows; ++i) {
             const int emp = i * 3 / rows;
             q.addBindValue(QStringLiteral("%1 - EMPRESA %1 LTDA").arg(emp + 1));
-            q.addBindValue(QStringLiteral("Produto: %1 - PRODUTO %1").arg(i / 500, 5, 10,
-                                                                           QLatin1Char('0')));
+            q.addBindValue(
+                QStringLiteral("Produto: %1 - PRODUTO %1").arg(i / 500, 5, 10, QLatin1Char('0')));
             q.addBindValue(QStringLiteral("Destino: %1 - DESTINO %1         Almoxarifado: 1 - "
                                           "CENTRAL")
                                .arg(i / 40 % 7));
@@ -102,10 +102,10 @@ void buildReport(Report& r) {
     auto* g3 = r.addGroup(QStringLiteral("g3"), QStringLiteral("DESTINO"));
     g3->setReprintOnSubsequentPage(true);
     g3->header()->setHeight(9.5);
-    g3->header()->addDataText(QStringLiteral("d"), QStringLiteral("DESTINO"), QRectF(0, 0.5, 200, 0),
-                              ReportFont::arial(8));
-    const char* headings[] = {"Data", "NF", "Cliente", "", "Produto", "", "Qtde", "Peso", "Total",
-                              "Motivo"};
+    g3->header()->addDataText(QStringLiteral("d"), QStringLiteral("DESTINO"),
+                              QRectF(0, 0.5, 200, 0), ReportFont::arial(8));
+    const char* headings[] = {"Data", "NF",   "Cliente", "",      "Produto",
+                              "",     "Qtde", "Peso",    "Total", "Motivo"};
     const struct {
         const char* field;
         double left, width;
@@ -218,12 +218,16 @@ Side engineToPdf(Report& r, Query& q, const QString& path, BarePlan* plan) {
                     auto f = std::find(plan->fonts.begin(), plan->fonts.end(), it.font);
                     if (f == plan->fonts.end())
                         f = plan->fonts.insert(plan->fonts.end(), it.font);
-                    plan->pages.back().push_back(BareOp{false, int(f - plan->fonts.begin()),
-                                                        QPointF(textX(it), y), {}, 0, it.text});
+                    plan->pages.back().push_back(BareOp{false,
+                                                        int(f - plan->fonts.begin()),
+                                                        QPointF(textX(it), y),
+                                                        {},
+                                                        0,
+                                                        it.text});
                 }
             } else if (it.kind == PageItem::Kind::Line && plan) {
-                plan->pages.back().push_back(BareOp{true, 0, it.rect.topLeft(),
-                                                    it.rect.bottomRight(), it.lineWeightPt, {}});
+                plan->pages.back().push_back(
+                    BareOp{true, 0, it.rect.topLeft(), it.rect.bottomRight(), it.lineWeightPt, {}});
             }
         }
         if (plan)
@@ -283,10 +287,16 @@ Side bareToPdf(const BarePlan& plan, Query& q, const QString& path) {
     return {t.elapsed() / 1000.0 + double(sink % 2) * 0.0, h, pages};
 }
 
+/// The process's own peak resident set (VmHWM; getrusage's maximum would also count the
+/// parent's memory inherited across fork and exec).
 long peakRssKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
 }
 
 struct Env {
@@ -330,7 +340,10 @@ int main(int argc, char** argv) {
         return childPdf(args.at(2), args.at(3));
     int rows = 100000;
     int runs = 3;
+    QString only; // "a", "b" or "c": that comparison alone
     for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--only"))
+            only = args.at(i + 1);
         if (args.at(i) == QLatin1String("--rows"))
             rows = args.at(i + 1).toInt();
         if (args.at(i) == QLatin1String("--runs"))
@@ -346,18 +359,18 @@ int main(int argc, char** argv) {
     createData(huge, rows * 4);
 
     // (a) engine vs bare QPdfWriter
-    {
+    if (only.isEmpty() || only == QLatin1String("a")) {
         Env env(big, QStringLiteral("Data_Base"));
         BarePlan plan;
-        const Side warm = engineToPdf(env.report, env.query, dir.filePath(QStringLiteral("e.pdf")),
-                                      &plan);
+        const Side warm =
+            engineToPdf(env.report, env.query, dir.filePath(QStringLiteral("e.pdf")), &plan);
         bareToPdf(plan, env.query, dir.filePath(QStringLiteral("b.pdf")));
         std::vector<double> ratios;
         double te = 0, tb = 0;
         bool same = true;
         for (int r = 0; r < runs; ++r) {
-            const Side e = engineToPdf(env.report, env.query, dir.filePath(QStringLiteral("e.pdf")),
-                                       nullptr);
+            const Side e =
+                engineToPdf(env.report, env.query, dir.filePath(QStringLiteral("e.pdf")), nullptr);
             const Side b = bareToPdf(plan, env.query, dir.filePath(QStringLiteral("b.pdf")));
             same = same && e.checksum == b.checksum && e.checksum == warm.checksum &&
                    e.pages == b.pages;
@@ -373,15 +386,15 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     // (b) peak memory, each size in a child process
-    {
+    if (only.isEmpty() || only == QLatin1String("b")) {
         std::vector<double> ratios;
         long m1 = 0, m4 = 0;
         int p1 = 0, p4 = 0;
         for (int r = 0; r < runs; ++r) {
             auto child = [&](const QString& file, long& rss, int& pages) {
                 QProcess p;
-                p.start(app.applicationFilePath(),
-                        {QStringLiteral("--child-pdf"), file, dir.filePath(QStringLiteral("m.pdf"))});
+                p.start(app.applicationFilePath(), {QStringLiteral("--child-pdf"), file,
+                                                    dir.filePath(QStringLiteral("m.pdf"))});
                 p.waitForFinished(-1);
                 const QStringList out =
                     QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
@@ -398,7 +411,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     // (c) preview first page visible
-    {
+    if (only.isEmpty() || only == QLatin1String("c")) {
         Env e1(small, QStringLiteral("Data_Base_1"));
         Env e2(big, QStringLiteral("Data_Base_2"));
         auto firstPage = [](Env& env) {
