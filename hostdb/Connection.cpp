@@ -72,6 +72,9 @@ void prepareSqlite(QSqlDatabase& db, const QString& dir, bool create) {
     detail::exec(db, u"PRAGMA foreign_keys = OFF"_s);
     // LIKE compares letter case as the host's database does ('*BDE*%' is not '*bde*%').
     detail::exec(db, u"PRAGMA case_sensitive_like = ON"_s);
+    // A double-quoted name is always a column, as on the host's database: SQLite would read an
+    // unknown one as a text literal, and a search on a misspelt column would find rows.
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     // Re-preparing a connection keeps its session (company, clock, pending inconsistencies).
     if (!detail::sqliteRoutinesInstalled(handle))
         detail::installSqliteRoutines(handle);

@@ -266,6 +266,25 @@ void valida(sqlite3_context* ctx, int, sqlite3_value**) {
                      "há %1 inconsistência(s) contábil(eis) pendente(s)."_s.arg(count));
 }
 
+// SQLite's own UPPER and LOWER change ASCII letters only; the host's database changes every
+// letter, so a search for "maringá" in capitals finds "Maringá".
+void caseText(sqlite3_context* ctx, sqlite3_value* v, bool upper) {
+    if (isNull(v)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString text = textArg(v);
+    resultText(ctx, upper ? text.toUpper() : text.toLower());
+}
+
+void upperText(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    caseText(ctx, argv[0], true);
+}
+
+void lowerText(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    caseText(ctx, argv[0], false);
+}
+
 using Routine = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 struct RoutineDef {
@@ -290,6 +309,8 @@ const RoutineDef kRoutines[] = {
     {"velta_fis_pkg_inconsistencia_contabil_zera_inconsistencia", 0, zeraInconsistencia},
     {"velta_fis_pkg_inconsistencia_contabil_valida", 0, valida},
     {"velta_sessao_id", 0, sessaoId},
+    {"upper", 1, upperText},
+    {"lower", 1, lowerText},
 };
 
 void releaseState(void* p) {

@@ -201,26 +201,39 @@ void TF_PesquisaGlobal5Report::bindColumns() {
     if (active >= 0)
         ComboBox1->removeItem(active);
 
-    const int n = ComboBox1->count();
+    m_activeColumn = active;
+    m_entries = ComboBox1->count();
+    applyColumns();
+
+    if (selection >= 0)
+        ComboBox1->removeItem(selection < active || active < 0 ? selection : selection - 1);
+}
+
+void TF_PesquisaGlobal5Report::applyColumns() {
+    // The grid forgets hidden columns and widths whenever the rows are read anew.
+    const bool multi = parametrosPesquisa.utilizaMultiplasSelecao;
+    const int fields = model()->columnCount();
     for (int i = 0; i < fields; ++i)
-        cxGrid1->setColumnHidden(i, i == active);
+        cxGrid1->setColumnHidden(i, i == m_activeColumn);
     QHeaderView* header = cxGrid1->horizontalHeader();
-    if (n > 3) {
+    if (m_entries > 3) {
         header->setSectionResizeMode(QHeaderView::Interactive);
         cxGrid1->resizeColumnsToContents();
     } else {
         header->setSectionResizeMode(QHeaderView::Stretch);
     }
-    if (multi) {
+    if (multi && fields > 0) {
         header->setSectionResizeMode(0, QHeaderView::Fixed);
         cxGrid1->setColumnWidth(0, 41);
     }
     const int firstData = multi ? 1 : 0;
-    if (firstData < fields && n > 3 && cxGrid1->columnWidth(firstData) < 50)
+    if (firstData < fields && m_entries > 3 && cxGrid1->columnWidth(firstData) < 50)
         cxGrid1->setColumnWidth(firstData, 50);
+}
 
-    if (selection >= 0)
-        ComboBox1->removeItem(selection < active || active < 0 ? selection : selection - 1);
+void TF_PesquisaGlobal5Report::afterOpen() {
+    if (m_entries >= 0)
+        applyColumns();
 }
 
 std::optional<QStringList> TF_PesquisaGlobal5Report::Open() {
@@ -238,6 +251,8 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open() {
             parametrosPesquisa.nomeCampoAtivo = QStringLiteral("ATIVO");
         pnlAtivo->setVisible(!parametrosPesquisa.nomeCampoAtivo.isEmpty());
 
+        m_entries = -1;
+        m_activeColumn = -1;
         PreparaConsulta();
         openQuery();
         setToolButtonVisible(B_Localiza, true);

@@ -74,16 +74,20 @@ public:
 
 protected:
     void wordSearchEnter() override;
+    void afterOpen() override;
     void showEvent(QShowEvent* event) override;
 
 private:
     enum class Tick { All, None, Invert };
     void setTicks(Tick how);
     void bindColumns();
+    void applyColumns();
     void fillResult(QStringList& out);
 
     SelecaoQueryModel* m_selecao = nullptr;
     int m_closeResult = QDialog::Rejected;
+    int m_activeColumn = -1; ///< model column of the active flag, hidden
+    int m_entries = -1;      ///< column-list entries that decide the sizing; -1 before binding
 };
 
 extern TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report;

@@ -113,7 +113,7 @@ bool SearchDialogBase::eventFilter(QObject* watched, QEvent* event) {
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             event->accept();
             if (event->type() == QEvent::KeyPress)
-                wordSearchEnter();
+                platform::runHandler(this, [this] { wordSearchEnter(); });
             return event->type() == QEvent::KeyPress;
         }
     }
