@@ -2,8 +2,10 @@
 
 #include "ErrorMessages.h"
 #include "RoleCheck.h"
+#include "SqliteOracleFunctions.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/HostNames.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -287,30 +289,29 @@ void lowerText(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 using Routine = void (*)(sqlite3_context*, int, sqlite3_value**);
 
+using platform::HostRoutine;
+
 struct RoutineDef {
-    const char* name;
+    HostRoutine id;
     int args;
     Routine fn;
 };
 
-// Names as HostDb.h fixes them: SCHEMA.PACKAGE.ROUTINE -> schema_package_routine.
 const RoutineDef kRoutines[] = {
-    {"velta_pkg_velta_get_empresa", 0, getEmpresa},
-    {"velta_pkg_velta_set_empresa", 1, setEmpresa},
-    {"velta_set_nls_parameters", 0, setNlsParameters},
-    {"velta_sysdate", 0, sysdate},
-    {"velta_user", 0, dbUser},
-    {"velta_set_role", 2, setRole},
-    {"velta_set_clock", 2, setClock},
-    {"velta_set_user", 1, setUser},
-    {"velta_pkg_erro_mensagem_erro", 1, mensagemErro},
-    {"velta_fis_pkg_inconsistencia_contabil_registra", 6, registra},
-    {"velta_fis_pkg_inconsistencia_contabil_grava_inconsistencia", 0, gravaInconsistencia},
-    {"velta_fis_pkg_inconsistencia_contabil_zera_inconsistencia", 0, zeraInconsistencia},
-    {"velta_fis_pkg_inconsistencia_contabil_valida", 0, valida},
-    {"velta_sessao_id", 0, sessaoId},
-    {"upper", 1, upperText},
-    {"lower", 1, lowerText},
+    {HostRoutine::GetEmpresa, 0, getEmpresa},
+    {HostRoutine::SetEmpresa, 1, setEmpresa},
+    {HostRoutine::SetNlsParameters, 0, setNlsParameters},
+    {HostRoutine::Sysdate, 0, sysdate},
+    {HostRoutine::User, 0, dbUser},
+    {HostRoutine::SetRole, 2, setRole},
+    {HostRoutine::SetClock, 2, setClock},
+    {HostRoutine::SetUser, 1, setUser},
+    {HostRoutine::MensagemErro, 1, mensagemErro},
+    {HostRoutine::InconsistenciaRegistra, 6, registra},
+    {HostRoutine::InconsistenciaGrava, 0, gravaInconsistencia},
+    {HostRoutine::InconsistenciaZera, 0, zeraInconsistencia},
+    {HostRoutine::InconsistenciaValida, 0, valida},
+    {HostRoutine::SessaoId, 0, sessaoId},
 };
 
 void releaseState(void* p) {
@@ -322,20 +323,35 @@ void releaseState(void* p) {
 void installSqliteRoutines(sqlite3* handle) {
     const auto state = std::make_shared<SessionState>();
     for (const RoutineDef& r : kRoutines) {
+        const QByteArray name = platform::hostRoutineName(r.id, platform::Dialect::SQLite).toUtf8();
         // Each registration owns a reference; SQLite releases it when the function is
         // replaced or the connection closes (also when the registration itself fails).
-        const int rc =
-            sqlite3_create_function_v2(handle, r.name, r.args, SQLITE_UTF8, new StateHandle(state),
-                                       r.fn, nullptr, nullptr, releaseState);
+        const int rc = sqlite3_create_function_v2(handle, name.constData(), r.args, SQLITE_UTF8,
+                                                  new StateHandle(state), r.fn, nullptr, nullptr,
+                                                  releaseState);
         if (rc != SQLITE_OK)
             throw platform::DbError(u"Cannot install the host routine %1: %2"_s.arg(
-                QString::fromLatin1(r.name), QString::fromUtf8(sqlite3_errmsg(handle))));
+                QString::fromUtf8(name), QString::fromUtf8(sqlite3_errmsg(handle))));
     }
+    // SQLite's own UPPER and LOWER change ASCII letters only (see caseText).
+    for (const auto& [name, fn] : {std::pair<const char*, Routine>{"upper", upperText},
+                                   std::pair<const char*, Routine>{"lower", lowerText}}) {
+        const int rc = sqlite3_create_function_v2(handle, name, 1,
+                                                  SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fn,
+                                                  nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throw platform::DbError(u"Cannot install %1: %2"_s.arg(
+                QString::fromUtf8(name), QString::fromUtf8(sqlite3_errmsg(handle))));
+    }
+    installSqliteOracleFunctions(handle);
 }
 
 bool sqliteRoutinesInstalled(sqlite3* handle) {
     sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v2(handle, "SELECT velta_user()", -1, &stmt, nullptr);
+    const QByteArray probe =
+        "SELECT " +
+        platform::hostRoutineName(HostRoutine::User, platform::Dialect::SQLite).toUtf8() + "()";
+    const int rc = sqlite3_prepare_v2(handle, probe.constData(), -1, &stmt, nullptr);
     sqlite3_finalize(stmt);
     return rc == SQLITE_OK;
 }

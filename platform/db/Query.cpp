@@ -39,6 +39,7 @@ bool looksLikeIsoDate(const QString& s) {
 QVariant bindValue(ParamType type, const QVariant& v, Dialect dialect) {
     if (v.isNull()) {
         switch (type) {
+        case ParamType::Integer:
         case ParamType::Float:
             return QVariant(QMetaType::fromType<double>());
         case ParamType::Date:
@@ -49,7 +50,7 @@ QVariant bindValue(ParamType type, const QVariant& v, Dialect dialect) {
         }
     }
     if (type != ParamType::Date)
-        return v;
+        return SqlTranslator::bindingValue(type, v);
     const QDateTime dt = toDateTime(v);
     const bool dateOnly = dt.time() == QTime(0, 0);
     if (dialect == Dialect::SQLite)
@@ -219,7 +220,8 @@ QSqlQuery Query::runStatement(const TranslatedStatement& st, bool forwardOnly) {
                 found = &p;
         if (!found)
             throw DbError(QStringLiteral("Parameter '%1' not found").arg(name));
-        q.bindValue(i, bindValue(found->type, found->value, dialect));
+        q.bindValue(i, bindValue(SqlTranslator::bindingType(found->type, found->value),
+                                 found->value, dialect));
     }
     if (!q.exec())
         throw DbError(errorText(q.lastError(), q.driver()));
@@ -233,7 +235,7 @@ void Query::prepareAndRun(bool expectRows) {
         throw DbError(QStringLiteral("Database '%1' is not connected").arg(db.databaseName()));
     QHash<QString, ParamType> types;
     for (const Param& p : std::as_const(m_params))
-        types.insert(p.name.toUpper(), p.type);
+        types.insert(p.name.toUpper(), SqlTranslator::bindingType(p.type, p.value));
     m_translated = SqlTranslator::translate(m_sql.join(QLatin1Char('\n')), db.dialect(), types);
     if (m_translated.isEmpty())
         throw DbError(QStringLiteral("Empty SQL statement"));

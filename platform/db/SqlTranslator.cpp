@@ -31,6 +31,11 @@ QString oracleText(const Nodes& nodes, QStringList& paramOrder) {
                 unsupported(QStringLiteral("Positional ? placeholder in Oracle text"));
             out += n.text;
             break;
+        case TokenKind::LineComment:
+        case TokenKind::BlockComment:
+            // The driver scans the text for placeholders, also inside comments.
+            out += u' ';
+            break;
         default:
             out += n.text;
         }
@@ -154,6 +159,25 @@ QVector<TranslatedStatement> block(const Nodes& nodes, int begin, Dialect dialec
 }
 
 } // namespace
+
+ParamType SqlTranslator::bindingType(ParamType declared, const QVariant& value) {
+    if (declared != ParamType::Float || value.isNull())
+        return declared;
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    if (ok && d >= -2147483647.0 && d <= 2147483647.0 && d == double(qint64(d)))
+        return ParamType::Integer;
+    return ParamType::Float;
+}
+
+QVariant SqlTranslator::bindingValue(ParamType bound, const QVariant& value) {
+    if (bound == ParamType::Integer)
+        return QVariant(qint64(value.toDouble()));
+    if (bound == ParamType::Text && !value.isNull() && value.typeId() == QMetaType::QString &&
+        value.toString().isEmpty())
+        return QVariant(QMetaType::fromType<QString>());
+    return value;
+}
 
 QVector<TranslatedStatement> SqlTranslator::translate(const QString& oracleSql, Dialect dialect,
                                                       const QHash<QString, ParamType>& paramTypes) {

@@ -11,7 +11,9 @@
 namespace platform {
 
 /// Declared type of a bound parameter; PostgreSQL needs it to type the placeholder.
-enum class ParamType { Text, Float, Date };
+/// Integer is not declared by callers: SqlTranslator::bindingType() picks it for a Float
+/// whose value is whole.
+enum class ParamType { Text, Float, Date, Integer };
 
 /// One statement ready for QSqlQuery::prepare(): positional "?" placeholders, and for each
 /// of them, in order, the name of the parameter whose value it takes (a name may repeat).
@@ -37,6 +39,16 @@ class SqlTranslator {
 public:
     static QVector<TranslatedStatement> translate(const QString& oracleSql, Dialect dialect,
                                                   const QHash<QString, ParamType>& paramTypes);
+
+    /// The type under which a parameter of the declared type and value is translated and
+    /// bound. A Float whose value is a whole number that fits in 32 bits becomes Integer: on
+    /// PostgreSQL an integer placeholder leaves integer columns uncast in comparisons such as
+    /// "col = DECODE(:P, 0, col, :P)", so the planner keeps the columns' statistics. Any
+    /// other number stays Float, bound as numeric, never rounded.
+    static ParamType bindingType(ParamType declared, const QVariant& value);
+    /// The value as it is bound for that type: Integer as a 64-bit integer, and empty text as
+    /// NULL (Oracle has no empty string).
+    static QVariant bindingValue(ParamType bound, const QVariant& value);
 };
 
 } // namespace platform

@@ -1,10 +1,9 @@
-// Expression-level rewriting: functions, package calls, pseudo-columns, parameters and the
-// "||" operator, emitted in the target dialect.
+// Expression-level rewriting: names, package calls, pseudo-columns, parameters, "||" and
+// date arithmetic, emitted in the target dialect.
 
 #include "DbError.h"
 #include "SqlTranslatorPrivate.h"
 
-#include <QSet>
 #include <map>
 #include <utility>
 
@@ -12,42 +11,8 @@ namespace platform::sql {
 
 namespace {
 
-using Spans = std::vector<std::pair<int, int>>;
-
-/// Builds output text; a "--" comment is always followed by a line break, so that text we
-/// add after it (" AND ...", ")") cannot end up inside the comment.
-class TextOut {
-public:
-    void add(const QString& t) {
-        if (t.isEmpty())
-            return;
-        if (m_afterLineComment && !t.startsWith(u'\n') && !t.startsWith(u'\r'))
-            m_text += u'\n';
-        m_afterLineComment = false;
-        m_text += t;
-    }
-    void addLineComment(const QString& t) {
-        add(t);
-        m_afterLineComment = true;
-    }
-    QString finish() {
-        if (m_afterLineComment)
-            m_text += u'\n';
-        m_afterLineComment = false;
-        return m_text;
-    }
-
-private:
-    QString m_text;
-    bool m_afterLineComment = false;
-};
-
 bool isArithmetic(const Node& n) {
     return n.isOp("+") || n.isOp("-") || n.isOp("*") || n.isOp("/");
-}
-
-bool isName(const Node& n) {
-    return n.kind == TokenKind::Word || n.kind == TokenKind::Quoted;
 }
 
 bool isComparison(const Node& n) {
@@ -101,274 +66,130 @@ bool previousIsDelete(const Nodes& ns, int from, int i) {
     return p >= 0 && ns[p].isWord("DELETE");
 }
 
-int chainStartBackward(const Nodes& ns, int from, int k) {
-    while (k - 2 >= from && ns[k - 1].isOp(".") && isName(ns[k - 2]))
-        k -= 2;
-    return k;
-}
-
-/// Arguments of a call: spans between top-level commas, blanks trimmed.
-Spans splitArgs(const Nodes& ns) {
-    Spans spans;
-    int start = 0;
-    const int n = int(ns.size());
-    if (nextSignificant(ns, 0, n) < 0)
-        return spans;
-    for (int i = 0; i <= n; ++i) {
-        if (i == n || ns[i].isOp(",")) {
-            int a = start, b = i;
-            while (a < b && ns[a].kind == TokenKind::Space)
-                ++a;
-            while (b > a && ns[b - 1].kind == TokenKind::Space)
-                --b;
-            if (a == b)
-                unsupported(QStringLiteral("Empty argument in a function call"));
-            spans.emplace_back(a, b);
-            start = i + 1;
-        }
-    }
-    return spans;
-}
-
-/// The only significant node of a span, or nullptr.
-const Node* soleNode(const Nodes& ns, std::pair<int, int> span) {
-    const int a = nextSignificant(ns, span.first, span.second);
-    if (a < 0 || nextSignificant(ns, a + 1, span.second) >= 0)
-        return nullptr;
-    return &ns[a];
-}
-
-bool isPrimarySpan(const Nodes& ns, std::pair<int, int> span) {
-    const int a = nextSignificant(ns, span.first, span.second);
-    if (a < 0)
-        return false;
-    const int end = primaryEnd(ns, a, span.second);
-    return end > 0 && nextSignificant(ns, end, span.second) < 0;
-}
-
 QString lowerKey(const Node& n) {
     return identifierKey(n).toLower();
 }
 
-QString sqlLiteral(const QString& text) {
-    QString t = text;
-    t.replace(u'\'', QLatin1String("''"));
-    return u'\'' + t + u'\'';
+/// Node p ends an operand, so that a "+" or "-" after it is binary.
+bool endsOperand(const Node& n) {
+    switch (n.kind) {
+    case TokenKind::String:
+    case TokenKind::Number:
+    case TokenKind::Param:
+    case TokenKind::Quoted:
+        return true;
+    case TokenKind::Group:
+        return !n.isOuterJoinMarker();
+    case TokenKind::Word:
+        return !isReserved(n) || n.isWord("NULL") || n.isWord("END");
+    default:
+        return false;
+    }
 }
 
-/// One piece of a date format for SQLite: a strftime() format, or an element strftime lacks.
-struct DatePiece {
-    enum Kind { Strftime, TwoDigitYear, Hour12 } kind;
-    QString format;
-};
+bool isBinaryAdditive(const Nodes& ns, int from, int k) {
+    if (!ns[k].isOp("+") && !ns[k].isOp("-"))
+        return false;
+    const int p = prevSignificant(ns, from, k);
+    return p >= 0 && endsOperand(ns[p]);
+}
 
-/// Oracle date format -> pieces. Accepts the elements the module uses and literal text.
-std::vector<DatePiece> parseDateFormat(const QString& fmt) {
-    struct Element {
-        const char* oracle;
-        DatePiece::Kind kind;
-        const char* strftime;
-    };
-    static const Element elements[] = {
-        {"HH24", DatePiece::Strftime, "%H"}, {"HH12", DatePiece::Hour12, ""},
-        {"HH", DatePiece::Hour12, ""},       {"YYYY", DatePiece::Strftime, "%Y"},
-        {"YY", DatePiece::TwoDigitYear, ""}, {"MM", DatePiece::Strftime, "%m"},
-        {"MI", DatePiece::Strftime, "%M"},   {"DD", DatePiece::Strftime, "%d"},
-        {"SS", DatePiece::Strftime, "%S"},
-    };
-    std::vector<DatePiece> pieces;
-    auto literal = [&](const QString& text) {
-        QString t = text;
-        t.replace(u'%', QLatin1String("%%"));
-        if (pieces.empty() || pieces.back().kind != DatePiece::Strftime)
-            pieces.push_back({DatePiece::Strftime, QString()});
-        pieces.back().format += t;
-    };
-    qsizetype i = 0;
-    while (i < fmt.size()) {
-        const QChar c = fmt.at(i);
-        if (c == u'"') {
-            const qsizetype close = fmt.indexOf(u'"', i + 1);
-            if (close < 0)
-                unsupported(QStringLiteral("TO_CHAR format with an unterminated quoted text"));
-            literal(fmt.mid(i + 1, close - i - 1));
-            i = close + 1;
-            continue;
-        }
-        if (QStringLiteral(" /-:.,;").contains(c)) {
-            literal(QString(c));
-            ++i;
-            continue;
-        }
-        bool matched = false;
-        for (const Element& e : elements) {
-            const QLatin1String name(e.oracle);
-            if (fmt.mid(i, name.size()).compare(name, Qt::CaseInsensitive) == 0) {
-                if (e.kind == DatePiece::Strftime)
-                    literal(QString());
-                if (e.kind == DatePiece::Strftime)
-                    pieces.back().format += QLatin1String(e.strftime);
-                else
-                    pieces.push_back({e.kind, QString()});
-                i += name.size();
-                matched = true;
-                break;
-            }
-        }
-        if (!matched) {
-            qsizetype j = i + 1;
-            while (j < fmt.size() && fmt.at(j).isLetterOrNumber())
-                ++j;
-            unsupported(QStringLiteral("TO_CHAR date format element \"%1\" is not supported")
-                            .arg(fmt.mid(i, j - i)));
+bool isMultiplicative(const Node& n) {
+    return n.isOp("*") || n.isOp("/");
+}
+
+/// Start of the term (primaries joined by * and /, with their signs) that ends just before
+/// the binary operator at op; -1 when it is not such a term.
+int termStart(const Nodes& ns, int from, int op) {
+    const int l = prevSignificant(ns, from, op);
+    int a = l < 0 ? -1 : primaryStart(ns, from, l);
+    while (a >= 0) {
+        const int p = prevSignificant(ns, from, a);
+        if (p < 0)
+            break;
+        if (isMultiplicative(ns[p])) {
+            const int l2 = prevSignificant(ns, from, p);
+            a = l2 < 0 ? -1 : primaryStart(ns, from, l2);
+        } else if ((ns[p].isOp("+") || ns[p].isOp("-")) && !isBinaryAdditive(ns, from, p)) {
+            a = p;
+        } else {
+            break;
         }
     }
-    return pieces;
+    return a;
 }
 
-QSet<QString> makeSet(std::initializer_list<const char*> words) {
-    QSet<QString> s;
-    for (const char* w : words)
-        s.insert(QString::fromLatin1(w));
-    return s;
+/// End of the term that starts after the binary operator at op; -1 when there is none.
+int termEnd(const Nodes& ns, int op, int to) {
+    int b = -1;
+    int r = nextSignificant(ns, op + 1, to);
+    while (true) {
+        while (r >= 0 && (ns[r].isOp("+") || ns[r].isOp("-")))
+            r = nextSignificant(ns, r + 1, to);
+        b = r < 0 ? -1 : primaryEnd(ns, r, to);
+        if (b < 0)
+            return -1;
+        const int n = nextSignificant(ns, b, to);
+        if (n < 0 || !isMultiplicative(ns[n]))
+            return b;
+        r = nextSignificant(ns, n + 1, to);
+    }
 }
+
+/// The text of a span without blanks and comments, upper case: two spans that compare equal
+/// are the same expression.
+QString canonicalText(const Nodes& ns, Span span) {
+    QString out;
+    for (int i = span.first; i < span.second; ++i) {
+        const Node& n = ns[i];
+        if (!n.significant())
+            continue;
+        if (n.isGroup())
+            out += u'(' + canonicalText(n.children, {0, int(n.children.size())}) + u')';
+        else
+            out += n.kind == TokenKind::Word ? n.text.toUpper() : n.text;
+        out += u' ';
+    }
+    return out;
+}
+
+bool isOperatorBeside(const Node& n) {
+    return isArithmetic(n) || n.isOp("||");
+}
+
+/// One chain "t1 op t2 op t3" of binary + and -.
+struct AdditiveChain {
+    Spans terms;
+    std::vector<bool> minus; ///< before terms[1..]
+};
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------
 
-void unsupported(const QString& what) {
-    throw UnsupportedSql(what);
+ParamType Emitter::paramType(const QString& key) const {
+    if (auto it = m_types.constFind(key); it != m_types.constEnd())
+        return it.value();
+    for (auto t = m_types.constBegin(); t != m_types.constEnd(); ++t)
+        if (t.key().compare(key, Qt::CaseInsensitive) == 0)
+            return t.value();
+    return ParamType::Text;
 }
-
-bool isReserved(const Node& node) {
-    static const QSet<QString> words = makeSet(
-        {"SELECT",    "FROM",    "WHERE",     "GROUP",  "BY",       "HAVING",  "ORDER",  "UNION",
-         "INTERSECT", "MINUS",   "EXCEPT",    "ALL",    "DISTINCT", "UNIQUE",  "AND",    "OR",
-         "NOT",       "NULL",    "IS",        "IN",     "LIKE",     "BETWEEN", "EXISTS", "CASE",
-         "WHEN",      "THEN",    "ELSE",      "END",    "AS",       "ON",      "JOIN",   "LEFT",
-         "RIGHT",     "INNER",   "OUTER",     "FULL",   "CROSS",    "NATURAL", "USING",  "INTO",
-         "VALUES",    "SET",     "UPDATE",    "DELETE", "INSERT",   "CONNECT", "START",  "WITH",
-         "PRIOR",     "ESCAPE",  "ANY",       "SOME",   "FOR",      "NOWAIT",  "OF",     "FETCH",
-         "OFFSET",    "LIMIT",   "RETURNING", "MODEL",  "OVER",     "ASC",     "DESC",   "NULLS",
-         "BEGIN",     "DECLARE", "MERGE",     "WINDOW", "PARTITION"});
-    return node.kind == TokenKind::Word && words.contains(node.text.toUpper());
-}
-
-bool isHostSchema(const Node& node) {
-    static const QSet<QString> schemas =
-        makeSet({"VELTA", "VELTA_FIN", "VELTA_FIS", "VELTA_VEN", "VELTA_MAT", "VELTA_RH"});
-    return isName(node) && schemas.contains(identifierKey(node).toUpper());
-}
-
-NameChain nameChainAt(const Nodes& ns, int i, int to) {
-    NameChain chain;
-    chain.parts.push_back(i);
-    int k = i + 1;
-    while (k + 1 < to && ns[k].isOp(".") && isName(ns[k + 1])) {
-        chain.parts.push_back(k + 1);
-        k += 2;
-    }
-    chain.end = k;
-    return chain;
-}
-
-int primaryEnd(const Nodes& ns, int i, int to) {
-    const Node& n = ns[i];
-    switch (n.kind) {
-    case TokenKind::String:
-    case TokenKind::Number:
-    case TokenKind::Param:
-        return i + 1;
-    case TokenKind::Group:
-        return n.isOuterJoinMarker() ? -1 : i + 1;
-    case TokenKind::Word:
-        if (n.isWord("CASE")) {
-            int depth = 0;
-            for (int k = i; k < to; ++k) {
-                if (ns[k].isWord("CASE"))
-                    ++depth;
-                else if (ns[k].isWord("END") && --depth == 0)
-                    return k + 1;
-            }
-            return -1;
-        }
-        if (isReserved(n) && !n.isWord("NULL"))
-            return -1;
-        [[fallthrough]];
-    case TokenKind::Quoted: {
-        const NameChain chain = nameChainAt(ns, i, to);
-        const int k = nextSignificant(ns, chain.end, to);
-        if (k >= 0 && ns[k].isGroup() && !ns[k].isOuterJoinMarker() && !n.isWord("NULL"))
-            return k + 1;
-        return chain.end;
-    }
-    default:
-        return -1;
-    }
-}
-
-int primaryStart(const Nodes& ns, int from, int last) {
-    const Node& n = ns[last];
-    switch (n.kind) {
-    case TokenKind::String:
-    case TokenKind::Number:
-    case TokenKind::Param:
-        return last;
-    case TokenKind::Group: {
-        if (n.isOuterJoinMarker())
-            return -1;
-        const int p = prevSignificant(ns, from, last);
-        if (p >= 0 && isName(ns[p]) && !isReserved(ns[p]))
-            return chainStartBackward(ns, from, p);
-        return last;
-    }
-    case TokenKind::Word:
-        if (n.isWord("END")) {
-            int depth = 0;
-            for (int k = last; k >= from; --k) {
-                if (ns[k].isWord("END"))
-                    ++depth;
-                else if (ns[k].isWord("CASE") && --depth == 0)
-                    return k;
-            }
-            return -1;
-        }
-        if (isReserved(n) && !n.isWord("NULL"))
-            return -1;
-        [[fallthrough]];
-    case TokenKind::Quoted:
-        return chainStartBackward(ns, from, last);
-    default:
-        return -1;
-    }
-}
-
-Nodes fragment(const char* sql) {
-    return parseSql(QString::fromLatin1(sql));
-}
-
-// ---------------------------------------------------------------------------------------
 
 QString Emitter::placeholder(const QString& name, bool compared) {
     const QString key = name.toUpper();
     m_paramOrder.append(key);
     if (m_dialect != Dialect::PostgreSQL)
         return QStringLiteral("?");
-    ParamType type = ParamType::Text;
-    if (auto it = m_types.constFind(key); it != m_types.constEnd()) {
-        type = it.value();
-    } else {
-        for (auto t = m_types.constBegin(); t != m_types.constEnd(); ++t)
-            if (t.key().compare(key, Qt::CaseInsensitive) == 0)
-                type = t.value();
-    }
     // QPSQL cannot always infer a placeholder's type, so each carries a cast; but a text
     // compared with something stays bare so that PostgreSQL takes the other side's type and
-    // converts it, as Oracle does for "CODIGO = '12'".
-    switch (type) {
+    // converts it, as Oracle does for "CODIGO = '12'". Numbers are never double precision:
+    // a column compared with one would be cast and lose its statistics.
+    switch (paramType(key)) {
+    case ParamType::Integer:
+        return QStringLiteral("CAST(? AS integer)");
     case ParamType::Float:
-        return QStringLiteral("CAST(? AS DOUBLE PRECISION)");
+        return QStringLiteral("CAST(? AS numeric)");
     case ParamType::Date:
         return QStringLiteral("CAST(? AS DATE)");
     case ParamType::Text:
@@ -378,44 +199,244 @@ QString Emitter::placeholder(const QString& name, bool compared) {
 }
 
 QString Emitter::trimmedRange(const Nodes& ns, int from, int to) {
-    while (from < to && ns[from].kind == TokenKind::Space)
+    while (from < to && !ns[from].significant())
         ++from;
-    while (to > from && ns[to - 1].kind == TokenKind::Space)
+    while (to > from && !ns[to - 1].significant())
         --to;
     return range(ns, from, to);
+}
+
+QString Emitter::text(const Nodes& ns, int from, int to) {
+    switch (typeOf(ns, from, to)) {
+    case ValueType::Text:
+        return range(ns, from, to);
+    case ValueType::Null:
+        return QStringLiteral("NULL");
+    case ValueType::Date:
+        unsupported(QStringLiteral("A date where text is expected (its text depends on the "
+                                   "session's date format): use TO_CHAR with a format"));
+    default:
+        return routine(HostRoutine::ToText) + u'(' + range(ns, from, to) + u')';
+    }
 }
 
 QString Emitter::operand(const Nodes& ns, int from, int to) {
     const Node* only = soleNode(ns, {from, to});
     if (only && only->kind == TokenKind::String)
         return only->text;
-    // Oracle reads NULL as '' and converts numbers to text inside a concatenation.
-    QString out = QStringLiteral("COALESCE(CAST(");
-    out += range(ns, from, to);
-    out += QStringLiteral(" AS TEXT), '')");
+    // Oracle reads NULL as '' and converts numbers to their own text inside a concatenation.
+    return QStringLiteral("COALESCE(") + text(ns, from, to) + QStringLiteral(", '')");
+}
+
+QString Emitter::concatenation(const Nodes& ns, const Spans& operands) {
+    QString out;
+    bool neverEmpty = false;
+    for (std::size_t k = 0; k < operands.size(); ++k) {
+        if (k > 0) {
+            // The blanks and the "||" between two operands, as written.
+            for (int i = operands[k - 1].second; i < operands[k].first; ++i)
+                out += ns[i].significant() ? ns[i].text : QStringLiteral(" ");
+        }
+        const Node* only = soleNode(ns, operands[k]);
+        if (only && only->kind == TokenKind::String && only->text != QLatin1String("''"))
+            neverEmpty = true;
+        out += operand(ns, operands[k].first, operands[k].second);
+    }
+    // Oracle has no empty string: a concatenation of NULLs and empties is NULL.
+    return neverEmpty ? out : QStringLiteral("NULLIF(") + out + QStringLiteral(", '')");
+}
+
+QString Emitter::decodeComparison(const Nodes& ns, Span other, const Node& group) {
+    const Nodes& args = group.children;
+    const Spans spans = splitArgs(args);
+    if (spans.size() < 3)
+        unsupported(QStringLiteral("DECODE with fewer than three arguments"));
+    const QString key = canonicalText(ns, other);
+    const auto compare = [&](Span result) -> QString {
+        QString text = range(ns, other.first, other.second);
+        if (canonicalText(args, result) == key)
+            return text + QStringLiteral(" IS NOT NULL");
+        text += QStringLiteral(" = ");
+        text += range(args, result.first, result.second);
+        return text;
+    };
+    const auto wrapped = [&](Span span) -> QString {
+        const QString text = range(args, span.first, span.second);
+        return isPrimarySpan(args, span) ? text : u'(' + text + u')';
+    };
+    QString out = QStringLiteral("(CASE");
+    const std::size_t pairs = (spans.size() - 1) / 2;
+    for (std::size_t p = 0; p < pairs; ++p) {
+        const Span search = spans[1 + 2 * p];
+        out += QStringLiteral(" WHEN ");
+        out += wrapped(spans[0]);
+        const Node* only = soleNode(args, search);
+        if (only && only->isWord("NULL")) {
+            out += QStringLiteral(" IS NULL");
+        } else {
+            out += m_dialect == Dialect::SQLite ? QStringLiteral(" IS ")
+                                                : QStringLiteral(" IS NOT DISTINCT FROM ");
+            out += wrapped(search);
+        }
+        out += QStringLiteral(" THEN ");
+        out += compare(spans[2 + 2 * p]);
+    }
+    out += QStringLiteral(" ELSE ");
+    if (spans.size() % 2 == 0)
+        out += compare(spans.back());
+    else
+        out += QStringLiteral("NULL");
+    out += QStringLiteral(" END)");
     return out;
 }
 
+QString Emitter::arithmetic(const Nodes& ns, const Spans& terms, const std::vector<bool>& minus) {
+    QString acc = range(ns, terms[0].first, terms[0].second);
+    ValueType accType = typeOf(ns, terms[0].first, terms[0].second);
+    for (std::size_t k = 1; k < terms.size(); ++k) {
+        const QString term = range(ns, terms[k].first, terms[k].second);
+        const ValueType t = typeOf(ns, terms[k].first, terms[k].second);
+        const bool sub = minus[k - 1];
+        const bool sqlite = m_dialect == Dialect::SQLite;
+        // Oracle's day arithmetic wherever a date may be involved: SQLite keeps dates as text,
+        // so its routine tells them by value; PostgreSQL's routines are overloaded by type
+        // (date, timestamp, numeric), so a column of either kind gets Oracle's meaning.
+        const bool dated = accType == ValueType::Date || accType == ValueType::Unknown ||
+                           t == ValueType::Date || t == ValueType::Unknown;
+        if (!dated) {
+            acc += sub ? QStringLiteral(" - ") : QStringLiteral(" + ");
+            acc += term;
+        } else if (sub) {
+            acc = routine(HostRoutine::DateSub) + u'(' + acc + QStringLiteral(", ") + term + u')';
+        } else {
+            if (accType == ValueType::Date && t == ValueType::Date)
+                unsupported(QStringLiteral("Date + date (Oracle refuses it)"));
+            // Number + date is date + number; on SQLite the routine tells them apart.
+            if (!sqlite &&
+                (t == ValueType::Date || (t == ValueType::Unknown && accType == ValueType::Number)))
+                acc =
+                    routine(HostRoutine::DateAdd) + u'(' + term + QStringLiteral(", ") + acc + u')';
+            else
+                acc =
+                    routine(HostRoutine::DateAdd) + u'(' + acc + QStringLiteral(", ") + term + u')';
+        }
+        accType = additiveType(accType, sub, t);
+    }
+    return acc;
+}
+
 QString Emitter::range(const Nodes& ns, int from, int to) {
-    // Operands of "||" at this level: start -> end, each translated as a whole.
-    std::map<int, int> operands;
+    // Concatenations at this level: start -> operands, each operand translated as a whole.
+    std::map<int, Spans> concatenations;
+    {
+        Spans chain;
+        for (int k = from; k < to; ++k) {
+            if (!ns[k].isOp("||"))
+                continue;
+            const int l = prevSignificant(ns, from, k);
+            const int a = l < 0 ? -1 : primaryStart(ns, from, l);
+            const int r = nextSignificant(ns, k + 1, to);
+            const int b = r < 0 ? -1 : primaryEnd(ns, r, to);
+            if (a < 0 || b < 0)
+                unsupported(QStringLiteral("Operand of || that is not a single name, call, "
+                                           "literal, parameter or parenthesised expression"));
+            const int before = prevSignificant(ns, from, a);
+            const int after = nextSignificant(ns, b, to);
+            if ((before >= 0 && isArithmetic(ns[before])) ||
+                (after >= 0 && isArithmetic(ns[after])))
+                unsupported(QStringLiteral("Arithmetic operator directly beside || (precedence "
+                                           "differs between engines; add parentheses)"));
+            if (chain.empty() || chain.back().first != a) {
+                if (!chain.empty())
+                    concatenations[chain.front().first] = chain;
+                chain = {{a, l + 1}};
+            }
+            chain.emplace_back(r, b);
+            k = b - 1;
+        }
+        if (!chain.empty())
+            concatenations[chain.front().first] = chain;
+    }
+
+    // Chains of binary + and - whose terms may be dates: start -> chain.
+    std::map<int, AdditiveChain> additions;
     for (int k = from; k < to; ++k) {
-        if (!ns[k].isOp("||"))
+        if (!isBinaryAdditive(ns, from, k))
+            continue;
+        AdditiveChain chain;
+        const int a = termStart(ns, from, k);
+        int op = k;
+        if (a < 0)
+            unsupported(QStringLiteral("Operand of + or - that is not a single name, call, "
+                                       "literal, parameter or parenthesised expression"));
+        chain.terms.emplace_back(a, prevSignificant(ns, from, k) + 1);
+        while (true) {
+            const int b = termEnd(ns, op, to);
+            if (b < 0)
+                unsupported(QStringLiteral("Operand of + or - that is not a single name, call, "
+                                           "literal, parameter or parenthesised expression"));
+            chain.minus.push_back(ns[op].isOp("-"));
+            const int r = nextSignificant(ns, op + 1, to);
+            chain.terms.emplace_back(r, b);
+            const int next = nextSignificant(ns, b, to);
+            if (next < 0 || !isBinaryAdditive(ns, from, next))
+                break;
+            op = next;
+        }
+        bool rewrite = false;
+        for (const Span& t : chain.terms) {
+            const ValueType type = typeOf(ns, t.first, t.second);
+            rewrite = rewrite || type == ValueType::Date || type == ValueType::Unknown;
+        }
+        const int end = chain.terms.back().second;
+        if (rewrite)
+            additions[a] = std::move(chain);
+        k = end - 1;
+    }
+
+    // "X = DECODE(:P, 0, X, :P)": the comparison goes into each branch, and a branch that
+    // compares X with itself becomes "X IS NOT NULL". Once the parameter is known the planner
+    // sees the plain column, with its statistics, instead of an expression equal to itself.
+    struct DecodeComparison {
+        Span other;
+        int decodeGroup;
+        int end;
+    };
+    std::map<int, DecodeComparison> decodeComparisons;
+    for (int k = from; k < to; ++k) {
+        if (!ns[k].isOp("="))
             continue;
         const int l = prevSignificant(ns, from, k);
         const int a = l < 0 ? -1 : primaryStart(ns, from, l);
         const int r = nextSignificant(ns, k + 1, to);
         const int b = r < 0 ? -1 : primaryEnd(ns, r, to);
         if (a < 0 || b < 0)
-            unsupported(QStringLiteral("Operand of || that is not a single name, call, literal, "
-                                       "parameter or parenthesised expression"));
+            continue;
         const int before = prevSignificant(ns, from, a);
         const int after = nextSignificant(ns, b, to);
-        if ((before >= 0 && isArithmetic(ns[before])) || (after >= 0 && isArithmetic(ns[after])))
-            unsupported(QStringLiteral("Arithmetic operator directly beside || (precedence "
-                                       "differs between engines; add parentheses)"));
-        operands[a] = l + 1;
-        operands[r] = b;
+        if ((before >= 0 && (isOperatorBeside(ns[before]) || ns[before].isWord("NOT"))) ||
+            (after >= 0 && isOperatorBeside(ns[after])))
+            continue;
+        const auto decodeAt = [&](int start, int end) {
+            const int g = prevSignificant(ns, start, end);
+            return ns[start].isWord("DECODE") && g > start && ns[g].isGroup() &&
+                           nextSignificant(ns, start + 1, g) < 0
+                       ? g
+                       : -1;
+        };
+        const auto refersTo = [&](int group, Span other) {
+            const Nodes& args = ns[group].children;
+            const Spans spans = splitArgs(args);
+            const QString key = canonicalText(ns, other);
+            for (std::size_t i = 2; i < spans.size(); i += 2)
+                if (canonicalText(args, spans[i]) == key)
+                    return spans.size() >= 3;
+            return false;
+        };
+        if (const int g = decodeAt(r, b); g >= 0 && refersTo(g, {a, l + 1}))
+            decodeComparisons[a] = {{a, l + 1}, g, b};
+        else if (const int g2 = decodeAt(a, l + 1); g2 >= 0 && refersTo(g2, {r, b}))
+            decodeComparisons[a] = {{r, b}, g2, b};
     }
 
     // Left operands of "/": Oracle divides exactly, both engines truncate integer / integer.
@@ -440,7 +461,7 @@ QString Emitter::range(const Nodes& ns, int from, int to) {
             if (l >= 0 && ns[l].isWord("NOT"))
                 l = prevSignificant(ns, from, l);
             const int a = l < 0 ? -1 : primaryStart(ns, from, l);
-            if (a < 0 || operands.count(a) || dividends.count(a) ||
+            if (a < 0 || concatenations.count(a) || dividends.count(a) ||
                 (a == l && ns[a].kind == TokenKind::String) || isTextCall(ns, a, l))
                 continue;
             likeOperands[a] = l + 1;
@@ -449,63 +470,75 @@ QString Emitter::range(const Nodes& ns, int from, int to) {
     const std::map<int, QString> nullOrder = nullOrdering(ns, from, to);
     auto pendingOrder = nullOrder.begin();
 
-    TextOut out;
+    QString out;
     Clause clause = Clause::Expr;
     for (int i = from; i < to;) {
         for (; pendingOrder != nullOrder.end() && pendingOrder->first < i; ++pendingOrder)
-            out.add(pendingOrder->second);
-        if (auto op = operands.find(i); op != operands.end()) {
-            out.add(operand(ns, op->first, op->second));
-            i = op->second;
+            out += pendingOrder->second;
+        if (auto dc = decodeComparisons.find(i); dc != decodeComparisons.end()) {
+            out += decodeComparison(ns, dc->second.other, ns[dc->second.decodeGroup]);
+            i = dc->second.end;
+            continue;
+        }
+        if (auto add = additions.find(i); add != additions.end()) {
+            out += arithmetic(ns, add->second.terms, add->second.minus);
+            i = add->second.terms.back().second;
+            continue;
+        }
+        if (auto cat = concatenations.find(i); cat != concatenations.end()) {
+            out += concatenation(ns, cat->second);
+            i = cat->second.back().second;
             continue;
         }
         if (auto like = likeOperands.find(i); like != likeOperands.end()) {
-            out.add(QStringLiteral("CAST("));
-            out.add(range(ns, like->first, like->second));
-            out.add(QStringLiteral(" AS TEXT)"));
+            out += QStringLiteral("CAST(");
+            out += range(ns, like->first, like->second);
+            out += QStringLiteral(" AS TEXT)");
             i = like->second;
             continue;
         }
         if (auto d = dividends.find(i); d != dividends.end()) {
-            out.add(QStringLiteral("CAST("));
-            out.add(range(ns, d->first, d->second));
-            out.add(m_dialect == Dialect::SQLite ? QStringLiteral(" AS REAL)")
-                                                 : QStringLiteral(" AS numeric)"));
+            out += QStringLiteral("CAST(");
+            out += range(ns, d->first, d->second);
+            out += m_dialect == Dialect::SQLite ? QStringLiteral(" AS REAL)")
+                                                : QStringLiteral(" AS numeric)");
             i = d->second;
             continue;
         }
         const Node& n = ns[i];
         switch (n.kind) {
         case TokenKind::Space:
-        case TokenKind::BlockComment:
-            out.add(n.text);
+            out += n.text;
             break;
         case TokenKind::LineComment:
-            out.addLineComment(n.text);
+        case TokenKind::BlockComment:
+            // The driver scans the text for placeholders, also inside comments: a ":word"
+            // or a time there would break the statement.
+            out += u' ';
             break;
         case TokenKind::String:
             // Oracle has no empty string: '' is NULL.
-            out.add(n.text == QLatin1String("''") ? QStringLiteral("NULL") : n.text);
+            out += n.text == QLatin1String("''") ? QStringLiteral("NULL") : n.text;
             break;
         case TokenKind::Number:
-            out.add(n.text);
+            out += n.text;
             break;
         case TokenKind::Param:
-            out.add(placeholder(n.text, isCompared(ns, from, i, to, &ns == m_inList)));
+            out += placeholder(n.text, isCompared(ns, from, i, to, &ns == m_inList));
             break;
         case TokenKind::Group:
             if (n.isOuterJoinMarker())
                 unsupported(QStringLiteral(
                     "(+) outer join outside a WHERE condition of a comma FROM list"));
-            out.add(QStringLiteral("("));
+            out += u'(';
             if (const int p = prevSignificant(ns, from, i); p >= 0 && ns[p].isWord("IN")) {
                 const Nodes* outer = std::exchange(m_inList, &n.children);
-                out.add(range(n.children, 0, int(n.children.size())));
+                out += range(n.children, 0, int(n.children.size()));
                 m_inList = outer;
             } else {
-                out.add(range(n.children, 0, int(n.children.size())));
+                out += range(n.children, 0, int(n.children.size()));
             }
-            out.add(QStringLiteral(")"));
+            out += u')';
             break;
         case TokenKind::Op:
             if (n.isOp(":="))
@@ -516,7 +549,7 @@ QString Emitter::range(const Nodes& ns, int from, int to) {
                 unsupported(QStringLiteral("Named argument (=>)"));
             if (n.isOp("@"))
                 unsupported(QStringLiteral("Database link (@)"));
-            out.add(n.text);
+            out += n.text;
             break;
         case TokenKind::Word:
         case TokenKind::Quoted: {
@@ -536,25 +569,25 @@ QString Emitter::range(const Nodes& ns, int from, int to) {
                 clause = Clause::Expr;
             if (isReserved(n) && !n.isWord("NULL")) {
                 if (n.isWord("MINUS")) {
-                    out.add(QStringLiteral("EXCEPT"));
+                    out += QStringLiteral("EXCEPT");
                 } else if (n.isWord("CONNECT") || n.isWord("PRIOR")) {
                     unsupported(QStringLiteral("Hierarchical query (CONNECT BY)"));
                 } else if (n.isWord("START")) {
                     const int k = nextSignificant(ns, i + 1, to);
                     if (k >= 0 && ns[k].isWord("WITH"))
                         unsupported(QStringLiteral("Hierarchical query (START WITH)"));
-                    out.add(n.text);
+                    out += n.text;
                 } else if (n.isWord("MERGE")) {
                     unsupported(QStringLiteral("MERGE statement"));
                 } else {
-                    out.add(n.text);
+                    out += n.text;
                 }
                 ++i;
                 continue;
             }
             QString text;
             const int next = name(ns, from, i, to, clause, text);
-            out.add(text);
+            out += text;
             if (clause == Clause::TableRef)
                 clause = Clause::Expr;
             i = next;
@@ -564,8 +597,8 @@ QString Emitter::range(const Nodes& ns, int from, int to) {
         ++i;
     }
     for (; pendingOrder != nullOrder.end(); ++pendingOrder)
-        out.add(pendingOrder->second);
-    return out.finish();
+        out += pendingOrder->second;
+    return out;
 }
 
 std::map<int, QString> Emitter::nullOrdering(const Nodes& ns, int from, int to) const {
@@ -628,10 +661,7 @@ int Emitter::name(const Nodes& ns, int from, int i, int to, Clause clause, QStri
             unsupported(QStringLiteral("Sequence pseudo-column (NEXTVAL/CURRVAL)"));
     }
     if (parts == 3 || (parts == 2 && group && isHostSchema(first))) {
-        QStringList names;
-        for (int p : chain.parts)
-            names << lowerKey(ns[p]);
-        out = routine(names, group);
+        out = call(ns, chain, group);
         return group ? k + 1 : chain.end;
     }
     if (parts == 2 || first.kind == TokenKind::Quoted) {
@@ -647,35 +677,24 @@ int Emitter::name(const Nodes& ns, int from, int i, int to, Clause clause, QStri
     if (word == QLatin1String("LEVEL"))
         unsupported(QStringLiteral("Hierarchical query pseudo-column LEVEL"));
     if (!group) {
-        if (word == QLatin1String("SYSDATE")) {
-            // SQLite keeps dates as text: SYSDATE - 1 would silently compute nonsense.
-            const int p = prevSignificant(ns, from, i);
-            if ((p >= 0 && (ns[p].isOp("+") || ns[p].isOp("-"))) ||
-                (k >= 0 && (ns[k].isOp("+") || ns[k].isOp("-"))))
-                unsupported(QStringLiteral("Date arithmetic on SYSDATE"));
-        }
         if (word == QLatin1String("SYSDATE"))
-            out = m_dialect == Dialect::SQLite ? QStringLiteral("velta_sysdate()")
-                                               : QStringLiteral("velta.sysdate()");
+            out = routine(HostRoutine::Sysdate) + QStringLiteral("()");
         else if (word == QLatin1String("USER"))
-            out = m_dialect == Dialect::SQLite ? QStringLiteral("velta_user()")
-                                               : QStringLiteral("velta.db_user()");
+            out = routine(HostRoutine::User) + QStringLiteral("()");
         else
             out = first.text;
         return chain.end;
     }
-    out = function(word, first, rawText(ns, chain.end, k), *group);
+    out = rewriteFunction(
+        FunctionCall{*this, word, first.text, group->children, splitArgs(group->children)});
     return k + 1;
 }
 
-QString Emitter::routine(const QStringList& parts, const Node* group) {
-    QString out;
-    if (parts.size() == 1)
-        out = parts.front();
-    else if (m_dialect == Dialect::SQLite)
-        out = parts.join(u'_');
-    else
-        out = parts.front() + u'.' + parts.mid(1).join(u'_');
+QString Emitter::call(const Nodes& ns, const NameChain& chain, const Node* group) {
+    QStringList names;
+    for (int p : chain.parts)
+        names << lowerKey(ns[p]);
+    QString out = hostCallName(names, m_dialect);
     out += u'(';
     if (group)
         out += trimmedRange(group->children, 0, int(group->children.size()));
@@ -700,189 +719,6 @@ QString Emitter::rowid(const Nodes& ns, int from, int i, const NameChain& chain,
     const bool itemEnd = n < 0 || ns[n].isOp(",") || ns[n].isWord("FROM");
     if (itemStart && itemEnd)
         out += QStringLiteral(" AS rowid"); // keeps the column's Oracle name
-    return out;
-}
-
-QString Emitter::function(const QString& upperName, const Node& nameNode, const QString& gap,
-                          const Node& group) {
-    const Nodes& args = group.children;
-    const Spans spans = splitArgs(args);
-    const auto arg = [&](int index) {
-        return range(args, spans[index].first, spans[index].second);
-    };
-    const auto requireArgs = [&](std::size_t count) {
-        if (spans.size() != count)
-            unsupported(QStringLiteral("%1 with %2 arguments").arg(upperName).arg(spans.size()));
-    };
-    QString out;
-    if (upperName == QLatin1String("DECODE"))
-        return decode(args, spans);
-    if (upperName == QLatin1String("TO_CHAR"))
-        return toChar(args, spans);
-    if (upperName == QLatin1String("NVL")) {
-        requireArgs(2);
-        out = QStringLiteral("COALESCE(");
-        out += arg(0);
-        out += QStringLiteral(", ");
-        out += arg(1);
-        out += u')';
-        return out;
-    }
-    if (upperName == QLatin1String("NVL2")) {
-        requireArgs(3);
-        out = QStringLiteral("CASE WHEN (");
-        out += arg(0);
-        out += QStringLiteral(") IS NOT NULL THEN ");
-        out += arg(1);
-        out += QStringLiteral(" ELSE ");
-        out += arg(2);
-        out += QStringLiteral(" END");
-        return out;
-    }
-    if (upperName == QLatin1String("ROUND") && spans.size() == 2) {
-        if (m_dialect == Dialect::SQLite) {
-            out = nameNode.text + u'(';
-            out += arg(0);
-            out += QStringLiteral(", ");
-            out += arg(1);
-        } else {
-            // PostgreSQL has round(numeric, int) only.
-            out = QStringLiteral("round(CAST(");
-            out += arg(0);
-            out += QStringLiteral(" AS numeric), ");
-            const Node* places = soleNode(args, spans[1]);
-            if (places && places->kind == TokenKind::Number && !places->text.contains(u'.') &&
-                !places->text.contains(u'e', Qt::CaseInsensitive))
-                out += places->text;
-            else {
-                out += QStringLiteral("CAST(");
-                out += arg(1);
-                out += QStringLiteral(" AS integer)");
-            }
-        }
-        out += u')';
-        return out;
-    }
-    if (upperName == QLatin1String("ROUND") && spans.size() != 1)
-        requireArgs(2);
-    if (upperName == QLatin1String("TO_NUMBER")) {
-        if (spans.size() != 1)
-            unsupported(QStringLiteral("TO_NUMBER with a format"));
-        out = QStringLiteral("CAST(");
-        out += arg(0);
-        out += m_dialect == Dialect::SQLite ? QStringLiteral(" AS REAL)")
-                                            : QStringLiteral(" AS numeric)");
-        return out;
-    }
-    if ((upperName == QLatin1String("UPPER") || upperName == QLatin1String("LOWER")) &&
-        spans.size() == 1 && m_dialect == Dialect::PostgreSQL) {
-        // Oracle converts a number or date to text by itself; PostgreSQL needs to be told.
-        out = nameNode.text + QStringLiteral("(CAST(");
-        out += arg(0);
-        out += QStringLiteral(" AS TEXT))");
-        return out;
-    }
-    if (upperName == QLatin1String("TRUNC"))
-        unsupported(QStringLiteral("TRUNC (its date and number forms differ between engines)"));
-    if (upperName == QLatin1String("GREATEST") || upperName == QLatin1String("LEAST"))
-        unsupported(upperName + QStringLiteral(" (NULL handling differs between engines)"));
-    if (upperName == QLatin1String("SUBSTR")) {
-        // Oracle reads a start of 0 as 1 and a negative start from the end; the engines don't.
-        const Node* start = spans.size() >= 2 ? soleNode(args, spans[1]) : nullptr;
-        if (!start || start->kind != TokenKind::Number || start->text.toLongLong() < 1)
-            unsupported(QStringLiteral("SUBSTR with a start position that is not a positive "
-                                       "whole number"));
-    }
-    out = nameNode.text + gap + u'(';
-    out += range(args, 0, int(args.size()));
-    out += u')';
-    return out;
-}
-
-QString Emitter::decode(const Nodes& args, const Spans& spans) {
-    if (spans.size() < 3)
-        unsupported(QStringLiteral("DECODE with fewer than three arguments"));
-    const auto wrapped = [&](std::pair<int, int> span) {
-        QString text = range(args, span.first, span.second);
-        return isPrimarySpan(args, span) ? text : u'(' + text + u')';
-    };
-    // Oracle's DECODE matches NULL with NULL, hence IS / IS NOT DISTINCT FROM.
-    QString out = QStringLiteral("CASE");
-    const std::size_t pairs = (spans.size() - 1) / 2;
-    for (std::size_t p = 0; p < pairs; ++p) {
-        const auto search = spans[1 + 2 * p];
-        out += QStringLiteral(" WHEN ");
-        out += wrapped(spans[0]);
-        const Node* only = soleNode(args, search);
-        if (only && only->isWord("NULL")) {
-            out += QStringLiteral(" IS NULL");
-        } else {
-            out += m_dialect == Dialect::SQLite ? QStringLiteral(" IS ")
-                                                : QStringLiteral(" IS NOT DISTINCT FROM ");
-            out += wrapped(search);
-        }
-        out += QStringLiteral(" THEN ");
-        out += range(args, spans[2 + 2 * p].first, spans[2 + 2 * p].second);
-    }
-    if (spans.size() % 2 == 0) {
-        out += QStringLiteral(" ELSE ");
-        out += range(args, spans.back().first, spans.back().second);
-    }
-    out += QStringLiteral(" END");
-    return out;
-}
-
-QString Emitter::toChar(const Nodes& args, const Spans& spans) {
-    QString out;
-    if (spans.size() == 1) {
-        out = QStringLiteral("CAST(");
-        out += range(args, spans[0].first, spans[0].second);
-        out += QStringLiteral(" AS TEXT)");
-        return out;
-    }
-    if (spans.size() != 2)
-        unsupported(QStringLiteral("TO_CHAR with NLS parameters"));
-    const Node* format = soleNode(args, spans[1]);
-    if (!format || format->kind != TokenKind::String)
-        unsupported(QStringLiteral("TO_CHAR with a format that is not a string literal"));
-    QString fmt = format->text.mid(1, format->text.size() - 2);
-    fmt.replace(QLatin1String("''"), QLatin1String("'"));
-    const std::vector<DatePiece> pieces = parseDateFormat(fmt);
-    const auto value = [&] { return range(args, spans[0].first, spans[0].second); };
-    if (m_dialect == Dialect::PostgreSQL) {
-        out = QStringLiteral("to_char(");
-        out += value();
-        out += QStringLiteral(", ");
-        out += format->text;
-        out += u')';
-        return out;
-    }
-    if (pieces.empty())
-        return QStringLiteral("NULL"); // TO_CHAR(x, '') is NULL in Oracle
-    for (std::size_t p = 0; p < pieces.size(); ++p) {
-        if (p > 0)
-            out += QStringLiteral(" || ");
-        switch (pieces[p].kind) {
-        case DatePiece::Strftime:
-            out +=
-                QStringLiteral("strftime(") + sqlLiteral(pieces[p].format) + QStringLiteral(", ");
-            out += value();
-            out += u')';
-            break;
-        case DatePiece::TwoDigitYear:
-            out += QStringLiteral("substr(strftime('%Y', ");
-            out += value();
-            out += QStringLiteral("), 3, 2)");
-            break;
-        case DatePiece::Hour12:
-            // 12-hour clock by table look-up: NULL stays NULL.
-            out += QStringLiteral("substr('120102030405060708091011120102030405060708091011', "
-                                  "CAST(strftime('%H', ");
-            out += value();
-            out += QStringLiteral(") AS INTEGER) * 2 + 1, 2)");
-            break;
-        }
-    }
     return out;
 }
 
@@ -912,10 +748,7 @@ QString Emitter::procedureCall(const Nodes& ns, int from, int to) {
     }
     if (chain.parts.size() > 3)
         unsupported(QStringLiteral("Name with more than three parts"));
-    QStringList names;
-    for (int p : chain.parts)
-        names << lowerKey(ns[p]);
-    return routine(names, group);
+    return call(ns, chain, group);
 }
 
 } // namespace platform::sql

@@ -18,19 +18,6 @@ namespace platform::sql {
 
 namespace {
 
-using Span = std::pair<int, int>;
-
-bool isName(const Node& n) {
-    return n.kind == TokenKind::Word || n.kind == TokenKind::Quoted;
-}
-
-bool isSubquery(const Node& n) {
-    if (!n.isGroup())
-        return false;
-    const int k = nextSignificant(n.children, 0, int(n.children.size()));
-    return k >= 0 && (n.children[k].isWord("SELECT") || n.children[k].isWord("WITH"));
-}
-
 bool endsBlockClause(const Node& n) {
     for (const char* w : {"GROUP", "HAVING", "ORDER", "CONNECT", "START", "FOR", "MODEL", "WINDOW",
                           "FETCH", "OFFSET", "LIMIT", "RETURNING"})
@@ -123,7 +110,7 @@ FromItem parseFromItem(const Nodes& ns, Span span) {
 
 /// What one WHERE condition says about tables and outer-join markers.
 struct Condition {
-    Span span;
+    Nodes nodes; ///< the condition alone, blanks around it trimmed
     int markers = 0;
     QHash<QString, int> refs;      ///< qualifier -> qualified column references
     QHash<QString, int> outerRefs; ///< qualifier -> references carrying (+)
@@ -173,13 +160,14 @@ void scanCondition(const Nodes& ns, int from, int to, Condition& c) {
     }
 }
 
-/// Splits a WHERE clause at its top-level ANDs (not the AND of BETWEEN, nor one inside CASE).
-std::vector<Span> splitConditions(const Nodes& ns, Span where) {
-    std::vector<Span> out;
-    int start = where.first;
+/// The ANDs of nodes [from, to) at this level (not the AND of BETWEEN, nor one inside CASE),
+/// and whether an OR stands beside them.
+std::vector<int> topLevelAnds(const Nodes& ns, int from, int to, bool& hasOr) {
+    std::vector<int> ands;
     int caseDepth = 0;
     bool between = false;
-    for (int k = where.first; k < where.second; ++k) {
+    hasOr = false;
+    for (int k = from; k < to; ++k) {
         const Node& n = ns[k];
         if (n.isWord("CASE"))
             ++caseDepth;
@@ -187,17 +175,49 @@ std::vector<Span> splitConditions(const Nodes& ns, Span where) {
             --caseDepth;
         else if (caseDepth == 0 && n.isWord("BETWEEN"))
             between = true;
+        else if (caseDepth == 0 && n.isWord("OR"))
+            hasOr = true;
         else if (caseDepth == 0 && n.isWord("AND")) {
-            if (between) {
+            if (between)
                 between = false;
-            } else {
-                out.emplace_back(start, k);
-                start = k + 1;
-            }
+            else
+                ands.push_back(k);
         }
     }
-    out.emplace_back(start, where.second);
-    return out;
+    return ands;
+}
+
+/// Splits a condition into the conditions joined by AND, at every level: a parenthesised
+/// group of ANDs counts as its parts, however deeply nested, so that a "(+)" condition inside
+/// it moves into ON alone and a filter beside it keeps filtering after the join.
+void splitConditions(const Nodes& ns, Span span, std::vector<Nodes>& out) {
+    span = trimmed(ns, span);
+    bool hasOr = false;
+    const std::vector<int> ands = topLevelAnds(ns, span.first, span.second, hasOr);
+    if (hasOr) {
+        out.push_back(copySpan(ns, span));
+        return;
+    }
+    if (ands.empty()) {
+        const Node* only = soleNode(ns, span);
+        bool innerOr = false;
+        if (only && only->isGroup() && !isSubquery(*only) && !only->children.empty()) {
+            const Nodes& inner = only->children;
+            topLevelAnds(inner, 0, int(inner.size()), innerOr);
+            if (!innerOr) {
+                splitConditions(inner, {0, int(inner.size())}, out);
+                return;
+            }
+        }
+        out.push_back(copySpan(ns, span));
+        return;
+    }
+    int start = span.first;
+    for (int k : ands) {
+        splitConditions(ns, {start, k}, out);
+        start = k + 1;
+    }
+    splitConditions(ns, {start, span.second}, out);
 }
 
 bool hasMarker(const Nodes& ns, int from, int to) {
@@ -272,12 +292,14 @@ OuterJoinPlan planOuterJoins(const Nodes& ns, int select, int fromKw,
         return i;
     };
 
+    std::vector<Nodes> parts;
+    splitConditions(ns, whereBody, parts);
     std::vector<Condition> conditions;
-    for (const Span& s : splitConditions(ns, whereBody)) {
+    for (Nodes& part : parts) {
         Condition c;
-        c.span = trimmed(ns, s);
-        scanCondition(ns, c.span.first, c.span.second, c);
-        conditions.push_back(c);
+        c.nodes = std::move(part);
+        scanCondition(c.nodes, 0, int(c.nodes.size()), c);
+        conditions.push_back(std::move(c));
     }
 
     const int count = int(items.size());
@@ -352,7 +374,7 @@ OuterJoinPlan planOuterJoins(const Nodes& ns, int select, int fromKw,
                 if (!first)
                     append(plan.from, fragment(" AND "));
                 first = false;
-                append(plan.from, withoutMarkers(copySpan(ns, conditions[ci].span)));
+                append(plan.from, withoutMarkers(conditions[ci].nodes));
             }
             attach(x);
         }
@@ -384,7 +406,7 @@ OuterJoinPlan planOuterJoins(const Nodes& ns, int select, int fromKw,
             append(plan.where, fragment("\nAND "));
         }
         firstKept = false;
-        append(plan.where, copySpan(ns, conditions[ci].span));
+        append(plan.where, conditions[ci].nodes);
     }
     if (!plan.where.empty())
         plan.where.push_back(space("\n"));

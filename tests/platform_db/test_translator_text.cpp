@@ -68,8 +68,7 @@ const ExactCase kExact[] = {
     // Oracle keeps its text; only the parameters become positional, in order, repeats kept.
     {"OracleKeepsTextButPlaceholders", Oracle,
      "select decode(:N, 0, x, :n) from dual where a = :1 -- :NOT_A_PARAM\n and b = ':nor_this'",
-     "select decode(?, 0, x, ?) from dual where a = ? -- :NOT_A_PARAM\n and b = ':nor_this'",
-     "N,N,1"},
+     "select decode(?, 0, x, ?) from dual where a = ?  \n and b = ':nor_this'", "N,N,1"},
     {"OracleBlockUntouched", Oracle, "BEGIN VELTA.PKG_VELTA.SET_EMPRESA(:empresa); END;",
      "BEGIN VELTA.PKG_VELTA.SET_EMPRESA(?); END;", "EMPRESA"},
 
@@ -90,10 +89,11 @@ const ExactCase kExact[] = {
     {"UserAsQualifierUntouched", PG, "select user.nome, u.user from t u",
      "select user.nome, u.user from t u", ""},
 
-    // Literals, quoted identifiers and comments are never rewritten.
-    {"LiteralsAndCommentsUntouched", SQLite,
-     "select 'sysdate || nvl(:x)' \"NVL(SYSDATE)\" /* decode(user) */ from t -- to_char(:y)",
-     "select 'sysdate || nvl(:x)' \"NVL(SYSDATE)\" /* decode(user) */ from t -- to_char(:y)", ""},
+    // Literals and quoted identifiers are never rewritten; comments are dropped, since the
+    // driver would take a ":word" or a time in them for a placeholder.
+    {"LiteralsUntouchedCommentsDropped", SQLite,
+     "select 'sysdate || nvl(:x)' \"NVL(SYSDATE)\" /* decode(:user) 10:30 */ from t -- to_char(:y)",
+     "select 'sysdate || nvl(:x)' \"NVL(SYSDATE)\"   from t", ""},
     {"DoubledQuotesInLiteral", PG, "select 'it''s :p' from t where n = 'o''k'",
      "select 'it''s :p' from t where n = 'o''k'", ""},
     // Oracle has no empty string: '' is NULL (but stays '' inside a concatenation).
@@ -104,20 +104,22 @@ const ExactCase kExact[] = {
     {"ParamsSqlite", SQLite, "select * from t where a = :N and b = :d and c = :X$1 and e = :1",
      "select * from t where a = ? and b = ? and c = ? and e = ?", "N,D,X$1,1"},
     {"ParamsPgCasts", PG, "select * from t where a = :N and b = :d and c = :X#1",
-     "select * from t where a = CAST(? AS DOUBLE PRECISION) and b = CAST(? AS DATE) and c = ?",
-     "N,D,X#1"},
+     "select * from t where a = CAST(? AS numeric) and b = CAST(? AS DATE) and c = ?", "N,D,X#1"},
     // A text compared with something stays bare: PostgreSQL gives it the other side's type and
     // converts the value, as Oracle does for "CODIGO = '12'". Elsewhere it is cast to text.
     // LIKE, UPPER and LOWER get text, as Oracle converts numbers and dates for them.
     {"TextParamsPg", PG,
-     "select f(:T), :T from t where upper(c) like :T and :T = 'D' and n not like 'x%' and "
+     "select nvl(:T, 'a'), :T from t where upper(c) like :T and :T = 'D' and n not like 'x%' and "
      "lower(:T) = m",
-     "select f(CAST(? AS TEXT)), CAST(? AS TEXT) from t where upper(CAST(c AS TEXT)) like ? and "
+     "select COALESCE(CAST(? AS TEXT), 'a'), CAST(? AS TEXT) from t where upper(CAST(c AS TEXT)) "
+     "like ? and "
      "? = 'D' and CAST(n AS TEXT) not like 'x%' and lower(CAST(CAST(? AS TEXT) AS TEXT)) = m",
      "T,T,T,T,T"},
     {"TextParamsInBetweenAndInListPg", PG,
-     "select 1 from t where a between :T and :T and b in (:T, 2, f(:T)) and c = 1 and :T > 0",
-     "select 1 from t where a between ? and ? and b in (?, 2, f(CAST(? AS TEXT))) and c = 1 and "
+     "select 1 from t where a between :T and :T and b in (:T, 2, nvl(:T, 'a')) and c = 1 and "
+     ":T > 0",
+     "select 1 from t where a between ? and ? and b in (?, 2, COALESCE(CAST(? AS TEXT), 'a')) and "
+     "c = 1 and "
      "? > 0",
      "T,T,T,T,T"},
 
@@ -129,19 +131,22 @@ const ExactCase kExact[] = {
      "IS NULL THEN 'nulo' END, CASE WHEN ? IS 0 THEN COALESCE(c, 0) ELSE ? END from t",
      "N,N"},
     {"DecodePg", PG, "select decode(:N, 0, t.c, :N) from t",
-     "select CASE WHEN CAST(? AS DOUBLE PRECISION) IS NOT DISTINCT FROM 0 THEN t.c ELSE CAST(? "
-     "AS DOUBLE PRECISION) END from t",
+     "select CASE WHEN CAST(? AS numeric) IS NOT DISTINCT FROM 0 THEN t.c ELSE CAST(? AS numeric) "
+     "END from t",
      "N,N"},
     {"DecodeNestedAndComplexOperands", SQLite,
      "select decode(a + 1, decode(b, 1, 2, 3), 'x') from t",
-     "select CASE WHEN (a + 1) IS CASE WHEN b IS 1 THEN 2 ELSE 3 END THEN 'x' END from t", ""},
+     "select CASE WHEN (velta_add(a, 1)) IS CASE WHEN b IS 1 THEN 2 ELSE 3 END THEN 'x' END from "
+     "t",
+     ""},
 
     // ROUND: PostgreSQL rounds numeric only.
     {"RoundSqlite", SQLite, "select round(x), round(x, 2) from t",
      "select round(x), round(x, 2) from t", ""},
+    // PostgreSQL rounds a double precision half to even: every ROUND rounds numeric.
     {"RoundPg", PG, "select round(x), round(sum(x),2), round(x, :N) from t",
-     "select round(x), round(CAST(sum(x) AS numeric), 2), round(CAST(x AS numeric), "
-     "CAST(CAST(? AS DOUBLE PRECISION) AS integer)) from t",
+     "select round(CAST(x AS numeric)), round(CAST(sum(x) AS numeric), 2), round(CAST(x AS "
+     "numeric), CAST(CAST(? AS numeric) AS integer)) from t",
      "N"},
 
     // TO_CHAR and to_number.
@@ -158,7 +163,7 @@ const ExactCase kExact[] = {
     {"ToCharDatePg", PG, "select to_char(d, 'DD/MM/YY HH24:MI:SS') from t",
      "select to_char(d, 'DD/MM/YY HH24:MI:SS') from t", ""},
     {"ToCharNumberAndToNumberSqlite", SQLite, "select to_char(n), to_number(s) from t",
-     "select CAST(n AS TEXT), CAST(s AS REAL) from t", ""},
+     "select velta_to_text(n), velta_to_number(s) from t", ""},
     {"ToCharNumberAndToNumberPg", PG,
      "select * from(select p.codigo_produto from p ORDER BY to_number(p.codigo_produto))",
      "select * from(select p.codigo_produto from p ORDER BY CAST(p.codigo_produto AS numeric)) "
@@ -167,20 +172,21 @@ const ExactCase kExact[] = {
 
     // ||: every operand but a string literal becomes text, NULL as ''.
     {"ConcatOperands", SQLite,
-     "select a || 'x' || f(c) || (d + 1) || CASE WHEN e = 1 THEN 'y' END || :T || 1 || t.c "
+     "select a || 'x' || abs(c) || (d + 1) || CASE WHEN e = 1 THEN 'y' END || :T || 1 || t.c "
      "from t",
-     "select COALESCE(CAST(a AS TEXT), '') || 'x' || COALESCE(CAST(f(c) AS TEXT), '') || "
-     "COALESCE(CAST((d + 1) AS TEXT), '') || COALESCE(CAST(CASE WHEN e = 1 THEN 'y' END AS "
-     "TEXT), '') || COALESCE(CAST(? AS TEXT), '') || COALESCE(CAST(1 AS TEXT), '') || "
-     "COALESCE(CAST(t.c AS TEXT), '') from t",
+     "select COALESCE(velta_to_text(a), '') || 'x' || COALESCE(velta_to_text(abs(c)), '') || "
+     "COALESCE(velta_to_text((velta_add(d, 1))), '') || COALESCE(CASE WHEN e = 1 THEN 'y' END, "
+     "'') || COALESCE(?, '') || COALESCE(velta_to_text(1), '') || "
+     "COALESCE(velta_to_text(t.c), '') from t",
      "T"},
     {"ConcatWithTranslatedOperandPg", PG,
      "select 'Data: '|| TO_CHAR(F.D ,'DD/MM/YYYY') || nvl(F.N, 0) X from t F",
-     "select 'Data: '|| COALESCE(CAST(to_char(F.D, 'DD/MM/YYYY') AS TEXT), '') || "
-     "COALESCE(CAST(COALESCE(F.N, 0) AS TEXT), '') X from t F",
+     "select 'Data: '|| COALESCE(to_char(F.D, 'DD/MM/YYYY'), '') || "
+     "COALESCE(velta.to_text(COALESCE(F.N, '0')), '') X from t F",
      ""},
+    // '' stays '' inside a concatenation, and a concatenation that yields '' is NULL.
     {"ConcatEmptyLiteralStays", SQLite, "select '' || a from t",
-     "select '' || COALESCE(CAST(a AS TEXT), '') from t", ""},
+     "select NULLIF('' || COALESCE(velta_to_text(a), ''), '') from t", ""},
 
     // "(+)": LEFT JOIN attached after the table it depends on, in place.
     {"OuterJoinInDerivedTable", SQLite,
@@ -204,14 +210,14 @@ const ExactCase kExact[] = {
      "select a.x from ta a\nLEFT JOIN tb b ON a.id = b.id", ""},
     {"OuterJoinConditionWithCommentKeepsLineBreak", SQLite,
      "select 1 from ta a, tb b where a.id = b.id(+) -- join\nand a.z = 1",
-     "select 1 from ta a\nLEFT JOIN tb b ON a.id = b.id -- join\nwhere a.z = 1", ""},
+     "select 1 from ta a\nLEFT JOIN tb b ON a.id = b.id  \nwhere a.z = 1", ""},
 
     // Derived tables get an alias when they have none, also before comment lines.
     {"DerivedTableAliasBeforeComments", PG,
      "SELECT * FROM (\nselect 1 \"Código\" from dual\n)\n/* Clausula WHERE */\nWHERE "
      "UPPER(\"Código\") LIKE :T\n/* Clausula ORDER BY */",
-     "SELECT * FROM (\nselect 1 \"Código\" \n) AS q1 \n/* Clausula WHERE */\nWHERE "
-     "UPPER(CAST(\"Código\" AS TEXT)) LIKE ?\n/* Clausula ORDER BY */",
+     "SELECT * FROM (\nselect 1 \"Código\" \n) AS q1 \n \nWHERE "
+     "UPPER(CAST(\"Código\" AS TEXT)) LIKE ?",
      "T"},
     {"DerivedTableAliasKept", PG, "SELECT T.*  FROM (\nselect 1 x from dual\n) T ",
      "SELECT T.*  FROM (\nselect 1 x \n) T", ""},
@@ -263,8 +269,8 @@ const ExactCase kExact[] = {
      "select a from t order by a, b desc", ""},
     // Oracle divides exactly; the engines truncate integer / integer.
     {"DivisionSqlite", SQLite, "select a / 2, (a + b) / c / 4, sum(x) / count(*) from t",
-     "select CAST(a AS REAL) / 2, CAST((a + b) AS REAL) / CAST(c AS REAL) / 4, CAST(sum(x) AS "
-     "REAL) / count(*) from t",
+     "select CAST(a AS REAL) / 2, CAST((velta_add(a, b)) AS REAL) / CAST(c AS REAL) / 4, "
+     "CAST(sum(x) AS REAL) / count(*) from t",
      ""},
     {"DivisionPg", PG, "select 7 / 2 from dual", "select CAST(7 AS numeric) / 2", ""},
 };
@@ -308,7 +314,7 @@ const BlockCase kBlocks[] = {
     {"SetEmpresaPg",
      PG,
      "BEGIN VELTA.PKG_VELTA.SET_EMPRESA(:empresa); END;",
-     {"SELECT velta.pkg_velta_set_empresa(CAST(? AS DOUBLE PRECISION))"},
+     {"SELECT velta.pkg_velta_set_empresa(CAST(? AS numeric))"},
      {"EMPRESA"}},
     {"SchemaProcedureWithoutParentheses",
      PG,
@@ -332,7 +338,7 @@ const BlockCase kBlocks[] = {
      PG,
      "begin\n  update t set a = :N where b = sysdate;\n  null;\n  insert into t (a) values "
      "(1);\nend;\n/",
-     {"update t set a = CAST(? AS DOUBLE PRECISION) where b = velta.sysdate()",
+     {"update t set a = CAST(? AS numeric) where b = velta.sysdate()",
       "insert into t (a) values (1)"},
      {"N", ""}},
 };
@@ -436,16 +442,17 @@ const ContainsCase kContains[] = {
       "T.SEQUENCIAL_TIPO_CLIENTE\n",
       "AND F.DATA_MOVIMENTO BETWEEN ? AND ?",
       // The filter on T without (+) stays a WHERE condition, as in Oracle.
-      "AND COALESCE(T.CODIGO_TIPO_CLIENTE, 0) = CASE WHEN ? IS 0 THEN "
-      "COALESCE(T.CODIGO_TIPO_CLIENTE, 0) ELSE ? END",
+      // "X = DECODE(:N, 0, X, :N)" compares in each branch; X = X is X IS NOT NULL.
+      "AND (CASE WHEN ? IS 0 THEN COALESCE(T.CODIGO_TIPO_CLIENTE, 0) IS NOT NULL ELSE "
+      "COALESCE(T.CODIGO_TIPO_CLIENTE, 0) = ? END)",
       ") AS q1 ORDER BY EMPRESA NULLS LAST"},
      {"(+)", "NVL", "DECODE", "VELTA_FIN.TIPO_CLIENTE T,"}},
     {"ReportShapePg",
      PG,
      kAnaliticoTail,
      {"BETWEEN CAST(? AS DATE) AND CAST(? AS DATE)",
-      "COALESCE(CAST(F.CODIGO_EMPRESA AS TEXT), '') || ' - ' || "
-      "COALESCE(CAST(F.RAZAO_SOCIAL_EMPRESA AS TEXT), '') EMPRESA",
+      "COALESCE(velta.to_text(F.CODIGO_EMPRESA), '') || ' - ' || "
+      "COALESCE(velta.to_text(F.RAZAO_SOCIAL_EMPRESA), '') EMPRESA",
       "IS NOT DISTINCT FROM 0"},
      {"(+)"}},
 };
@@ -519,8 +526,18 @@ const RejectCase kRejects[] = {
     {"NvlArguments", "select nvl(a) from t", "NVL"},
     {"Systimestamp", "select systimestamp from dual", "SYSTIMESTAMP"},
     {"Sequence", "select s.nextval from dual", "NEXTVAL"},
-    {"Trunc", "select trunc(sysdate) from dual", "TRUNC"},
-    {"SysdateArithmetic", "select sysdate - 1 from dual", "Date arithmetic"},
+    {"TruncDateFormat", "select trunc(sysdate, 'Q') from dual", "TRUNC of a date to 'Q'"},
+    {"DatePlusDate", "select sysdate + to_date('01/01/2024', 'DD/MM/YYYY') from dual",
+     "Date + date"},
+    {"UnknownFunction", "select initcap(nome) from t", "Function INITCAP"},
+    {"UnknownFunctionInWhere", "select 1 from t where months_between(a, b) > 1",
+     "Function MONTHS_BETWEEN"},
+    {"ToCharOfDateWithoutFormat", "select to_char(sysdate) from dual", "TO_CHAR with a format"},
+    {"DateInConcatenation", "select 'x' || :D from dual", "use TO_CHAR with a format"},
+    {"ToDateWithoutFormat", "select to_date('01/01/2024') from dual", "TO_DATE with 1"},
+    {"ToDateTwelveHourClock", "select to_date('01/01/2024 10', 'DD/MM/YYYY HH') from dual", "HH12"},
+    {"RoundOfDate", "select round(sysdate) from dual", "ROUND of a date"},
+    {"TrimFrom", "select trim(leading '0' from a) from t", "TRIM with"},
     {"SubstrFromZero", "select substr(a, 0, 2) from t", "SUBSTR"},
     {"QQuote", "select q'[it's]' from dual", "q-quoted"},
     {"SeveralStatements", "select 1 from t; select 2 from t", "Several statements"},
