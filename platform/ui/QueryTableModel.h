@@ -16,7 +16,9 @@ class Query;
 ///
 /// Columns are either every field of the query (captions: the display labels) or the chosen
 /// fields in the chosen order. Header captions are centred; values show as Field::displayText().
-/// The query is the caller's and must outlive the model.
+/// The query is the caller's and must outlive the model. A fetch that fails goes to the
+/// application's error handler (the views fetch inside Qt's calls); the rows read before it
+/// stay, and the model fetches no more.
 class QueryTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
