@@ -2,10 +2,14 @@
 
 #include "ExportedFileOpener.h"
 #include "ToolBarStrip.h"
+#include "U_Preview.h"
+#include "U_RelatorioExportar.h"
 
 #include "data/DataModule_Library.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Query.h"
+#include "platform/report/Report.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/CursorGuard.h"
 #include "platform/ui/HandlerBoundary.h"
 #include "platform/ui/LanguageDispatcher.h"
@@ -163,15 +167,15 @@ void TF_Print_Form5::buildLayout() {
     ToolBar1->setIconSize(QSize(16, 16));
     styleToolBarStrip(ToolBar1);
 
-    B_Visualiza = addSpeedButton(ToolBar1, QStringLiteral("B_Visualiza"),
-                                 QStringLiteral("&Visualiza"),
-                                 QStringLiteral("Exibir o relatório em vídeo"), true,
-                                 style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    B_Visualiza =
+        addSpeedButton(ToolBar1, QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
+                       QStringLiteral("Exibir o relatório em vídeo"), true,
+                       style()->standardIcon(QStyle::SP_FileDialogContentsView));
     B_Imprime = addSpeedButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
                                QStringLiteral("Imprimir o relatório"), true,
                                style()->standardIcon(QStyle::SP_FileIcon));
-    B_Exportar = addSpeedButton(ToolBar1, QStringLiteral("B_Exportar"),
-                                QStringLiteral("E&xportar"), QStringLiteral("Exportar"), true,
+    B_Exportar = addSpeedButton(ToolBar1, QStringLiteral("B_Exportar"), QStringLiteral("E&xportar"),
+                                QStringLiteral("Exportar"), true,
                                 style()->standardIcon(QStyle::SP_DialogSaveButton));
     B_Envia = addSpeedButton(ToolBar1, QStringLiteral("B_Envia"), QStringLiteral("&Envia"),
                              QStringLiteral("Enviar E-mail"), true,
@@ -213,8 +217,8 @@ void TF_Print_Form5::buildTranslations() {
     siLang_F_Print_Form5 = new platform::TranslationTable(this);
     siLang_F_Print_Form5->setObjectName(QStringLiteral("siLang_F_Print_Form5"));
     auto& t = *siLang_F_Print_Form5;
-    const auto item = [&t](const char* object, const char* property, const char* pt,
-                           const char* es, const char* en) {
+    const auto item = [&t](const char* object, const char* property, const char* pt, const char* es,
+                           const char* en) {
         t.add(QString::fromUtf8(object), property,
               {QString::fromUtf8(pt), QString::fromUtf8(es), QString::fromUtf8(en)});
     };
@@ -391,7 +395,48 @@ void TF_Print_Form5::showEvent(QShowEvent* event) {
 
 // ---- exports ---------------------------------------------------------------------------------
 
-void TF_Print_Form5::exportar_excel2(platform::Query& Q_Registro, const QString& caminho) {
+void TF_Print_Form5::Preview(QObject*, platform::Report* Report) {
+    if (!Report)
+        falha(QStringLiteral("No report to preview"));
+    TF_Preview* preview = platform::Application::instance().createForm<TF_Preview>();
+    F_Preview = preview;
+    struct Liberar {
+        TF_Preview* preview;
+        ~Liberar() { platform::Application::instance().release(preview); }
+    } liberar{preview};
+    preview->Execute(Report);
+}
+
+void TF_Print_Form5::exportar_relatorio(platform::Query* Q_Registro, platform::Report* ppRelatorio,
+                                        int NumeroTotalColunas) {
+    auto& app = platform::Application::instance();
+    TF_RelatorioExportar* dialog = app.createForm<TF_RelatorioExportar>();
+    F_RelatorioExportar = dialog;
+    dialog->Q_Registro = Q_Registro;
+    dialog->ppRelatorio = ppRelatorio;
+    dialog->NumeroTotalColunas = NumeroTotalColunas;
+    struct Liberar {
+        TF_RelatorioExportar* dialog;
+        ~Liberar() { platform::Application::instance().destroyForm(dialog); }
+    } liberar{dialog};
+    Prompts::exec(dialog);
+}
+
+void TF_Print_Form5::exportar_pdf(platform::Report* ppRelatorio, const QString& caminho) {
+    if (!ppRelatorio)
+        falha(QStringLiteral("No report to export"));
+    if (!confirmarSobrescrita(caminho))
+        return;
+    ppRelatorio->setDeviceType(platform::Report::pdfFileDevice());
+    ppRelatorio->setOutputFileName(caminho);
+    ppRelatorio->setShowPrintDialog(false);
+    if (!ppRelatorio->print())
+        return;
+    Prompts::message(Prompts::Kind::Information, kExportado,
+                     textosCaixa(Prompts::Kind::Information));
+}
+
+void TF_Print_Form5::exportar_excel2(platform::Query* Q_Registro, const QString& caminho) {
     try {
         escreverPlanilha(Q_Registro, caminho);
         Prompts::BoxTexts pergunta = textosCaixa(Prompts::Kind::Confirmation);
@@ -405,13 +450,14 @@ void TF_Print_Form5::exportar_excel2(platform::Query& Q_Registro, const QString&
     }
 }
 
-void TF_Print_Form5::escreverPlanilha(platform::Query& query, const QString& caminho) {
+void TF_Print_Form5::escreverPlanilha(platform::Query* Q_Registro, const QString& caminho) {
     platform::Workbook& book = *XLS;
     book.setFileName(caminho);
     book.appendSheet();
     book.setSheetName(0, kFolhaDados);
-    if (!query.active())
+    if (!Q_Registro || !Q_Registro->active())
         falha(QStringLiteral("The query is closed"));
+    platform::Query& query = *Q_Registro;
     exigir(book.begin(), book);
     platform::Worksheet& sheet = *book.sheet(0);
 
@@ -457,14 +503,15 @@ bool TF_Print_Form5::confirmarSobrescrita(const QString& caminho) {
     return Prompts::message(Prompts::Kind::Warning, kSobrescrever, pergunta);
 }
 
-void TF_Print_Form5::exportar_excel(platform::Query& Q_Registro, const QString& caminho,
+void TF_Print_Form5::exportar_excel(platform::Query* query, const QString& caminho,
                                     int NumeroTotalColunas) {
     if (!confirmarSobrescrita(caminho))
         return;
     platform::Workbook book;
     book.setFileName(caminho);
-    if (!Q_Registro.active())
+    if (!query || !query->active())
         falha(QStringLiteral("The query is closed"));
+    platform::Query& Q_Registro = *query;
     if (NumeroTotalColunas == 0)
         NumeroTotalColunas = Q_Registro.fieldCount();
     exigir(book.begin(), book);
@@ -473,17 +520,18 @@ void TF_Print_Form5::exportar_excel(platform::Query& Q_Registro, const QString& 
         platform::SqlWaitCursor wait;
         bool hasRow = Q_Registro.first();
         for (int r = 1; hasRow; hasRow = Q_Registro.next(), ++r) {
+            // The titles first, as a whole row: rows are streamed to the file in order.
+            for (int c = 1; r == 1 && c <= NumeroTotalColunas; ++c) {
+                const int col = c - 1;
+                const QString label = Q_Registro.field(col).displayLabel();
+                if (sheet.columnWidth(col) < label.size())
+                    exigir(sheet.setColumnWidth(col, std::min(kLarguraMaxima, label.size() + 3.0)),
+                           book);
+                exigir(sheet.writeText(0, col, label), book);
+            }
             for (int c = 1; c <= NumeroTotalColunas; ++c) {
                 const platform::Field f = Q_Registro.field(c - 1);
                 const int col = c - 1;
-                if (r == 1) {
-                    const QString label = f.displayLabel();
-                    if (sheet.columnWidth(col) < label.size())
-                        exigir(sheet.setColumnWidth(
-                                   col, std::min(kLarguraMaxima, label.size() + 3.0)),
-                               book);
-                    exigir(sheet.writeText(0, col, label), book);
-                }
                 const QString text = f.displayText();
                 if (!f.isNull() && sheet.columnWidth(col) < text.size())
                     exigir(sheet.setColumnWidth(col, std::min(kLarguraMaxima, text.size() + 10.0)),

@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace platform {
 class Query;
+class Report;
 class TranslationTable;
 class Workbook;
 } // namespace platform
@@ -86,16 +87,28 @@ public:
     /// True while a guarded handler runs.
     bool botaoClicado() const { return BotaoClicado; }
 
+    /// Shows the report in a new preview window (F_Preview) and returns when it closes; the
+    /// window is released afterwards, also when it failed. The report's device is not changed.
+    void Preview(QObject* Sender, platform::Report* Report);
+    /// Opens the export dialog (TF_RelatorioExportar) for a query, a report and a column count,
+    /// modally, and releases it when it closes.
+    void exportar_relatorio(platform::Query* Q_Registro, platform::Report* ppRelatorio,
+                            int NumeroTotalColunas);
+    /// Prints the report to the PDF file caminho (asking before replacing a file; No ends
+    /// quietly), then reports success. The report keeps the PDF device afterwards. Failures
+    /// propagate to the application's error handling; no partial file is left under caminho.
+    void exportar_pdf(platform::Report* ppRelatorio, const QString& caminho);
+
     /// Writes every column and row of an open query to the spreadsheet file caminho: the data
     /// sheet "Relatório" first, then the empty sheets appended by this object's exports so far;
     /// a header row of display labels; cells typed by the field's type. Replaces the file
     /// without asking, then offers to open it. Any failure (closed query, bad path, full disk)
     /// shows the export's error message instead; no file is left half written.
-    void exportar_excel2(platform::Query& Q_Registro, const QString& caminho);
+    void exportar_excel2(platform::Query* Q_Registro, const QString& caminho);
     /// The spreadsheet export with column widths: the leading NumeroTotalColunas fields (0: all)
     /// of the query, numbers and dates recognised in the fields' texts. Asks before replacing a
     /// file; failures propagate to the application's error handling.
-    void exportar_excel(platform::Query& Q_Registro, const QString& caminho,
+    void exportar_excel(platform::Query* Q_Registro, const QString& caminho,
                         int NumeroTotalColunas);
     /// Opens a written file in the desktop's default application; warns when nothing can.
     void AbrirArquivoExportado(const QString& caminho);
@@ -115,7 +128,7 @@ private:
     void executaGuardado(const TNotifyEvent& handler, QObject* Sender);
     void dispatchClick(QToolButton* button);
     void buildTranslations();
-    void escreverPlanilha(platform::Query& query, const QString& caminho);
+    void escreverPlanilha(platform::Query* query, const QString& caminho);
     bool confirmarSobrescrita(const QString& caminho);
 
     bool BotaoClicado = false;

@@ -116,8 +116,8 @@ bool Prompts::messageBox(Kind kind, const QString& text, const BoxTexts& texts) 
 
     QMessageBox box(iconOf(kind), caption, text, QMessageBox::NoButton, dialogParent());
     if (kind == Kind::Confirmation || texts.yesNo) {
-        QPushButton* yes = box.addButton(texts.yes.isEmpty() ? yesCaption(lang) : texts.yes,
-                                         QMessageBox::YesRole);
+        QPushButton* yes =
+            box.addButton(texts.yes.isEmpty() ? yesCaption(lang) : texts.yes, QMessageBox::YesRole);
         box.addButton(texts.no.isEmpty() ? noCaption(lang) : texts.no, QMessageBox::NoRole);
         box.setDefaultButton(yes);
         box.exec();

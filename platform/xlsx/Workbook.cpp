@@ -120,7 +120,8 @@ bool Workbook::begin() {
                            QStringLiteral(".XXXXXX"));
     reserve.setAutoRemove(false);
     if (!reserve.open()) {
-        m_error = QStringLiteral("Cannot create a file in %1: %2").arg(folder, reserve.errorString());
+        m_error =
+            QStringLiteral("Cannot create a file in %1: %2").arg(folder, reserve.errorString());
         return false;
     }
     m_tempName = reserve.fileName();

@@ -26,8 +26,7 @@ bool Worksheet::writeText(int row, int column, const QString& text) {
                                            static_cast<lxw_col_t>(column), nullptr));
     const QByteArray utf8 = text.toUtf8();
     return check(worksheet_write_string(m_sheet, static_cast<lxw_row_t>(row),
-                                        static_cast<lxw_col_t>(column), utf8.constData(),
-                                        nullptr));
+                                        static_cast<lxw_col_t>(column), utf8.constData(), nullptr));
 }
 
 bool Worksheet::writeNumber(int row, int column, double value) {
@@ -44,8 +43,8 @@ bool Worksheet::writeDateTime(int row, int column, const QDateTime& value) {
         return writeDateTimeSerial(row, column, 0.0);
     const QDate d = value.date();
     const QTime t = value.time();
-    lxw_datetime dt{d.year(), d.month(), d.day(), t.hour(), t.minute(),
-                    t.second() + t.msec() / 1000.0};
+    lxw_datetime dt{d.year(), d.month(),  d.day(),
+                    t.hour(), t.minute(), t.second() + t.msec() / 1000.0};
     lxw_format* format = t == QTime(0, 0) ? m_book->dateFormat() : m_book->dateTimeFormat();
     return check(worksheet_write_datetime(m_sheet, static_cast<lxw_row_t>(row),
                                           static_cast<lxw_col_t>(column), &dt, format));
@@ -53,10 +52,9 @@ bool Worksheet::writeDateTime(int row, int column, const QDateTime& value) {
 
 bool Worksheet::writeDateTimeSerial(int row, int column, double serial) {
     const bool wholeDay = serial == static_cast<double>(static_cast<qint64>(serial));
-    return check(worksheet_write_number(m_sheet, static_cast<lxw_row_t>(row),
-                                        static_cast<lxw_col_t>(column), serial,
-                                        wholeDay ? m_book->dateFormat()
-                                                 : m_book->dateTimeFormat()));
+    return check(
+        worksheet_write_number(m_sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
+                               serial, wholeDay ? m_book->dateFormat() : m_book->dateTimeFormat()));
 }
 
 bool Worksheet::setColumnWidth(int column, double width) {
