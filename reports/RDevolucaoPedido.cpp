@@ -33,6 +33,7 @@ void vincula(platform::Query& query, const RDevolucaoPedido& pedido) {
             query.setText(p.nome, p.valor.toString());
             break;
         case ParamType::Float:
+        case ParamType::Integer:
             query.setFloat(p.nome, p.valor.toDouble());
             break;
         case ParamType::Date:

@@ -12,6 +12,7 @@
 #include "platform/db/FormatSettings.h"
 #include "platform/report/ReportElement.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/LanguageDispatcher.h"
 #include "platform/ui/Prompts.h"
 #include "reports/RDevolucaoLayout.h"
 #include "reports/TcxDateEdit.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -283,5 +285,37 @@ TEST_P(JanelaTest, VisualizaPreencheCabecalhoEAbrePrevia) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, JanelaTest, testsupport::allBackends(),
                          testsupport::backendName);
+
+} // namespace
+
+namespace {
+
+// The window as each language shows it; with VELTA_SCREENSHOT_DIR set the pictures are kept
+// (run under xvfb-run with QT_QPA_PLATFORM=xcb to see the real style).
+TEST(JanelaImagemTest, CadaIdiomaDesenhaAJanelaInteira) {
+    TestDatabase host(Backend::SQLite);
+    dados::insere(host.db());
+    veltamodule::StartUp();
+    QSqlDatabase db = host.db();
+    veltamodule::DBSync(db.driver());
+    DataModule_Library->SetEmpresa(1);
+    const QString pasta = qEnvironmentVariable("VELTA_SCREENSHOT_DIR");
+    for (int idioma = 1; idioma <= 3; ++idioma) {
+        DataModule_Library->siLangDispatcher_Main->setActiveLanguage(idioma);
+        auto* form = platform::Application::instance().createForm<TF_RDevolucaoProdutoDestino>();
+        form->show();
+        QApplication::processEvents();
+        const QImage img = form->grab().toImage();
+        EXPECT_GE(img.width(), 645);
+        EXPECT_GE(img.height(), 424);
+        EXPECT_TRUE(form->lbDestino->isVisible());
+        EXPECT_TRUE(form->rdgTipoQuebra->item(3)->isVisible());
+        if (!pasta.isEmpty())
+            img.save(u"%1/janela-%2.png"_s.arg(pasta).arg(idioma));
+        form->hide();
+        platform::Application::instance().destroyForm(form);
+    }
+    veltamodule::LibExit();
+}
 
 } // namespace
