@@ -54,6 +54,13 @@ void prepareSqlite(QSqlDatabase& db, const QString& dir, bool create) {
     else
         requireSchemaFiles(dir);
     sqlite3* handle = sqliteHandle(db);
+    // Without a main database file SQLite writes no super-journal, and a commit across the
+    // schema files is atomic per file only.
+    const char* mainFile = sqlite3_db_filename(handle, "main");
+    if (!mainFile || !*mainFile)
+        throw platform::DbError(
+            u"The SQLite connection '%1' must be opened on %2, not in memory"_s.arg(
+                db.connectionName(), QDir::toNativeSeparators(sqliteMainFile(dir))));
 
     QStringList attached;
     {
@@ -64,9 +71,15 @@ void prepareSqlite(QSqlDatabase& db, const QString& dir, bool create) {
     for (const QString& schema : schemaNames()) {
         if (!attached.contains(schema))
             detail::exec(db, u"ATTACH DATABASE ? AS "_s + schema, {schemaFile(dir, schema)});
-        // WAL lets the host's connection and the module's own read while the other writes.
-        detail::exec(db, u"PRAGMA %1.journal_mode = WAL"_s.arg(schema));
-        detail::exec(db, u"PRAGMA %1.synchronous = NORMAL"_s.arg(schema));
+        // A rollback journal, not WAL: WAL commits each file on its own, so a transaction
+        // that spans schema files could land in some and not in others. With rollback
+        // journals and a main database on disk, SQLite's super-journal commits all or none.
+        const QString mode =
+            detail::scalar(db, u"PRAGMA %1.journal_mode = DELETE"_s.arg(schema)).toString();
+        if (mode.compare(u"delete"_s, Qt::CaseInsensitive) != 0)
+            throw platform::DbError(
+                u"The schema file %1 cannot leave its journal mode '%2' (is another program "
+                "using it?)"_s.arg(QDir::toNativeSeparators(schemaFile(dir, schema)), mode));
     }
     detail::exec(db, u"PRAGMA busy_timeout = 10000"_s);
     detail::exec(db, u"PRAGMA foreign_keys = OFF"_s);
@@ -86,9 +99,12 @@ QSqlDatabase openSqlite(const Location& where, const QString& connectionName, bo
         throw platform::DbError(u"No folder given for the SQLite host database"_s);
     if (!create)
         requireSchemaFiles(dir);
+    if (create)
+        QDir().mkpath(dir);
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connectionName);
-    // Nothing lives in the main database: every object is in an attached schema file.
-    db.setDatabaseName(u":memory:"_s);
+    // Every object is in an attached schema file; the empty main file is there for the
+    // super-journal (see prepareSqlite).
+    db.setDatabaseName(sqliteMainFile(dir));
     db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=10000"_s);
     if (!db.open())
         throw platform::DbError(db.lastError().text());
@@ -126,6 +142,10 @@ QSqlDatabase openPostgres(const Location& where, const QString& connectionName) 
 
 } // namespace
 
+QString sqliteMainFile(const QString& dir) {
+    return QDir(dir).filePath(u"main.db"_s);
+}
+
 QSqlDatabase open(const Location& where, const QString& connectionName, bool create) {
     const bool existed = QSqlDatabase::contains(connectionName);
     try {
@@ -145,6 +165,11 @@ void prepareSqliteConnection(QSqlDatabase& db, const QString& dir) {
 void prepareComponentConnection(QSqlDatabase& db, const platform::Database& component) {
     if (db.driverName() == QLatin1String("QSQLITE"))
         prepareSqliteConnection(db, component.param(QStringLiteral("DATABASE NAME")));
+}
+
+QString componentSqliteMainFile(const platform::Database& component) {
+    return sqliteMainFile(
+        QDir::cleanPath(QDir(component.param(QStringLiteral("DATABASE NAME"))).absolutePath()));
 }
 
 } // namespace hostdb

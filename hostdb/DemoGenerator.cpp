@@ -9,6 +9,7 @@
 #include "platform/db/DbError.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <cmath>
 #include <memory>
@@ -97,8 +98,9 @@ public:
                   m_items * 2 / 7 + m_items * 6 / 10;
     }
 
-    void run() {
-        detail::Transaction tx(m_db);
+    /// Writes every row inside the caller's transaction; the mark that the demo is complete
+    /// goes last.
+    void fill(const DemoOptions& options) {
         companies();
         regionsAndAgents();
         customers();
@@ -107,7 +109,15 @@ public:
         employees();
         returns();
         otherBilling();
-        tx.commit();
+        detail::exec(m_db,
+                      u"INSERT INTO velta.DEMO_CONCLUIDA (ESCALA, SEMENTE, CONCLUIDA_EM) "
+                      "VALUES (?, ?, ?)"_s,
+                      {options.scale, double(options.seed),
+                       QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+    }
+
+    /// After the commit: statistics for the planner.
+    void analyze() {
         report(u"Atualizando estatísticas"_s);
         detail::exec(m_db, u"ANALYZE"_s);
         m_done = m_total;
@@ -410,13 +420,39 @@ private:
 
 } // namespace
 
+void checkDemoOptions(const DemoOptions& options) {
+    if (options.scale < 1 || options.scale > kMaxDemoScale)
+        throw platform::DbError(u"Demo scale must be between 1 and %1, not %2"_s.arg(
+            QString::number(kMaxDemoScale), QString::number(options.scale)));
+}
+
 void generateDemo(QSqlDatabase& db, const DemoOptions& options,
                   const std::function<void(qint64, qint64, const QString&)>& progress) {
-    if (options.scale < 1 || options.scale > 10000)
-        throw platform::DbError(
-            u"Demo scale must be between 1 and 10000, not %1"_s.arg(options.scale));
+    checkDemoOptions(options);
     detail::backendOf(db);
-    DemoBuilder(db, options, progress).run();
+    DemoBuilder builder(db, options, progress);
+    {
+        detail::Transaction tx(db);
+        builder.fill(options);
+        tx.commit();
+    }
+    builder.analyze();
 }
+
+namespace detail {
+
+void createDemoIn(QSqlDatabase& db, const DemoOptions& options,
+                  const std::function<void(qint64, qint64, const QString&)>& progress) {
+    DemoBuilder builder(db, options, progress);
+    {
+        Transaction tx(db);
+        createSchemaObjects(db);
+        builder.fill(options);
+        tx.commit();
+    }
+    builder.analyze();
+}
+
+} // namespace detail
 
 } // namespace hostdb

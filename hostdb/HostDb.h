@@ -51,26 +51,52 @@ const QStringList& schemaNames();
 /// For SQLite the folder must exist unless create is true.
 QSqlDatabase open(const Location& where, const QString& connectionName, bool create = false);
 
-/// SQLite only: attaches the schema files of dir and installs the host's functions on an
-/// open connection. The single entry point for anyone who opens a SQLite connection.
+/// SQLite only: the file a connection to the folder dir opens as its main database. It holds
+/// no objects; SQLite needs it on disk to commit a transaction across schema files atomically.
+QString sqliteMainFile(const QString& dir);
+
+/// SQLite only: attaches the schema files of dir and installs the host's functions on a
+/// connection opened on sqliteMainFile(dir) (throws DbError for one opened in memory). The single
+/// entry point for anyone who opens a SQLite connection.
 void prepareSqliteConnection(QSqlDatabase& db, const QString& dir);
 
 /// For platform::Database::setConnectionInitializer: a connection a database component opens
 /// itself on SQLite gets the schema files of its "DATABASE NAME" folder and the routines.
 void prepareComponentConnection(QSqlDatabase& db, const platform::Database& component);
+/// For platform::Database::setConnectionInitializer: the main file of a component's own
+/// SQLite connection, in its "DATABASE NAME" folder.
+QString componentSqliteMainFile(const platform::Database& component);
 
 /// Drops and recreates every object of the host database (tables, indexes, functions) and
 /// the role-password check, whose password comes from the deployment setting.
 void createSchema(QSqlDatabase& db);
 
+/// Largest demo scale (scale 1: 1,000 return items).
+constexpr int kMaxDemoScale = 10000;
+
 struct DemoOptions {
     int scale = 1; ///< 1: small demo; 100: about 100,000 return items
     quint32 seed = 20261215;
 };
+/// Throws platform::DbError for options the generator refuses (a scale out of range).
+void checkDemoOptions(const DemoOptions& options);
+
 /// Fills a freshly created schema with deterministic demo data. progress(done, total, stage)
-/// is called now and then. Runs in one transaction.
+/// is called now and then. Runs in one transaction, whose last step marks the demo complete.
 void generateDemo(QSqlDatabase& db, const DemoOptions& options,
                   const std::function<void(qint64, qint64, const QString&)>& progress = {});
+
+/// Creates or replaces the demo database at where so that it is replaced only by a complete
+/// one: on PostgreSQL the schema and the data are one transaction (the old demo stays until
+/// it commits); on SQLite the new demo is built in a sibling folder that takes the old one's
+/// place when complete. The options are checked before anything is touched. A SQLite folder
+/// that holds files other than a demo's is refused, never replaced. Throws DbError.
+void buildDemo(const Location& where, const DemoOptions& options,
+               const std::function<void(qint64, qint64, const QString&)>& progress = {});
+
+/// Why the database is not a complete demo database (the backend's message for a missing
+/// table, or a demo whose creation was cut short); an empty string when it is complete.
+QString demoDefect(QSqlDatabase& db);
 
 /// Session state of the substitute host (per connection):
 /// SYSDATE = (frozenBase or the workstation's clock) + offsetSeconds, to the second.

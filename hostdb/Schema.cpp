@@ -101,24 +101,32 @@ void fillPackageData(QSqlDatabase& db, const QString& rolePassword) {
 
 } // namespace
 
-void createSchema(QSqlDatabase& db) {
-    const bool postgres = detail::backendOf(db) == Backend::PostgreSQL;
-    const QString rolePassword = rolePasswordForSchema();
+namespace detail {
 
-    detail::Transaction tx(db);
+void createSchemaObjects(QSqlDatabase& db) {
+    const bool postgres = backendOf(db) == Backend::PostgreSQL;
+    const QString rolePassword = rolePasswordForSchema();
     if (postgres)
         recreatePostgresSchemas(db);
     else
         dropSqliteSchemas(db);
-    for (const detail::TableDef& t : detail::tables())
-        detail::exec(db, detail::createTableSql(t, postgres));
-    for (const detail::IndexDef& i : detail::indexes())
-        detail::exec(db, detail::createIndexSql(i, postgres));
+    for (const TableDef& t : tables())
+        exec(db, createTableSql(t, postgres));
+    for (const IndexDef& i : indexes())
+        exec(db, createIndexSql(i, postgres));
     if (postgres)
-        for (const QString& routine : detail::postgresRoutines())
-            detail::exec(db, routine);
+        for (const QString& routine : postgresRoutines())
+            exec(db, routine);
     createSessionView(db, postgres);
     fillPackageData(db, rolePassword);
+}
+
+} // namespace detail
+
+void createSchema(QSqlDatabase& db) {
+    detail::backendOf(db);
+    detail::Transaction tx(db);
+    detail::createSchemaObjects(db);
     tx.commit();
 }
 

@@ -28,6 +28,12 @@ QList<TableDef> buildTables() {
          u"ROLE_SENHA"_s,
          {{u"NOME_ROLE"_s, T::Text}, {u"SALT"_s, T::Text}, {u"HASH"_s, T::Text}},
          {u"NOME_ROLE"_s}},
+        // One row, written as the last step of a demo's creation: a demo without it was cut
+        // short.
+        {u"velta"_s,
+         u"DEMO_CONCLUIDA"_s,
+         {{u"ESCALA"_s, T::Integer}, {u"SEMENTE"_s, T::Number}, {u"CONCLUIDA_EM"_s, T::Text}},
+         {}},
         {u"velta"_s,
          u"ERRO_MENSAGEM"_s,
          {{u"ORDEM"_s, T::Integer}, {u"PADRAO"_s, T::Text}, {u"MENSAGEM"_s, T::Text}},

@@ -22,6 +22,14 @@ QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& values 
 /// Runs a statement that returns one value.
 QVariant scalar(QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 
+/// Drops and creates every object of the host database inside the caller's transaction.
+void createSchemaObjects(QSqlDatabase& db);
+
+/// Creates the schema and fills it with demo data in one transaction: a failure leaves the
+/// database as it was.
+void createDemoIn(QSqlDatabase& db, const DemoOptions& options,
+                  const std::function<void(qint64, qint64, const QString&)>& progress);
+
 /// Commits or rolls back a transaction of db when it goes out of scope.
 class Transaction {
 public:

@@ -55,7 +55,8 @@ void StartUp() {
     platform::FormatSettings::instance().setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
     // A connection Database1 opens itself on SQLite has to see the schema files and the
     // host's routines; the substitute host database knows how.
-    platform::Database::setConnectionInitializer(hostdb::prepareComponentConnection);
+    platform::Database::setConnectionInitializer(hostdb::prepareComponentConnection,
+                                                 hostdb::componentSqliteMainFile);
     g_started = true;
 }
 

@@ -119,11 +119,19 @@ void RDevolucaoLayout::setCabecalho(const std::array<QString, 10>& linhas) {
         m_cabecalho[i]->setText(linhas[i]);
 }
 
-void RDevolucaoLayout::preencheAntesDeImprimir() {
+void RDevolucaoLayout::leDadosDaSessao() {
     // The session's company, whatever the company filter says; a missing or unreadable logo
     // leaves the frame empty.
-    m_logo->setImage(LogotipoEmpresa());
-    m_nomeUsuario->setText(UsuarioBanco());
+    m_logoSessao = LogotipoEmpresa();
+    m_usuarioSessao = UsuarioBanco();
+    m_lido = true;
+}
+
+void RDevolucaoLayout::preencheAntesDeImprimir() {
+    if (!m_lido)
+        leDadosDaSessao();
+    m_logo->setImage(m_logoSessao);
+    m_nomeUsuario->setText(m_usuarioSessao);
 }
 
 void RDevolucaoLayout::montaCabecalhoPagina() {
@@ -133,7 +141,9 @@ void RDevolucaoLayout::montaCabecalhoPagina() {
     b->addLabel(u"ppTitulo"_s,
                 m_analitico ? u"Relatório Devoluções Produto por Destino (Analítico)"_s
                             : u"Relatório Devoluções Produto por Destino (Sintético)"_s,
-                {176.7, 10.8, 107.2, 0}, ReportFont::arial(12, true), Qt::AlignRight);
+                // Right-aligned on the frame's right edge and as wide as its text, so the whole
+                // title shows whatever the face's widths.
+                {176.7 + 107.2, 10.8, 0, 0}, ReportFont::arial(12, true), Qt::AlignRight);
     b->addLine(u"ppLinhaTopo"_s, 0, 16.4, kLargura, kLinhaGrossa);
     const ReportFont italico = ReportFont::arial(7, false, true);
     const QString sufixo = m_analitico ? QString() : u"S"_s;

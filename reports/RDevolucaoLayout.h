@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <array>
 #include <memory>
@@ -38,8 +39,13 @@ public:
     /// ppNomeUsuario / NomeUsuarioS.
     platform::ReportElement* nomeUsuario() const { return m_nomeUsuario; }
 
-    /// What the before-print event of both layouts does: the current session company's logo
-    /// (an empty picture when there is none) and the database user's name.
+    /// Reads the current session company's logo (an empty picture when there is none) and the
+    /// database user's name. Call before the report's query opens: a streamed PostgreSQL result
+    /// allows no other statement on the connection until it is read to the end.
+    void leDadosDaSessao();
+    /// What the before-print event of both layouts does: puts the logo and the user's name
+    /// read by leDadosDaSessao() into ppImage / the user-name label (reading them first if
+    /// that has not been done).
     void preencheAntesDeImprimir();
 
     /// Name of the report component: "ppReportAnalitico" / "ppReportSintetico".
@@ -56,4 +62,7 @@ private:
     std::array<platform::ReportElement*, 10> m_cabecalho{};
     platform::ReportElement* m_logo = nullptr;
     platform::ReportElement* m_nomeUsuario = nullptr;
+    bool m_lido = false;
+    QImage m_logoSessao;
+    QString m_usuarioSessao;
 };

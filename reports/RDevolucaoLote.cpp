@@ -169,6 +169,7 @@ RDevolucaoLote::geraPdf(const std::function<void(const QString&)>& progresso) {
 
     QElapsedTimer relogio;
     relogio.start();
+    layout.leDadosDaSessao();
     RDevolucaoPedidos::vincula(query, m_pedido);
     query.open();
     t.consultaMs = relogio.restart();

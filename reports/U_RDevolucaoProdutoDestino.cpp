@@ -431,6 +431,7 @@ void TF_RDevolucaoProdutoDestino::B_VisualizaClick(QObject* Sender) {
 
     {
         platform::SqlWaitCursor cursor;
+        layout->leDadosDaSessao();
         query->close();
         vincula(*query, p);
         query->open();

@@ -22,6 +22,11 @@ Database::ConnectionInitializer& initializer() {
     return init;
 }
 
+Database::SqliteMainFile& sqliteMainFile() {
+    static Database::SqliteMainFile mainFile;
+    return mainFile;
+}
+
 QString driverForParam(const QString& value) {
     const QString v = value.trimmed().toUpper();
     if (v == QLatin1String("SQLITE") || v == QLatin1String("QSQLITE"))
@@ -93,8 +98,9 @@ void Database::detach() {
     QSqlDatabase::removeDatabase(connectionName());
 }
 
-void Database::setConnectionInitializer(ConnectionInitializer init) {
+void Database::setConnectionInitializer(ConnectionInitializer init, SqliteMainFile mainFile) {
     initializer() = std::move(init);
+    sqliteMainFile() = std::move(mainFile);
 }
 
 void Database::open() {
@@ -106,9 +112,11 @@ void Database::open() {
                           .arg(m_name, param(QStringLiteral("DRIVER"))));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, connectionName());
-        db.setDatabaseName(driver == QLatin1String("QSQLITE")
-                               ? QStringLiteral(":memory:")
-                               : param(QStringLiteral("DATABASE NAME")));
+        if (driver == QLatin1String("QSQLITE"))
+            db.setDatabaseName(sqliteMainFile() ? sqliteMainFile()(*this)
+                                                : QStringLiteral(":memory:"));
+        else
+            db.setDatabaseName(param(QStringLiteral("DATABASE NAME")));
         db.setHostName(param(QStringLiteral("SERVER NAME")));
         const int port = param(QStringLiteral("PORT")).toInt();
         if (port > 0)

@@ -25,9 +25,13 @@ public:
     using AfterConnect = std::function<void(Database&)>;
     /// Prepares a connection this component opened itself (attach schemas, register
     /// functions), given the component's parameters. Installed once by whoever knows the
-    /// backend; not run for attached handles. A SQLite connection arrives opened on an empty
-    /// in-memory main database: DATABASE NAME names the folder of its schema files.
+    /// backend; not run for attached handles. A SQLite connection arrives opened on the main
+    /// file that SqliteMainFile names (in memory without one): DATABASE NAME names the folder
+    /// of its schema files.
     using ConnectionInitializer = std::function<void(QSqlDatabase&, const Database&)>;
+    /// The file a SQLite connection of its own opens as its main database, given the
+    /// component's parameters.
+    using SqliteMainFile = std::function<QString(const Database&)>;
 
     explicit Database(const QString& databaseName, QObject* parent = nullptr);
     ~Database() override;
@@ -61,7 +65,7 @@ public:
     QString param(const QString& name) const;
 
     void setAfterConnect(AfterConnect handler) { m_afterConnect = std::move(handler); }
-    static void setConnectionInitializer(ConnectionInitializer init);
+    static void setConnectionInitializer(ConnectionInitializer init, SqliteMainFile mainFile = {});
 
     /// Closes every query that runs on this database.
     void closeDatasets();

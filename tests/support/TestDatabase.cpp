@@ -119,7 +119,8 @@ QStringList TestDatabase::ownConnectionParams() const {
 }
 
 void TestDatabase::installOwnConnectionInitializer() {
-    platform::Database::setConnectionInitializer(hostdb::prepareComponentConnection);
+    platform::Database::setConnectionInitializer(hostdb::prepareComponentConnection,
+                                                 hostdb::componentSqliteMainFile);
 }
 
 void TestDatabase::removeOwnConnectionInitializer() {

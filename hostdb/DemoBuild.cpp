@@ -1,0 +1,141 @@
+#include "HostDb.h"
+
+#include "SchemaModel.h"
+#include "SqlUtil.h"
+
+#include "platform/db/DbError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+
+using namespace Qt::StringLiterals;
+
+namespace hostdb {
+
+namespace {
+
+using Progress = std::function<void(qint64, qint64, const QString&)>;
+
+/// Closes and forgets a connection of our own however the work ends.
+class OwnConnection {
+public:
+    OwnConnection(const Location& where, const QString& name, bool create)
+        : m_name(name), m_db(open(where, name, create)) {}
+    ~OwnConnection() {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    OwnConnection(const OwnConnection&) = delete;
+    OwnConnection& operator=(const OwnConnection&) = delete;
+    QSqlDatabase& db() { return m_db; }
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+};
+
+QString connectionName() {
+    static int serial = 0;
+    return u"velta-demo-build-%1"_s.arg(++serial);
+}
+
+/// Only a folder that is empty or holds a demo's files (schema files, the main file, their
+/// journals) may be replaced: the swap removes everything in it.
+void requireReplaceable(const QString& dir) {
+    const QFileInfoList entries =
+        QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList ours{QFileInfo(sqliteMainFile(dir)).fileName()};
+    for (const QString& schema : schemaNames())
+        ours << schema + u".db"_s;
+    for (const QFileInfo& e : entries) {
+        QString base = e.fileName();
+        for (const char* suffix : {"-journal", "-wal", "-shm"})
+            if (base.endsWith(QLatin1String(suffix)))
+                base.chop(qsizetype(std::strlen(suffix)));
+        if (base.startsWith(QFileInfo(sqliteMainFile(dir)).fileName() + u"-mj"_s))
+            continue;
+        if (!e.isFile() || !ours.contains(base))
+            throw platform::DbError(
+                u"%1 is not a demo database folder (it holds %2); choose an empty folder"_s.arg(
+                    QDir::toNativeSeparators(dir), e.fileName()));
+    }
+}
+
+/// Puts the folder built at `built` in the place of `target` in one step.
+void swapInto(const QString& built, const QString& target) {
+    const QByteArray from = QFile::encodeName(built);
+    const QByteArray to = QFile::encodeName(target);
+    const int rc = QFileInfo::exists(target)
+                       ? renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
+                                   RENAME_EXCHANGE)
+                       : std::rename(from.constData(), to.constData());
+    if (rc != 0)
+        throw platform::DbError(u"Cannot move the new demo database into %1: %2"_s.arg(
+            QDir::toNativeSeparators(target), QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+void buildSqlite(const Location& where, const DemoOptions& options, const Progress& progress) {
+    const QString target = QDir::cleanPath(where.sqliteDir);
+    const QFileInfo info(target);
+    if (info.exists() && !info.isDir())
+        throw platform::DbError(
+            u"%1 is a file, not a folder"_s.arg(QDir::toNativeSeparators(target)));
+    if (info.exists())
+        requireReplaceable(target);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw platform::DbError(
+            u"Cannot create the folder %1"_s.arg(QDir::toNativeSeparators(info.absolutePath())));
+    // A sibling, so that the swap is a rename within one file system. What it holds at the
+    // end (a failed build, or the old demo after the swap) is removed with it.
+    QTemporaryDir building(info.absolutePath() + u"/."_s + info.fileName() + u".new-XXXXXX"_s);
+    if (!building.isValid())
+        throw platform::DbError(u"Cannot create a folder beside %1: %2"_s.arg(
+            QDir::toNativeSeparators(target), building.errorString()));
+    {
+        Location sibling = where;
+        sibling.sqliteDir = building.path();
+        OwnConnection c(sibling, connectionName(), true);
+        detail::createDemoIn(c.db(), options, progress);
+    }
+    swapInto(building.path(), target);
+}
+
+void buildPostgres(const Location& where, const DemoOptions& options, const Progress& progress) {
+    OwnConnection c(where, connectionName(), false);
+    detail::createDemoIn(c.db(), options, progress);
+}
+
+} // namespace
+
+void buildDemo(const Location& where, const DemoOptions& options, const Progress& progress) {
+    checkDemoOptions(options);
+    if (where.backend == Backend::SQLite)
+        buildSqlite(where, options, progress);
+    else
+        buildPostgres(where, options, progress);
+}
+
+QString demoDefect(QSqlDatabase& db) {
+    for (const detail::TableDef& t : detail::tables()) {
+        QSqlQuery q(db);
+        if (!q.exec(u"SELECT 1 FROM %1 WHERE 1 = 0"_s.arg(t.qualifiedName()))) {
+            const QString text = detail::errorText(q);
+            return text.isEmpty() ? u"table %1 cannot be read"_s.arg(t.qualifiedName()) : text;
+        }
+    }
+    QSqlQuery q(db);
+    if (!q.exec(u"SELECT count(*) FROM velta.DEMO_CONCLUIDA"_s) || !q.next())
+        return detail::errorText(q);
+    if (q.value(0).toLongLong() == 0)
+        return u"its creation never finished (no row in velta.DEMO_CONCLUIDA)"_s;
+    return {};
+}
+
+} // namespace hostdb

@@ -1,0 +1,321 @@
+// The report window driven as a user drives it, on both backends: what it shows when it opens,
+// the searches (F3 too) and what they list for users with and without every region, the exit
+// lookups, the period checks and the report behind Visualiza.
+#include "DadosDevolucao.h"
+
+#include "data/DataModule_Library.h"
+#include "data/QueryHelpers.h"
+#include "framework/NumEdit.h"
+#include "framework/U_Preview.h"
+#include "module/Module.h"
+#include "platform/db/Database.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/report/ReportElement.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/LanguageDispatcher.h"
+#include "platform/ui/Prompts.h"
+#include "reports/RDevolucaoLayout.h"
+#include "reports/TcxDateEdit.h"
+#include "reports/TcxRadioGroup.h"
+#include "reports/U_RDevolucaoProdutoDestino.h"
+#include "search/C_PesquisaGlobal5.h"
+#include "search/SelecaoQueryModel.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using platform::Prompts;
+using testsupport::Backend;
+using testsupport::TestDatabase;
+using F = RDevolucaoFiltro;
+
+namespace {
+
+class JanelaTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        VELTA_SKIP_IF_NO_BACKEND(GetParam());
+        host = std::make_unique<TestDatabase>(GetParam());
+        dados::insere(host->db());
+        Prompts::reset();
+        veltamodule::StartUp();
+        usar(u"VELTA"_s);
+    }
+    void TearDown() override {
+        if (form) {
+            form->hide();
+            platform::Application::instance().destroyForm(form);
+        }
+        if (veltamodule::Started())
+            veltamodule::LibExit();
+        Prompts::reset();
+        host.reset();
+    }
+    void usar(const QString& usuario) {
+        QSqlDatabase db = host->db();
+        hostdb::setSessionUser(db, usuario);
+        QSqlQuery(db).exec(u"SELECT 1"_s);
+        veltamodule::DBSync(db.driver());
+        DataModule_Library->SetEmpresa(1);
+    }
+    void abre() {
+        form = platform::Application::instance().createForm<TF_RDevolucaoProdutoDestino>();
+        form->show();
+        QApplication::processEvents();
+    }
+
+    /// Runs a search through the window with `agir` working the dialog; returns the rows the
+    /// dialog listed (first column as text).
+    QStringList pesquisa(const std::function<void()>& dispara,
+                         const std::function<void(TF_PesquisaGlobal5*)>& agir) {
+        QStringList linhas;
+        Prompts::setModalHook([&](QDialog* d) {
+            auto* p = qobject_cast<TF_PesquisaGlobal5*>(d);
+            ASSERT_NE(p, nullptr);
+            ++pesquisas;
+            for (int r = 0; r < p->model()->rowCount(); ++r)
+                linhas << p->model()->index(r, 0).data().toString();
+            agir(p);
+        });
+        dispara();
+        Prompts::setModalHook({});
+        return linhas;
+    }
+    static std::function<void(TF_PesquisaGlobal5*)> escolhe(int linha) {
+        return [linha](TF_PesquisaGlobal5* p) {
+            p->DBGrid1->setCurrentIndex(p->model()->index(linha, 0));
+            p->B_OK->click();
+        };
+    }
+    static std::function<void(TF_PesquisaGlobal5*)> cancela() {
+        return [](TF_PesquisaGlobal5* p) { p->reject(); };
+    }
+
+    std::unique_ptr<TestDatabase> host;
+    TF_RDevolucaoProdutoDestino* form = nullptr;
+    int pesquisas = 0;
+};
+
+TEST_P(JanelaTest, AoAbrirEmpresaDaSessaoEDatasDoServidor) {
+    abre();
+    EXPECT_EQ(form->windowTitle(), u"Devoluções Produto Acabado por Destino"_s);
+    EXPECT_EQ(form->dbeEmpresa->Value(), EmpresaAtual().toDouble());
+    EXPECT_EQ(form->lblDescEmpresa->text(), u"Laticínios Alfa Ltda"_s);
+    const QDate hoje = DataHoraServidor().date();
+    EXPECT_EQ(form->cxDataInicial->Date(), hoje);
+    EXPECT_EQ(form->cxDataFinal->Date(), hoje);
+    EXPECT_EQ(form->rdgTipoRel->ItemIndex(), 0);
+    EXPECT_EQ(form->rdgTipoQuebra->ItemIndex(), 0);
+    EXPECT_EQ(form->lblDescAgente->text(), u"<Todos>"_s);
+    EXPECT_EQ(form->lblDescRegiao->text(), u"<Todas>"_s);
+    EXPECT_EQ(form->lbDescMotivo->text(), u"<Todas>"_s);
+    EXPECT_FALSE(form->dbeMotivo->ShowSeparator());
+    EXPECT_TRUE(form->dbeCliente->ShowSeparator());
+    form->cxDataInicial->clear();
+    EXPECT_EQ(form->cxDataInicial->Text(), u"  /  /    "_s);
+}
+
+TEST_P(JanelaTest, F3ComQualquerShiftAbreAPesquisaF2Nao) {
+    abre();
+    form->dbeAgente->setFocus();
+    for (Qt::KeyboardModifiers m :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
+          Qt::KeyboardModifiers(Qt::ControlModifier)})
+        pesquisa([&] { QTest::keyClick(form->dbeAgente, Qt::Key_F3, m); }, cancela());
+    EXPECT_EQ(pesquisas, 3);
+    pesquisa([&] { QTest::keyClick(form->dbeAgente, Qt::Key_F2); }, cancela());
+    EXPECT_EQ(pesquisas, 3);
+}
+
+TEST_P(JanelaTest, PesquisaDeAgenteSoDasRegioesDoUsuarioEDaRegiaoEscolhida) {
+    abre();
+    // VELTA has regions 1 and 5: agents 101 (region 1) and 102 (region 5), by name.
+    EXPECT_EQ(pesquisa([&] { form->B_Agente->click(); }, cancela()),
+              (QStringList{u"101"_s, u"102"_s}));
+    form->dbeRegiaoVenda->setValue(5);
+    const QStringList l = pesquisa([&] { form->B_Agente->click(); }, escolhe(0));
+    EXPECT_EQ(l, QStringList{u"102"_s});
+    EXPECT_EQ(form->dbeAgente->text(), u"102"_s) << "put back as text";
+    EXPECT_EQ(form->lblDescAgente->text(), u"Bruno Vendas"_s);
+    // A cancelled search changes nothing.
+    pesquisa([&] { form->B_Agente->click(); }, cancela());
+    EXPECT_EQ(form->dbeAgente->text(), u"102"_s);
+    // An emptied region field counts as region 0.
+    form->dbeRegiaoVenda->setText(QString());
+    EXPECT_EQ(pesquisa([&] { form->B_Agente->click(); }, cancela()).size(), 2);
+}
+
+TEST_P(JanelaTest, PesquisaDeRegiaoConformeVisualizarRegioes) {
+    abre();
+    EXPECT_EQ(pesquisa([&] { form->B_RegiaoVenda->click(); }, cancela()).size(), 3)
+        << "VELTA may see every region";
+    form->hide();
+    platform::Application::instance().destroyForm(form);
+    form = nullptr;
+    usar(u"VENDEDOR"_s);
+    abre();
+    EXPECT_EQ(pesquisa([&] { form->B_RegiaoVenda->click(); }, cancela()), QStringList{u"1"_s})
+        << "visualizar_regioes 0: only the assigned region";
+    form->hide();
+    platform::Application::instance().destroyForm(form);
+    form = nullptr;
+    usar(u"SEMFICHA"_s);
+    abre();
+    EXPECT_TRUE(pesquisa([&] { form->B_RegiaoVenda->click(); }, cancela()).isEmpty())
+        << "no employee row: only assigned regions, here none";
+}
+
+TEST_P(JanelaTest, LinhasTodasDeEmpresaEClienteVoltamZero) {
+    abre();
+    const QStringList empresas = pesquisa([&] { form->B_Empresa->click(); }, escolhe(2));
+    ASSERT_EQ(empresas, (QStringList{u"1"_s, u"2"_s, u"0"_s}));
+    EXPECT_EQ(form->dbeEmpresa->Value(), 0);
+    EXPECT_EQ(form->lblDescEmpresa->text(), u"< Todas >"_s);
+    const QStringList clientes = pesquisa([&] { form->B_Cliente->click(); }, escolhe(3));
+    // Customers of regions 1 and 5 by company name, then the row for all.
+    ASSERT_EQ(clientes, (QStringList{u"503"_s, u"501"_s, u"502"_s, u"0"_s}));
+    EXPECT_EQ(form->dbeCliente->Value(), 0);
+    EXPECT_EQ(form->lblDescCliente->text(), u"<Todos>"_s);
+    pesquisa([&] { form->B_Cliente->click(); }, escolhe(1));
+    EXPECT_EQ(form->lblDescCliente->text(), u"Mercado Um"_s) << "the trade name";
+}
+
+TEST_P(JanelaTest, CadaPesquisaRodaNosDoisBancos) {
+    abre();
+    struct Caso {
+        QToolButton* botao;
+        int linhas;
+    };
+    form->dbeLinhaProduto->setText(u"8"_s);
+    const QList<Caso> casos{{form->B_TipoCliente, 2},
+                            {form->B_Linha, 2},
+                            {form->B_Produto, 1},
+                            {form->b_motivo, 3},
+                            {form->b_BO, 2}};
+    for (const Caso& c : casos)
+        EXPECT_EQ(pesquisa([&] { c.botao->click(); }, cancela()).size(), c.linhas)
+            << c.botao->objectName().toStdString();
+    EXPECT_EQ(pesquisas, casos.size());
+}
+
+TEST_P(JanelaTest, MotivoInexistenteAvisaVoltaAZeroEFicaNoCampo) {
+    abre();
+    Prompts::setScript([](const Prompts::Request&) { return Prompts::Answer{}; });
+    Prompts::clearLog();
+    form->dbeMotivo->setFocus();
+    form->dbeMotivo->setText(u"99"_s);
+    form->dbeDestino->setFocus();
+    ASSERT_FALSE(Prompts::log().isEmpty());
+    EXPECT_EQ(Prompts::log().first().text,
+              u"Motivo de Devolução Inválido ou não Cadastrado no Sistema!"_s);
+    EXPECT_EQ(form->dbeMotivo->Value(), 0);
+    EXPECT_EQ(form->lbDescMotivo->text(), QString());
+    EXPECT_TRUE(form->dbeMotivo->hasFocus());
+    // A non-validating code that does not exist: empty label, the code stays.
+    form->dbeCliente->setFocus();
+    form->dbeCliente->setText(u"777"_s);
+    form->dbeProduto->setFocus();
+    EXPECT_EQ(form->lblDescCliente->text(), QString());
+    EXPECT_EQ(form->dbeCliente->Value(), 777);
+}
+
+TEST_P(JanelaTest, PeriodoEmBrancoOuInvertidoNaoGeraRelatorio) {
+    abre();
+    Prompts::setScript([](const Prompts::Request&) { return Prompts::Answer{}; });
+    int previas = 0;
+    Prompts::setModalHook([&](QDialog* d) { previas += qobject_cast<TF_Preview*>(d) != nullptr; });
+    form->cxDataFinal->clear();
+    Prompts::clearLog();
+    form->B_Visualiza->click();
+    ASSERT_EQ(Prompts::log().size(), 1);
+    EXPECT_EQ(Prompts::log().first().text, u"O Período precisa ser informado!"_s);
+    form->cxDataInicial->setDate(QDate(2026, 3, 31));
+    form->cxDataFinal->setDate(QDate(2026, 3, 1));
+    Prompts::clearLog();
+    form->B_Visualiza->click();
+    ASSERT_EQ(Prompts::log().size(), 1);
+    EXPECT_EQ(Prompts::log().first().text,
+              u"A Data Inicial deve ser menor ou igual a Data Final!"_s);
+    EXPECT_EQ(previas, 0);
+}
+
+TEST_P(JanelaTest, VisualizaPreencheCabecalhoEAbrePrevia) {
+    abre();
+    auto& fs = platform::FormatSettings::instance();
+    fs.setThousandSeparator(u'.');
+    form->dbeEmpresa->setValue(0);
+    form->dbeEmpresa->OnExit(form->dbeEmpresa);
+    form->cxDataInicial->setDate(QDate(2026, 3, 1));
+    form->cxDataFinal->setDate(QDate(2026, 3, 31));
+    int paginas = 0;
+    Prompts::setModalHook([&](QDialog* d) {
+        auto* p = qobject_cast<TF_Preview*>(d);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(F_Preview, p);
+        QApplication::processEvents();
+        paginas = p->executed() ? 1 : 0;
+        p->reject();
+    });
+    form->B_Visualiza->click();
+    EXPECT_EQ(F_Preview, nullptr) << "released after the preview";
+    EXPECT_EQ(paginas, 1);
+    const auto& c = form->layoutAnalitico()->cabecalho();
+    EXPECT_EQ(c[0]->text(), u"0 - < Todas >"_s);
+    EXPECT_EQ(c[1]->text(), u"01/03/2026 a 31/03/2026"_s);
+    EXPECT_EQ(c[3]->text(), u"0 - <Todos>"_s);
+    EXPECT_EQ(c[9]->text(), u"0 - <Todas>"_s);
+    EXPECT_EQ(form->layoutAnalitico()->nomeUsuario()->text(), u"VELTA"_s);
+
+    // Sintético with the break Produto feeds the synthetic layout.
+    form->rdgTipoRel->setItemIndex(1);
+    form->rdgTipoQuebra->setItemIndex(3);
+    form->B_Visualiza->click();
+    EXPECT_EQ(form->pedido().quebra, u'P');
+    EXPECT_EQ(form->layoutSintetico()->cabecalho()[1]->text(), u"01/03/2026 a 31/03/2026"_s);
+    fs.resetToSystem();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, JanelaTest, testsupport::allBackends(),
+                         testsupport::backendName);
+
+} // namespace
+
+namespace {
+
+// The window as each language shows it; with VELTA_SCREENSHOT_DIR set the pictures are kept
+// (run under xvfb-run with QT_QPA_PLATFORM=xcb to see the real style).
+TEST(JanelaImagemTest, CadaIdiomaDesenhaAJanelaInteira) {
+    TestDatabase host(Backend::SQLite);
+    dados::insere(host.db());
+    veltamodule::StartUp();
+    QSqlDatabase db = host.db();
+    veltamodule::DBSync(db.driver());
+    DataModule_Library->SetEmpresa(1);
+    const QString pasta = qEnvironmentVariable("VELTA_SCREENSHOT_DIR");
+    for (int idioma = 1; idioma <= 3; ++idioma) {
+        DataModule_Library->siLangDispatcher_Main->setActiveLanguage(idioma);
+        auto* form = platform::Application::instance().createForm<TF_RDevolucaoProdutoDestino>();
+        form->show();
+        QApplication::processEvents();
+        const QImage img = form->grab().toImage();
+        EXPECT_GE(img.width(), 645);
+        EXPECT_GE(img.height(), 424);
+        EXPECT_TRUE(form->lbDestino->isVisible());
+        EXPECT_TRUE(form->rdgTipoQuebra->item(3)->isVisible());
+        if (!pasta.isEmpty())
+            img.save(u"%1/janela-%2.png"_s.arg(pasta).arg(idioma));
+        form->hide();
+        platform::Application::instance().destroyForm(form);
+    }
+    veltamodule::LibExit();
+}
+
+} // namespace

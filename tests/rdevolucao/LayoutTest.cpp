@@ -1,0 +1,237 @@
+// The two layouts laid out over the hand-made data set: header lines, break and destination
+// groups with their own headings and sums, the summary, the footer; positions of the columns.
+#include "DadosDevolucao.h"
+
+#include "data/DataModule_Library.h"
+#include "platform/db/Database.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/db/Query.h"
+#include "platform/report/PageItem.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportGenerator.h"
+#include "reports/RDevolucaoLayout.h"
+#include "reports/RDevolucaoLote.h"
+#include "reports/RDevolucaoSql.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+using testsupport::Backend;
+using testsupport::TestDatabase;
+
+namespace {
+
+struct Texto {
+    QString texto;
+    QRectF rect;
+    Qt::Alignment alinhamento;
+    platform::ReportFont fonte;
+};
+
+class LayoutTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        VELTA_SKIP_IF_NO_BACKEND(GetParam());
+        auto& fs = platform::FormatSettings::instance();
+        fs.setDecimalSeparator(u',');
+        fs.setThousandSeparator(u'.');
+        host = std::make_unique<TestDatabase>(GetParam());
+        dados::insere(host->db());
+        QSqlDatabase db = host->db();
+        hostdb::setSessionUser(db, u"VENDEDOR"_s);
+        dm = std::make_unique<TDataModule_Library>();
+        dm->Database1->attach(host->db().driver());
+    }
+    void TearDown() override {
+        dm.reset();
+        host.reset();
+        platform::FormatSettings::instance().resetToSystem();
+    }
+
+    /// Every text of every page, in page order.
+    QList<QList<Texto>> gera(const QStringList& pedido) {
+        RDevolucaoLote lote(pedido);
+        platform::Query q(u"Data_Base"_s);
+        q.setSql(lote.pedido().analitico ? RDevolucaoSql::analitico() : RDevolucaoSql::sintetico());
+        q.setForwardOnly(true);
+        RDevolucaoLayout layout(lote.pedido().analitico, &q);
+        layout.setCabecalho(lote.cabecalho());
+        RDevolucaoPedido p = lote.pedido();
+        layout.leDadosDaSessao();
+        RDevolucaoPedidos::vincula(q, p);
+        q.open();
+        platform::ReportGenerator g(*layout.report());
+        platform::ReportPage page;
+        QList<QList<Texto>> out;
+        while (g.nextPage(page)) {
+            QList<Texto> t;
+            for (const platform::PageItem& it : page.items)
+                if (it.kind == platform::PageItem::Kind::Text)
+                    t << Texto{it.text, it.rect, it.alignment, it.font};
+            out << t;
+        }
+        usuario = layout.nomeUsuario()->text();
+        return out;
+    }
+    /// The texts of all pages, in order.
+    static QStringList todos(const QList<QList<Texto>>& paginas) {
+        QStringList s;
+        for (const auto& p : paginas)
+            for (const Texto& t : p)
+                s << t.texto;
+        return s;
+    }
+    static QStringList textos(const QList<Texto>& l) {
+        QStringList s;
+        for (const Texto& t : l)
+            s << t.texto;
+        return s;
+    }
+
+    std::unique_ptr<TestDatabase> host;
+    std::unique_ptr<TDataModule_Library> dm;
+    QString usuario;
+};
+
+const QStringList kMarco{u"de=01/03/2026"_s, u"ate=31/03/2026"_s, u"pdf=x.pdf"_s, u"empresa=0"_s};
+
+TEST_P(LayoutTest, AnaliticoPorDataCabecalhoGruposSomasERodape) {
+    const auto paginas = gera(kMarco + QStringList{u"layout=A"_s, u"quebra=D"_s});
+    ASSERT_EQ(paginas.size(), 2) << "eight destination groups do not fit on one page";
+    const QStringList t = todos(paginas);
+    EXPECT_EQ(t.count(u"VANTOREL - Sistemas Corporativos"_s), 2) << "a footer on each page";
+    // Header: title, the ten filter lines with all codes at 0, the report code.
+    EXPECT_TRUE(t.contains(u"Relatório Devoluções Produto por Destino (Analítico)"_s));
+    for (const QString& linha :
+         {u"0 - < Todas >"_s, u"01/03/2026 a 31/03/2026"_s, u"0 - <Todas>"_s, u"0 - <Todos>"_s})
+        EXPECT_TRUE(t.contains(linha)) << linha.toStdString();
+    EXPECT_TRUE(t.contains(u"VEZ62"_s));
+    EXPECT_EQ(t.count(u"Data: 02/03/2026"_s), 1);
+    EXPECT_TRUE(t.contains(u"1 - Laticínios Alfa Ltda"_s));
+    EXPECT_TRUE(t.contains(u"2 - Frigorífico Beta S/A"_s));
+    // Destination groups: 02/03 two (d1, d2); 05/03 three (d1, none, d2); 09/03, 12/03 and 20/03
+    // one each: eight headings rows, and one more when a group goes on on the second page.
+    const qsizetype titulos = t.count(u"NF Devolução"_s);
+    EXPECT_TRUE(titulos == 8 || titulos == 9) << titulos;
+    // Sums of the break 05/03: quantity 11.33 shown with one decimal, weight, value.
+    const qsizetype i = t.indexOf(u"Data: 05/03/2026"_s);
+    const qsizetype j = t.indexOf(u"Data: 09/03/2026"_s);
+    ASSERT_GT(j, i);
+    const QStringList grupo = t.mid(i, j - i);
+    EXPECT_TRUE(grupo.contains(u"11,3"_s));
+    EXPECT_TRUE(grupo.contains(u"47,000"_s));
+    EXPECT_TRUE(grupo.contains(u"1.099,16"_s));
+    // The item value of I3 from the item's weight, I2's quantity from the returned one.
+    EXPECT_TRUE(t.contains(u"605,00"_s));
+    EXPECT_TRUE(t.contains(u"4,0"_s));
+    // Summary.
+    const qsizetype total = t.indexOf(u"TOTAL"_s);
+    ASSERT_GE(total, 0);
+    EXPECT_TRUE(t.mid(total).contains(u"34,3"_s));
+    EXPECT_TRUE(t.mid(total).contains(u"139,620"_s));
+    EXPECT_TRUE(t.mid(total).contains(u"3.194,26"_s));
+    EXPECT_TRUE(t.contains(u"VANTOREL - Sistemas Corporativos"_s));
+    EXPECT_EQ(usuario, u"VENDEDOR"_s) << "the before-print event names the database user";
+    EXPECT_TRUE(textos(paginas[0]).contains(u"1"_s)) << "page number";
+    EXPECT_TRUE(textos(paginas[1]).contains(u"2"_s)) << "page number";
+}
+
+TEST_P(LayoutTest, AnaliticoColunasNasPosicoesEFormatos) {
+    const auto paginas = gera(kMarco + QStringList{u"layout=A"_s, u"quebra=D"_s});
+    ASSERT_FALSE(paginas.isEmpty());
+    const double margem = 6.35;
+    auto acha = [&](const QString& texto) -> const Texto* {
+        for (const Texto& x : paginas[0])
+            if (x.texto == texto)
+                return &x;
+        return nullptr;
+    };
+    // I1's line: date left at 0.5, value right-aligned in 228.9 + 12.2, size 6.
+    const Texto* data = acha(u"02/03/2026"_s);
+    ASSERT_TRUE(data);
+    EXPECT_NEAR(data->rect.left(), margem + 0.5, 0.01);
+    EXPECT_EQ(data->fonte.pointSize, 6.0);
+    const Texto* valor = acha(u"1.050,00"_s);
+    ASSERT_TRUE(valor);
+    EXPECT_NEAR(valor->rect.right(), margem + 228.9 + 12.2, 0.01);
+    EXPECT_TRUE(valor->alinhamento & Qt::AlignRight);
+    const Texto* preco = acha(u"21,00"_s);
+    ASSERT_TRUE(preco) << "sales price with two decimals";
+    EXPECT_NEAR(preco->rect.left(), margem + 163.8, 0.01);
+    const Texto* titulo = acha(u"Relatório Devoluções Produto por Destino (Analítico)"_s);
+    ASSERT_TRUE(titulo);
+    EXPECT_NEAR(titulo->rect.right(), margem + 176.7 + 107.2, 0.01);
+    EXPECT_TRUE(titulo->fonte.bold);
+    EXPECT_EQ(titulo->fonte.pointSize, 12.0);
+}
+
+TEST_P(LayoutTest, AnaliticoDestinosAlternadosCadaUmComTitulosESomas) {
+    const auto paginas = gera(kMarco + QStringList{u"layout=A"_s, u"quebra=C"_s, u"cliente=501"_s});
+    ASSERT_EQ(paginas.size(), 1);
+    const QStringList t = textos(paginas[0]);
+    EXPECT_EQ(t.count(u"Destino: 1 - Reprocesso         Almoxarifado: 1 - Central"_s), 2);
+    EXPECT_EQ(t.count(u"Destino: 2 - Descarte         Almoxarifado: 2 - Câmara Fria"_s), 2);
+    EXPECT_EQ(t.count(u"NF Devolução"_s), 4);
+    EXPECT_TRUE(t.contains(u"501 - Mercado Um"_s)) << "customer header line with its trade name";
+}
+
+TEST_P(LayoutTest, SinteticoSomaEmUmaLinhaESomaDeQuantidadeSemDecimais) {
+    const auto paginas = gera(kMarco + QStringList{u"layout=S"_s, u"quebra=P"_s});
+    const QStringList t = todos(paginas);
+    EXPECT_TRUE(t.contains(u"Relatório Devoluções Produto por Destino (Sintético)"_s));
+    EXPECT_EQ(t.count(u"09/03/2026"_s), 1) << "I6 and I7 on one line";
+    EXPECT_TRUE(t.contains(u"2,0"_s)) << "2.01 in the detail's one-decimal format";
+    const qsizetype total = t.indexOf(u"TOTAL"_s);
+    ASSERT_GE(total, 0);
+    EXPECT_TRUE(t.mid(total).contains(u"34"_s)) << "sums of quantity without decimals";
+    EXPECT_TRUE(t.mid(total).contains(u"3.194,26"_s));
+    EXPECT_EQ(t.count(u"Produto: 2001 - Salame Italiano"_s), 2) << "once per company";
+}
+
+TEST_P(LayoutTest, MotivoOuDestinoInexistenteRecusaOLote) {
+    EXPECT_THROW(gera(kMarco + QStringList{u"layout=A"_s, u"quebra=D"_s, u"motivo=99"_s}),
+                 std::invalid_argument);
+    EXPECT_THROW(gera(kMarco + QStringList{u"layout=A"_s, u"quebra=D"_s, u"destino=99"_s}),
+                 std::invalid_argument);
+    // Other unknown codes keep the empty description and filter to nothing.
+    const auto paginas = gera(kMarco + QStringList{u"layout=A"_s, u"quebra=D"_s, u"agente=99"_s});
+    ASSERT_EQ(paginas.size(), 1);
+    EXPECT_TRUE(textos(paginas[0]).contains(u"99 - "_s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LayoutTest, testsupport::allBackends(),
+                         testsupport::backendName);
+
+TEST(LotePedidoTest, RecusaPedidosInvalidos) {
+    const QStringList base{u"layout=A"_s, u"quebra=D"_s, u"de=01/03/2026"_s, u"ate=31/03/2026"_s,
+                           u"pdf=x.pdf"_s};
+    EXPECT_NO_THROW(RDevolucaoLote{base});
+    struct Caso {
+        const char* nome;
+        QStringList trocas;
+    };
+    const QList<Caso> casos{
+        {"LayoutDesconhecido", {u"layout=X"_s}},  {"QuebraDesconhecida", {u"quebra=Z"_s}},
+        {"DataImpossivel", {u"de=31/02/2026"_s}}, {"PeriodoInvertido", {u"de=01/04/2026"_s}},
+        {"ItemDesconhecido", {u"bogus=1"_s}},     {"CodigoNaoNumerico", {u"cliente=abc"_s}},
+        {"DuasSaidas", {u"xlsx=y.xlsx"_s}},
+    };
+    for (const Caso& c : casos) {
+        QStringList p = base;
+        for (const QString& troca : c.trocas) {
+            const QString nome = troca.section(u'=', 0, 0);
+            bool trocou = false;
+            for (QString& l : p)
+                if (l.startsWith(nome + u'=')) {
+                    l = troca;
+                    trocou = true;
+                }
+            if (!trocou)
+                p << troca;
+        }
+        EXPECT_THROW(RDevolucaoLote{p}, std::invalid_argument) << c.nome;
+    }
+}
+
+} // namespace
