@@ -2,6 +2,7 @@
 
 #include "ToolBarStrip.h"
 
+#include "data/DataModule_Library.h"
 #include "data/QueryHelpers.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Query.h"
@@ -75,7 +76,7 @@ void TF_ProcessarContabilizacaoInconsistencia::buildLayout() {
                                style()->standardIcon(QStyle::SP_FileIcon), afterSair);
     B_Imprime->setEnabled(false);
 
-    Q_Inconsistencia = std::make_unique<platform::Query>(QStringLiteral("Data_Base"));
+    Q_Inconsistencia = std::make_unique<platform::Query>(TDataModule_Library::DatabaseName());
     Q_Inconsistencia->setSql(sqlInconsistencia());
 
     cxGrid1 = new QTableView(this);

@@ -81,6 +81,7 @@ public:
     static bool scripted();
     /// Back to real dialogs; clears the script, the queue, the hook and the log.
     static void reset();
+    /// What was shown while scripted (nothing is recorded for real dialogs).
     static const QList<Shown>& log();
     static void clearLog();
 
@@ -95,6 +96,7 @@ public:
 private:
     static Answer answer(const Request& request);
     static bool messageBox(Kind kind, const QString& text);
+    static void record(const Shown& shown);
 };
 
 } // namespace platform
