@@ -15,6 +15,11 @@
 
 TDataModule_Library* DataModule_Library = nullptr;
 
+const QString& TDataModule_Library::DatabaseName() {
+    static const QString name = QStringLiteral("Data_Base");
+    return name;
+}
+
 namespace {
 
 const QString kSetEmpresa = QStringLiteral("BEGIN VELTA.PKG_VELTA.SET_EMPRESA(:empresa); END;");
@@ -37,7 +42,7 @@ double defaultCompany(const platform::Database& db) {
 
 TDataModule_Library::TDataModule_Library(QObject* owner) : QObject(owner) {
     setObjectName(QStringLiteral("DataModule_Library"));
-    Database1 = new platform::Database(QStringLiteral("Data_Base"), this);
+    Database1 = new platform::Database(DatabaseName(), this);
     Database1->setObjectName(QStringLiteral("Database1"));
     Database1->setAfterConnect([this](platform::Database& db) { Database1AfterConnect(db); });
     siLangDispatcher_Main = new platform::LanguageDispatcher(this);

@@ -13,6 +13,11 @@ class Localizer;
 class TDataModule_Library : public QObject {
     Q_OBJECT
 public:
+    /// The alias of Database1: every query of the module runs on the database of this name.
+    /// (A function: the library's start-up creates the data module during static
+    /// initialisation, when a constant of another file may not be made yet.)
+    static const QString& DatabaseName();
+
     explicit TDataModule_Library(QObject* owner = nullptr);
     ~TDataModule_Library() override;
 

@@ -1,10 +1,10 @@
 #include "QueryHelpers.h"
 
+#include "DataModule_Library.h"
+
 #include "platform/db/Query.h"
 
 namespace {
-
-const QString kAlias = QStringLiteral("Data_Base");
 
 // Oracle's UPPER of the host's character set here touches only a-z.
 QString upperAscii(QString s) {
@@ -29,7 +29,7 @@ QString variantToText(const QVariant& v) {
 QString NomeEmpresa(double codigo) {
     if (codigo <= 0)
         return QStringLiteral("<Todas>");
-    platform::Query q(kAlias);
+    platform::Query q(TDataModule_Library::DatabaseName());
     q.setSql({QStringLiteral(
         "select RAZAO_SOCIAL NOME from VELTA_FIS.EMPRESA WHERE Codigo_Empresa=:empresa")});
     q.setFloat(QStringLiteral("empresa"), codigo);
@@ -39,7 +39,7 @@ QString NomeEmpresa(double codigo) {
 
 QImage LogotipoEmpresa() {
     try {
-        platform::Query q(kAlias);
+        platform::Query q(TDataModule_Library::DatabaseName());
         q.setSql({QStringLiteral("SELECT LOGOTIPO FROM VELTA_FIS.EMPRESA"),
                   QStringLiteral(" WHERE CODIGO_EMPRESA = VELTA.PKG_VELTA.GET_EMPRESA")});
         q.open();
@@ -52,7 +52,7 @@ QImage LogotipoEmpresa() {
 }
 
 QString UsuarioBanco() {
-    platform::Query q(kAlias);
+    platform::Query q(TDataModule_Library::DatabaseName());
     q.setSql({QStringLiteral("select user \"USER\" from dual")});
     q.open();
     return q.fieldByName(QStringLiteral("USER")).asString();
@@ -69,7 +69,7 @@ QStringList BuscaValorSql(const QString& tabela, const QString& campo, const QSt
 
 QVariant BuscaValor(const QString& tabela, const QString& campo, const QString& chave,
                     const QString& condicao, const QVariant& valor) {
-    platform::Query q(QStringLiteral("data_base"));
+    platform::Query q(TDataModule_Library::DatabaseName());
     q.setSql(BuscaValorSql(tabela, campo, chave, condicao));
     q.setText(QStringLiteral("1"), variantToText(valor));
     q.open();
@@ -80,30 +80,34 @@ QVariant BuscaValor(const QString& tabela, const QString& campo, const QString& 
 }
 
 QVariant EmpresaAtual() {
-    platform::Query q(kAlias);
+    platform::Query q(TDataModule_Library::DatabaseName());
     q.setSql({QStringLiteral("select VELTA.PKG_VELTA.Get_Empresa EMPRESA from dual")});
     q.open();
     return QVariant(q.fieldByName(QStringLiteral("EMPRESA")).asInteger());
 }
 
 QDateTime DataHoraServidor() {
-    platform::Query q(kAlias);
+    platform::Query q(TDataModule_Library::DatabaseName());
     q.setSql({QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL")});
     q.open();
     return q.fieldByName(QStringLiteral("Data")).asDateTime();
 }
 
 QString LerParametrosSessao() {
-    platform::Query q(QStringLiteral("data_base"));
+    const QStringList lines = ParametrosSessao();
+    return lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QStringList ParametrosSessao() {
+    platform::Query q(TDataModule_Library::DatabaseName());
     q.setSql({QStringLiteral(
         "select * from velta.velta_session where name like '*BDE*%' order by n_value")});
     q.open();
-    QString result;
+    QStringList result;
     while (!q.eof()) {
         QString name = q.fieldByName(QStringLiteral("name")).asString();
         name.remove(QStringLiteral("*BDE*"));
-        result += name + QLatin1Char('=') + q.fieldByName(QStringLiteral("c_value")).asString() +
-                  QLatin1Char('\n');
+        result << name + QLatin1Char('=') + q.fieldByName(QStringLiteral("c_value")).asString();
         q.next();
     }
     q.close();

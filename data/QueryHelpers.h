@@ -29,3 +29,5 @@ QDateTime DataHoraServidor();
 /// Reads the connection parameters the host left in the session table, as name=value lines
 /// each followed by a line break, and deletes those rows.
 QString LerParametrosSessao();
+/// The same lines as a list (no line breaks), read and deleted the same way.
+QStringList ParametrosSessao();

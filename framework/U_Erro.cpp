@@ -2,6 +2,7 @@
 
 #include "U_ProcessarContabilizacaoInconsistencia.h"
 
+#include "data/DataModule_Library.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ExceptionMessage.h"
@@ -84,7 +85,7 @@ QString memoLinesText(const QString& text) {
 }
 
 void runStatement(const QString& sql) {
-    platform::Query q(QStringLiteral("Data_Base"));
+    platform::Query q(TDataModule_Library::DatabaseName());
     q.setSql({sql});
     q.execSql();
 }
@@ -185,7 +186,7 @@ void TF_Erro::Translate(QObject*, const std::exception& E) {
     }
     sMensagemTecnica = message;
     {
-        platform::Query q(QStringLiteral("Data_Base"));
+        platform::Query q(TDataModule_Library::DatabaseName());
         q.setSql({QStringLiteral("select velta.pkg_erro.mensagem_erro(:1) mensagem from dual")});
         q.setText(QStringLiteral("1"), message);
         q.open();

@@ -2,6 +2,7 @@
 
 #include "ToolBarStrip.h"
 
+#include "data/DataModule_Library.h"
 #include "data/QueryHelpers.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Query.h"
@@ -79,7 +80,7 @@ void TF_ProcessarContabilizacaoInconsistencia::buildLayout() {
     platform::connectHandler(B_Imprime, &QToolButton::clicked, this,
                              [this] { B_ImprimeClick(B_Imprime); });
 
-    Q_Inconsistencia = std::make_unique<platform::Query>(QStringLiteral("Data_Base"));
+    Q_Inconsistencia = std::make_unique<platform::Query>(TDataModule_Library::DatabaseName());
     Q_Inconsistencia->setSql(sqlInconsistencia());
 
     cxGrid1 = new QTableView(this);

@@ -49,8 +49,8 @@ QString connectionName() {
 /// Only a folder that is empty or holds a demo's files (schema files, the main file, their
 /// journals) may be replaced: the swap removes everything in it.
 void requireReplaceable(const QString& dir) {
-    const QFileInfoList entries =
-        QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList entries = QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                          QDir::System | QDir::NoDotAndDotDot);
     QStringList ours{QFileInfo(sqliteMainFile(dir)).fileName()};
     for (const QString& schema : schemaNames())
         ours << schema + u".db"_s;
@@ -72,10 +72,9 @@ void requireReplaceable(const QString& dir) {
 void swapInto(const QString& built, const QString& target) {
     const QByteArray from = QFile::encodeName(built);
     const QByteArray to = QFile::encodeName(target);
-    const int rc = QFileInfo::exists(target)
-                       ? renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
-                                   RENAME_EXCHANGE)
-                       : std::rename(from.constData(), to.constData());
+    const int rc = QFileInfo::exists(target) ? renameat2(AT_FDCWD, from.constData(), AT_FDCWD,
+                                                         to.constData(), RENAME_EXCHANGE)
+                                             : std::rename(from.constData(), to.constData());
     if (rc != 0)
         throw platform::DbError(u"Cannot move the new demo database into %1: %2"_s.arg(
             QDir::toNativeSeparators(target), QString::fromLocal8Bit(std::strerror(errno))));

@@ -110,10 +110,10 @@ public:
         returns();
         otherBilling();
         detail::exec(m_db,
-                      u"INSERT INTO velta.DEMO_CONCLUIDA (ESCALA, SEMENTE, CONCLUIDA_EM) "
-                      "VALUES (?, ?, ?)"_s,
-                      {options.scale, double(options.seed),
-                       QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+                     u"INSERT INTO velta.DEMO_CONCLUIDA (ESCALA, SEMENTE, CONCLUIDA_EM) "
+                     "VALUES (?, ?, ?)"_s,
+                     {options.scale, double(options.seed),
+                      QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
     }
 
     /// After the commit: statistics for the planner.

@@ -5,6 +5,7 @@
 #include "framework/U_Erro.h"
 #include "hostdb/HostDb.h"
 #include "platform/db/Database.h"
+#include "platform/db/DbError.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/LanguageDispatcher.h"
@@ -23,6 +24,15 @@ namespace veltamodule {
 namespace {
 
 bool g_started = false;
+bool g_synced = false;
+
+// The host may call the entry points in any order; a call out of order is an error it can
+// catch, never a crash.
+void requireStarted(const char* call) {
+    if (!g_started || !DataModule_Library)
+        throw platform::DbError(QStringLiteral("%1 called after LibExit: load the module again")
+                                    .arg(QLatin1String(call)));
+}
 
 template <class T> void destroy(T*& global) {
     T* obj = global;
@@ -65,6 +75,8 @@ bool Started() {
 }
 
 void DBSync(QSqlDriver* hostConnection) {
+    requireStarted("DBSync");
+    g_synced = false;
     platform::Application& app = platform::Application::instance();
     app.ensureMainWindow();
     app.setExceptionHandler([](QObject* sender, const std::exception& e) {
@@ -75,24 +87,31 @@ void DBSync(QSqlDriver* hostConnection) {
     db.closeDatasets();
     db.close();
     db.attach(hostConnection);
-    const QString params = LerParametrosSessao();
-    db.detach();
-    db.setParams(params.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
-    db.attach(hostConnection);
+    db.setParams(ParametrosSessao());
     bool ok = false;
     int language = db.param(QStringLiteral("LANGUAGE")).trimmed().toInt(&ok);
     if (!ok)
         language = 1;
     DataModule_Library->siLangDispatcher_Main->setActiveLanguage(language);
+    g_synced = true;
 }
 
 void Ex_F_RDevolucaoProdutoDestino(bool modal) {
+    requireStarted("Ex_F_RDevolucaoProdutoDestino");
+    // Before DBSync there is no application window to own the report window, which would
+    // then outlive LibExit and the library's code.
+    if (!g_synced)
+        throw platform::DbError(QStringLiteral(
+            "Ex_F_RDevolucaoProdutoDestino called before DBSync adopted the host's connection"));
     platform::Application& app = platform::Application::instance();
     F_RDevolucaoProdutoDestino = app.createForm<TF_RDevolucaoProdutoDestino>();
     ExibirFormulario(F_RDevolucaoProdutoDestino, modal);
 }
 
 void LibExit() {
+    if (!g_started)
+        return; // a second LibExit has nothing left to release
+    g_synced = false;
     destroy(F_PesquisaGlobal);
     destroy(F_PesquisaGlobal2);
     destroy(F_PesquisaGlobal5);

@@ -13,13 +13,16 @@ bool Started();
 
 /// Adopts the host's open connection (its QSqlDriver) and session parameters, installs the
 /// error window as the handler for unhandled errors and selects the language. Errors
-/// propagate to the caller; the steps after a failing one do not run.
+/// propagate to the caller; the steps after a failing one do not run. After LibExit it
+/// throws DbError.
 void DBSync(QSqlDriver* hostConnection);
 
 /// Creates a report window and shows it, modal (behind the server-clock check) or not.
+/// Throws DbError before a successful DBSync and after LibExit.
 void Ex_F_RDevolucaoProdutoDestino(bool modal);
 
 /// Releases the module-wide objects in creation order and stops the component library.
+/// A second call (or one without DBSync) releases what there is; nothing more.
 void LibExit();
 
 } // namespace veltamodule

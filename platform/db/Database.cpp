@@ -164,7 +164,9 @@ bool Database::connected() const {
 }
 
 void Database::setParams(const QStringList& lines) {
-    if (connected())
+    // Attached, the list is only read (the host's connection is not opened from it); our own
+    // open connection was made from the list and would no longer match it.
+    if (m_ownOpen)
         throw DbError(
             QStringLiteral("Cannot change the parameters of database '%1' while it is connected")
                 .arg(m_name));

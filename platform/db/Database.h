@@ -58,7 +58,8 @@ public:
     void close();
     bool connected() const;
 
-    /// name=value lines. Replaceable only while not connected (throws DbError otherwise).
+    /// name=value lines. Replaceable while detached or attached to a host's connection; throws
+    /// DbError while a connection of its own, opened from the list, is open.
     const QStringList& params() const { return m_params; }
     void setParams(const QStringList& lines);
     /// Value of the parameter (name compared case-insensitively); empty when absent.

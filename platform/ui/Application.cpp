@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "ExceptionMessage.h"
+#include "LanguageDispatcher.h"
 #include "Prompts.h"
 #include "SilentAbort.h"
 
@@ -18,6 +19,20 @@ void showLastResort(const QString& text) noexcept {
     } catch (...) {
         qWarning("An error occurred while reporting an error");
     }
+}
+
+/// The original error and why its readable text could not be had, in the module's language.
+QString handlerFailure(const QString& original, const QString& failure) {
+    static const char* const texts[] = {
+        "%1\n\nNão foi possível obter a mensagem deste erro: %2",
+        "%1\n\nNo fue posible obtener el mensaje de este error: %2",
+        "%1\n\nThe message for this error could not be looked up: %2",
+    };
+    const int language = LanguageDispatcher::uiLanguage();
+    const int index = language >= 1 && language <= 3 ? language - 1 : 0;
+    if (original.isEmpty())
+        return failure;
+    return QString::fromUtf8(texts[index]).arg(original, failure);
 }
 
 } // namespace
@@ -61,14 +76,17 @@ void Application::setExceptionHandler(ExceptionHandler handler) {
 void Application::handleException(QObject* sender, std::exception_ptr e) noexcept {
     if (!e)
         return;
+    // What went wrong in the first place; a handler that fails must not make it get lost.
+    QString original;
     try {
         try {
             std::rethrow_exception(e);
         } catch (const SilentAbort&) {
             return;
         } catch (const std::exception& ex) {
+            original = exceptionMessage(ex);
             if (!m_handler) {
-                showLastResort(exceptionMessage(ex));
+                showLastResort(original);
                 return;
             }
             // Copy: the handler may replace itself while it runs.
@@ -76,6 +94,7 @@ void Application::handleException(QObject* sender, std::exception_ptr e) noexcep
             handler(sender, ex);
         } catch (...) {
             const std::runtime_error unknown("Unknown error");
+            original = exceptionMessage(unknown);
             if (!m_handler) {
                 showLastResort(exceptionMessage(unknown));
                 return;
@@ -85,9 +104,9 @@ void Application::handleException(QObject* sender, std::exception_ptr e) noexcep
         }
     } catch (const SilentAbort&) {
     } catch (const std::exception& inner) {
-        showLastResort(exceptionMessage(inner));
+        showLastResort(handlerFailure(original, exceptionMessage(inner)));
     } catch (...) {
-        showLastResort(QStringLiteral("Unknown error"));
+        showLastResort(handlerFailure(original, QStringLiteral("Unknown error")));
     }
 }
 

@@ -110,7 +110,7 @@ bool Prompts::messageBox(Kind kind, const QString& text) {
 bool Prompts::messageBox(Kind kind, const QString& text, const BoxTexts& texts) {
     const int lang = LanguageDispatcher::uiLanguage();
     const QString caption = texts.title.isEmpty() ? title(kind, lang) : texts.title;
-    state().log.append(Shown{kind, caption, text});
+    record(Shown{kind, caption, text});
     if (scripted())
         return answer(Request{kind, caption, text, {}, {}, nullptr}).accepted;
 
@@ -148,7 +148,7 @@ QString Prompts::openFileName(const QString& caption, const QString& directory,
                               const QString& filter) {
     const QString t =
         caption.isEmpty() ? title(Kind::OpenFile, LanguageDispatcher::uiLanguage()) : caption;
-    state().log.append(Shown{Kind::OpenFile, t, directory});
+    record(Shown{Kind::OpenFile, t, directory});
     if (scripted()) {
         const Answer a = answer(Request{Kind::OpenFile, t, {}, directory, filter, nullptr});
         return a.accepted ? a.fileName : QString();
@@ -160,7 +160,7 @@ QString Prompts::saveFileName(const QString& caption, const QString& proposed,
                               const QString& filter) {
     const QString t =
         caption.isEmpty() ? title(Kind::SaveFile, LanguageDispatcher::uiLanguage()) : caption;
-    state().log.append(Shown{Kind::SaveFile, t, proposed});
+    record(Shown{Kind::SaveFile, t, proposed});
     if (scripted()) {
         const Answer a = answer(Request{Kind::SaveFile, t, {}, proposed, filter, nullptr});
         return a.accepted ? a.fileName : QString();
@@ -171,7 +171,7 @@ QString Prompts::saveFileName(const QString& caption, const QString& proposed,
 bool Prompts::printerDialog(QPrinter& printer, const QString& caption, bool allowPrintToFile) {
     const QString t =
         caption.isEmpty() ? title(Kind::Printer, LanguageDispatcher::uiLanguage()) : caption;
-    state().log.append(Shown{Kind::Printer, t, printer.printerName()});
+    record(Shown{Kind::Printer, t, printer.printerName()});
     if (scripted()) {
         const Answer a = answer(Request{Kind::Printer, t, printer.printerName(), {}, {}, nullptr});
         // A file name answers "print to file", as choosing it in the dialog would.
@@ -189,7 +189,7 @@ bool Prompts::printerDialog(QPrinter& printer, const QString& caption, bool allo
 }
 
 int Prompts::exec(QDialog* dialog) {
-    state().log.append(Shown{Kind::Modal, dialog->windowTitle(), dialog->objectName()});
+    record(Shown{Kind::Modal, dialog->windowTitle(), dialog->objectName()});
     if (!scripted())
         return dialog->exec();
 
@@ -229,6 +229,12 @@ void Prompts::enqueue(const Answer& answer) {
 void Prompts::setModalHook(ModalHook hook) {
     state().hook = std::move(hook);
     state().scripted = true;
+}
+
+void Prompts::record(const Shown& shown) {
+    // Only tests read the record; in production it would grow for as long as the module runs.
+    if (state().scripted)
+        state().log.append(shown);
 }
 
 bool Prompts::scripted() {

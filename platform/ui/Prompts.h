@@ -95,6 +95,7 @@ public:
     static bool scripted();
     /// Back to real dialogs; clears the script, the queue, the hook and the log.
     static void reset();
+    /// What was shown while scripted (nothing is recorded for real dialogs).
     static const QList<Shown>& log();
     static void clearLog();
 
@@ -110,6 +111,7 @@ private:
     static Answer answer(const Request& request);
     static bool messageBox(Kind kind, const QString& text);
     static bool messageBox(Kind kind, const QString& text, const BoxTexts& texts);
+    static void record(const Shown& shown);
 };
 
 } // namespace platform

@@ -77,14 +77,16 @@ TEST(ApplicationTest, WithoutHandlerAPlainErrorBoxShowsTheMessage) {
     EXPECT_EQ(Prompts::log().at(0).text, QStringLiteral("Falhou"));
 }
 
-TEST(ApplicationTest, AHandlerThatThrowsHasItsOwnMessageShownAndNothingEscapes) {
+TEST(ApplicationTest, AHandlerThatThrowsShowsTheOriginalErrorAndItsOwnNothingEscapes) {
     ScopedUiState ui;
     Application::instance().setExceptionHandler([](QObject*, const std::exception&) {
         throw platform::DbError(QStringLiteral("lookup failed"));
     });
     platform::runHandler(nullptr, [] { throw std::runtime_error("first"); });
     ASSERT_EQ(Prompts::log().size(), 1);
-    EXPECT_EQ(Prompts::log().at(0).text, QStringLiteral("lookup failed"));
+    EXPECT_EQ(Prompts::log().at(0).text,
+              QStringLiteral("first\n\nNão foi possível obter a mensagem deste erro: "
+                             "lookup failed"));
 }
 
 TEST(ApplicationTest, AHandlerThatAbortsSilentlyShowsNothing) {

@@ -326,6 +326,11 @@ TEST_P(ErroTest, AFailingLookupLeavesTheHandlerWithoutTheWindow) {
     EXPECT_EQ(modalCount(), 0);
     ASSERT_EQ(Prompts::log().size(), 1) << "the lookup's own failure, as a last resort";
     EXPECT_EQ(Prompts::log().at(0).kind, Prompts::Kind::Error);
+    const QString text = Prompts::log().at(0).text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("outra"))) << "the original error stays";
+    EXPECT_TRUE(text.contains(QStringLiteral("Não foi possível obter a mensagem")))
+        << "in the module's language: " << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("not connected"))) << text.toStdString();
 }
 
 TEST_P(ErroTest, ASilentAbortProducesNoWindow) {

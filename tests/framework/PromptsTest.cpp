@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using platform::Prompts;
@@ -145,4 +146,15 @@ TEST(PromptsTest, NestedModalDialogsEachReachTheHook) {
     EXPECT_EQ(Prompts::exec(&outer), QDialog::Accepted);
     EXPECT_EQ(innerResult, QDialog::Accepted);
     EXPECT_EQ(seen, (QStringList{QStringLiteral("outer"), QStringLiteral("inner")}));
+}
+
+TEST(PromptsTest, RealDialogsAreNotRecorded) {
+    Prompts::reset();
+    ASSERT_FALSE(Prompts::scripted());
+    // A real modal dialog, closed by an event posted before its loop runs.
+    QDialog dialog;
+    dialog.setObjectName(QStringLiteral("real"));
+    QTimer::singleShot(0, &dialog, [&dialog] { dialog.accept(); });
+    EXPECT_EQ(Prompts::exec(&dialog), QDialog::Accepted);
+    EXPECT_TRUE(Prompts::log().isEmpty()) << "the record would grow for as long as the module runs";
 }

@@ -104,6 +104,28 @@ TEST_P(ModuleTest, DBSyncWithABadHandleStopsAtTheFailingStep) {
     EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 1);
 }
 
+TEST_P(ModuleTest, DBSyncWithAFailingSessionQueryReachesTheHost) {
+    QSqlQuery drop(host->db());
+    ASSERT_TRUE(drop.exec(QStringLiteral("DROP VIEW velta.velta_session")));
+    EXPECT_THROW(veltamodule::DBSync(host->db().driver()), std::exception);
+    EXPECT_THROW(veltamodule::Ex_F_RDevolucaoProdutoDestino(false), std::exception)
+        << "no report window before a DBSync that succeeded";
+}
+
+TEST_P(ModuleTest, CallsOutOfOrderAreErrorsOrNoOpsNeverCrashes) {
+    // A window before DBSync would have no owner and outlive the library.
+    EXPECT_THROW(veltamodule::Ex_F_RDevolucaoProdutoDestino(false), std::exception);
+    EXPECT_EQ(F_RDevolucaoProdutoDestino, nullptr);
+    // LibExit without DBSync, then again: releases once, then does nothing.
+    veltamodule::LibExit();
+    EXPECT_EQ(DataModule_Library, nullptr);
+    veltamodule::LibExit();
+    // After LibExit the module has nothing to work with.
+    EXPECT_THROW(veltamodule::DBSync(host->db().driver()), std::exception);
+    EXPECT_THROW(veltamodule::Ex_F_RDevolucaoProdutoDestino(true), std::exception);
+    EXPECT_TRUE(host->db().isOpen());
+}
+
 struct ClockCase {
     const char* name;
     qint64 offsetSeconds;

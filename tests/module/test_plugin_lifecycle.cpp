@@ -49,6 +49,31 @@ TEST_P(PluginLifecycleTest, LoadUseUnloadTwice) {
     }
 }
 
+using LastErrorFn = const char* (*)();
+
+TEST_P(PluginLifecycleTest, ACHostReadsTheLastFailureText) {
+    VELTA_SKIP_IF_NO_BACKEND(GetParam());
+    TestDatabase host(GetParam());
+    QLibrary lib(QStringLiteral(VELTA_MODULE_PATH));
+    ASSERT_TRUE(lib.load()) << lib.errorString().toStdString();
+    auto dbSync = reinterpret_cast<DBSyncFn>(lib.resolve("DBSync"));
+    auto exForm = reinterpret_cast<ExFormFn>(lib.resolve("Ex_F_RDevolucaoProdutoDestino"));
+    auto libExit = reinterpret_cast<LibExitFn>(lib.resolve("LibExit"));
+    auto lastError = reinterpret_cast<LastErrorFn>(lib.resolve("VeltaLastError"));
+    ASSERT_TRUE(dbSync && exForm && libExit && lastError);
+    EXPECT_ANY_THROW(exForm(nullptr, 0));
+    EXPECT_TRUE(QString::fromUtf8(lastError()).contains(QStringLiteral("before DBSync")))
+        << lastError();
+    dbSync(nullptr, host.db().driver(), nullptr);
+    EXPECT_STREQ(lastError(), "");
+    libExit();
+    libExit();
+    EXPECT_ANY_THROW(dbSync(nullptr, host.db().driver(), nullptr));
+    EXPECT_TRUE(QString::fromUtf8(lastError()).contains(QStringLiteral("after LibExit")));
+    EXPECT_EQ(reportWindows(), 0);
+    EXPECT_TRUE(lib.unload());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, PluginLifecycleTest, testsupport::allBackends(),
                          testsupport::backendName);
 

@@ -74,8 +74,11 @@ TEST_P(DatabaseTest, DetachingOrDestroyingNeverClosesTheHostConnection) {
     EXPECT_TRUE(still.exec(QStringLiteral("SELECT 1")) && still.next());
 }
 
-TEST_P(DatabaseTest, ParametersChangeOnlyWhileDetached) {
-    EXPECT_THROW(db->setParams({QStringLiteral("LANGUAGE=2")}), DbError);
+TEST_P(DatabaseTest, ParametersChangeWhileAttachedOrDetached) {
+    // Attached to the host's connection the list is only read: no detach/attach needed.
+    db->setParams({QStringLiteral("LANGUAGE=3")});
+    EXPECT_TRUE(db->isAttached());
+    EXPECT_EQ(db->param(QStringLiteral("language")), QStringLiteral("3"));
     db->detach();
     db->setParams({QStringLiteral("LANGUAGE=2"), QStringLiteral("DEFAULT COMPANY=3"),
                    QStringLiteral("X=a=b")});
