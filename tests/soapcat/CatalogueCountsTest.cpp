@@ -29,6 +29,11 @@ struct UnitCase {
     int arrays;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const UnitCase& c, std::ostream* os) {
+    *os << c.unit;
+}
+
 const std::vector<UnitCase>& unitCases() {
     static const std::vector<UnitCase> cases = {
         {"WSIntegracaoRavex",

@@ -38,6 +38,10 @@ struct NoParamCase {
     const char* operation;
 };
 
+void PrintTo(const NoParamCase& c, std::ostream* os) {
+    *os << c.portType << '.' << c.operation;
+}
+
 class WithoutParameters : public ::testing::TestWithParam<NoParamCase> {};
 
 TEST_P(WithoutParameters, SendAnEmptyOperationElement) {
