@@ -6,8 +6,8 @@ pkgs=(build-essential cmake ninja-build pkg-config
       libsqlite3-dev libxlsxwriter-dev fonts-liberation
       libgtest-dev libgmock-dev libbenchmark-dev
       postgresql postgresql-client
-      poppler-utils python3 python3-openpyxl xvfb xauth)
-pkgs+=(python3-zeep)  # the independent SOAP client the envelope tests compare with
+      poppler-utils python3 python3-openpyxl xvfb xauth
+      python3-zeep)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

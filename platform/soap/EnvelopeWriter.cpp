@@ -26,19 +26,26 @@ bool isKind(const TypeRef& t, TypeKind k) {
 
 QString variantXsdType(const QVariant& v) {
     switch (v.typeId()) {
-    case QMetaType::Bool: return QStringLiteral("boolean");
+    case QMetaType::Bool:
+        return QStringLiteral("boolean");
     case QMetaType::Int:
     case QMetaType::Short:
-    case QMetaType::SChar: return QStringLiteral("int");
+    case QMetaType::SChar:
+        return QStringLiteral("int");
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-    case QMetaType::Long: return QStringLiteral("long");
+    case QMetaType::Long:
+        return QStringLiteral("long");
     case QMetaType::Double:
-    case QMetaType::Float: return QStringLiteral("double");
-    case QMetaType::QByteArray: return QStringLiteral("base64Binary");
-    case QMetaType::QDateTime: return QStringLiteral("dateTime");
-    default: return QStringLiteral("string");
+    case QMetaType::Float:
+        return QStringLiteral("double");
+    case QMetaType::QByteArray:
+        return QStringLiteral("base64Binary");
+    case QMetaType::QDateTime:
+        return QStringLiteral("dateTime");
+    default:
+        return QStringLiteral("string");
     }
 }
 
@@ -52,16 +59,20 @@ QString doubleText(double d) {
 
 QString variantText(const QVariant& v) {
     switch (v.typeId()) {
-    case QMetaType::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QMetaType::Double:
-    case QMetaType::Float: return doubleText(v.toDouble());
-    case QMetaType::QByteArray: return QString::fromLatin1(v.toByteArray().toBase64());
+    case QMetaType::Float:
+        return doubleText(v.toDouble());
+    case QMetaType::QByteArray:
+        return QString::fromLatin1(v.toByteArray().toBase64());
     case QMetaType::QDateTime: {
         TXSDateTime dt;
         dt.setAsDateTime(v.toDateTime());
         return dt.NativeToXS();
     }
-    default: return v.toString();
+    default:
+        return v.toString();
     }
 }
 
@@ -84,13 +95,21 @@ std::vector<Value> EnvelopeWriter::emptyArguments(const OperationDecl& op) {
     for (int i = 0; i < op.paramCount; ++i) {
         const TypeRef& t = op.params[i].type;
         switch (t.scalar) {
-        case Scalar::String: args.push_back(Value::fromString(QStringLiteral(""))); break;
+        case Scalar::String:
+            args.push_back(Value::fromString(QStringLiteral("")));
+            break;
         case Scalar::Int:
         case Scalar::Short:
         case Scalar::UnsignedByte:
-        case Scalar::Long: args.push_back(Value::fromInt(0)); break;
-        case Scalar::Double: args.push_back(Value::fromDouble(0)); break;
-        case Scalar::Boolean: args.push_back(Value::fromBool(false)); break;
+        case Scalar::Long:
+            args.push_back(Value::fromInt(0));
+            break;
+        case Scalar::Double:
+            args.push_back(Value::fromDouble(0));
+            break;
+        case Scalar::Boolean:
+            args.push_back(Value::fromBool(false));
+            break;
         case Scalar::Registered:
             if (t.type->kind == TypeKind::Enumeration)
                 args.push_back(Value::fromEnum(0));
@@ -102,7 +121,8 @@ std::vector<Value> EnvelopeWriter::emptyArguments(const OperationDecl& op) {
             else
                 args.push_back(Value::nil());
             break;
-        default: args.push_back(Value::nil());
+        default:
+            args.push_back(Value::nil());
         }
     }
     return args;
@@ -110,13 +130,17 @@ std::vector<Value> EnvelopeWriter::emptyArguments(const OperationDecl& op) {
 
 QString EnvelopeWriter::scalarText(const TypeRef& type, const Value& v) const {
     switch (type.scalar) {
-    case Scalar::String: return v.toString();
+    case Scalar::String:
+        return v.toString();
     case Scalar::Int:
     case Scalar::Short:
     case Scalar::UnsignedByte:
-    case Scalar::Long: return QString::number(v.toInt());
-    case Scalar::Double: return doubleText(v.toDouble());
-    case Scalar::Boolean: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case Scalar::Long:
+        return QString::number(v.toInt());
+    case Scalar::Double:
+        return doubleText(v.toDouble());
+    case Scalar::Boolean:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case Scalar::Decimal: {
         const auto* d = dynamic_cast<const TXSDecimal*>(v.object());
         return d ? d->DecimalString() : QString();
@@ -125,7 +149,8 @@ QString EnvelopeWriter::scalarText(const TypeRef& type, const Value& v) const {
         const auto* d = dynamic_cast<const TXSDateTime*>(v.object());
         return d ? d->NativeToXS() : QString();
     }
-    case Scalar::AnyType: return variantText(v.toVariant());
+    case Scalar::AnyType:
+        return variantText(v.toVariant());
     case Scalar::Registered:
         if (type.type->kind == TypeKind::Enumeration) {
             const int i = v.toEnum();
@@ -139,7 +164,8 @@ QString EnvelopeWriter::scalarText(const TypeRef& type, const Value& v) const {
         if (type.type->kind == TypeKind::StringAlias)
             return v.toString();
         break;
-    default: break;
+    default:
+        break;
     }
     return {};
 }
@@ -288,8 +314,8 @@ void EnvelopeWriter::writeEncoded(XmlOut& out, const QString& name, const TypeRe
                 writeEncoded(out, QStringLiteral("item"), TypeRef{Scalar::AnyType, nullptr},
                              Value::fromVariant(item));
         } else {
-            out.attribute(xsiType, out.prefixFor(SoapNames::xsd()) + QLatin1Char(':') +
-                                       variantXsdType(v));
+            out.attribute(xsiType,
+                          out.prefixFor(SoapNames::xsd()) + QLatin1Char(':') + variantXsdType(v));
             out.text(variantText(v));
         }
         out.end();
@@ -405,7 +431,8 @@ QByteArray EnvelopeWriter::request(const QString& portType, const QString& opera
     writeBody(out);
     out.end();
     out.end();
-    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n").arg(cs) + out.result();
+    QString xml =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n").arg(cs) + out.result();
     if (indent)
         xml += QLatin1Char('\n');
     // Everything beyond U+00FF is a character reference already.

@@ -42,7 +42,8 @@ private:
     void writeLiteralContent(XmlOut& out, const Context& ctx, const TypeRef& type,
                              const Value& value, const QString& contentNs,
                              const QString& itemName) const;
-    void writeEncoded(XmlOut& out, const QString& name, const TypeRef& type, const Value& value) const;
+    void writeEncoded(XmlOut& out, const QString& name, const TypeRef& type,
+                      const Value& value) const;
     QString scalarText(const TypeRef& type, const Value& value) const;
     QString encodedTypeName(XmlOut& out, const TypeRef& type) const;
     QString itemNameOf(const TypeInfo* cls, const PropertyInfo& p) const;

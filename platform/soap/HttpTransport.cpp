@@ -18,8 +18,7 @@ HttpTransport::HttpTransport(const TInvokableClassRegistry& invokables,
     : m_invokables(invokables), m_types(types) {}
 
 SoapResponse HttpTransport::invoke(const QUrl& endpoint, const QString& portType,
-                                   const QString& operation,
-                                   const std::vector<Value>& args) const {
+                                   const QString& operation, const std::vector<Value>& args) const {
     const TInvokableClassRegistry::Entry* entry = m_invokables.find(portType);
     if (!entry)
         throw SoapError(SoapError::Kind::Contract,
@@ -28,12 +27,13 @@ SoapResponse HttpTransport::invoke(const QUrl& endpoint, const QString& portType
         (endpoint.scheme() != QLatin1String("http") && endpoint.scheme() != QLatin1String("https")))
         throw SoapError(SoapError::Kind::Contract,
                         QStringLiteral("the endpoint must be an http or https address"));
-    const QByteArray body = EnvelopeWriter(m_invokables, m_types).request(portType, operation, args);
+    const QByteArray body =
+        EnvelopeWriter(m_invokables, m_types).request(portType, operation, args);
 
     QNetworkRequest request(endpoint);
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArray(QByteArray("text/xml; charset=") +
-                                 EnvelopeWriter::charset(*entry).toLatin1()));
+    request.setHeader(
+        QNetworkRequest::ContentTypeHeader,
+        QByteArray(QByteArray("text/xml; charset=") + EnvelopeWriter::charset(*entry).toLatin1()));
     // SOAP 1.1 wants the action as a quoted string, also when it is empty.
     request.setRawHeader("SOAPAction",
                          QByteArray('"' + entry->soapAction(operation).toUtf8() + '"'));
@@ -66,16 +66,15 @@ SoapResponse HttpTransport::invoke(const QUrl& endpoint, const QString& portType
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     timer.stop();
 
-    const QString where = QStringLiteral("%1 at %2").arg(operation, endpoint.toDisplayString(
-                                                                       QUrl::RemoveUserInfo));
+    const QString where =
+        QStringLiteral("%1 at %2").arg(operation, endpoint.toDisplayString(QUrl::RemoveUserInfo));
     if (timedOut)
         throw SoapError(SoapError::Kind::Timeout,
                         QStringLiteral("%1: no answer within %2 ms").arg(where).arg(m_timeoutMs));
     if (tooLarge)
-        throw SoapError(SoapError::Kind::Malformed,
-                        QStringLiteral("%1: the answer is larger than %2 bytes")
-                            .arg(where)
-                            .arg(maxBytes));
+        throw SoapError(
+            SoapError::Kind::Malformed,
+            QStringLiteral("%1: the answer is larger than %2 bytes").arg(where).arg(maxBytes));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray answer = reply->readAll();
     if (status == 0)
@@ -87,12 +86,12 @@ SoapResponse HttpTransport::invoke(const QUrl& endpoint, const QString& portType
             fault.setHttpStatus(status);
             throw fault;
         }
-        SoapError e(SoapError::Kind::Http,
-                    QStringLiteral("%1: HTTP %2 %3")
-                        .arg(where)
-                        .arg(status)
-                        .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute)
-                                 .toString()));
+        SoapError e(
+            SoapError::Kind::Http,
+            QStringLiteral("%1: HTTP %2 %3")
+                .arg(where)
+                .arg(status)
+                .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
         e.setHttpStatus(status);
         throw e;
     }

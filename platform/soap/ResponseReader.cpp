@@ -15,8 +15,9 @@ namespace platform::soap {
 namespace {
 
 SoapError malformed(const XmlNode& node, const QString& why) {
-    return SoapError(SoapError::Kind::Malformed,
-                     QStringLiteral("element %1 (line %2): %3").arg(node.name).arg(node.line).arg(why));
+    return SoapError(
+        SoapError::Kind::Malformed,
+        QStringLiteral("element %1 (line %2): %3").arg(node.name).arg(node.line).arg(why));
 }
 
 bool isKind(const TypeRef& t, TypeKind k) {
@@ -58,13 +59,14 @@ qint64 parseInteger(const XmlNode& node, const QString& text, qint64 min, qint64
     const QString t = text.trimmed();
     bool ok = !t.isEmpty();
     for (qsizetype i = 0; ok && i < t.size(); ++i)
-        ok = t[i].isDigit() && t[i].unicode() < 128 ? true
-                                                    : (i == 0 && (t[i] == QLatin1Char('-') ||
-                                                                  t[i] == QLatin1Char('+')) &&
-                                                       t.size() > 1);
+        ok = t[i].isDigit() && t[i].unicode() < 128
+                 ? true
+                 : (i == 0 && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')) &&
+                    t.size() > 1);
     const qint64 v = ok ? t.toLongLong(&ok) : 0;
     if (!ok || v < min || v > max)
-        throw malformed(node, QStringLiteral("\"%1\" is not an xs:%2").arg(text, QLatin1String(type)));
+        throw malformed(node,
+                        QStringLiteral("\"%1\" is not an xs:%2").arg(text, QLatin1String(type)));
     return v;
 }
 
@@ -156,14 +158,16 @@ Value ResponseReader::readScalar(const XmlNode& node, const TypeRef& type, Conte
                                            : QString::fromUtf8(scalarName(type.scalar))));
     const QString& text = node.text;
     switch (type.scalar) {
-    case Scalar::String: return Value::fromString(text.isNull() ? QStringLiteral("") : text);
+    case Scalar::String:
+        return Value::fromString(text.isNull() ? QStringLiteral("") : text);
     case Scalar::Int:
         return Value::fromInt(parseInteger(node, text, std::numeric_limits<qint32>::min(),
                                            std::numeric_limits<qint32>::max(), "int"));
     case Scalar::Short:
         return Value::fromInt(parseInteger(node, text, std::numeric_limits<qint16>::min(),
                                            std::numeric_limits<qint16>::max(), "short"));
-    case Scalar::UnsignedByte: return Value::fromInt(parseInteger(node, text, 0, 255, "unsignedByte"));
+    case Scalar::UnsignedByte:
+        return Value::fromInt(parseInteger(node, text, 0, 255, "unsignedByte"));
     case Scalar::Long:
         return Value::fromInt(parseInteger(node, text, std::numeric_limits<qint64>::min(),
                                            std::numeric_limits<qint64>::max(), "long"));
@@ -252,7 +256,8 @@ Value ResponseReader::readScalar(const XmlNode& node, const TypeRef& type, Conte
                                       .arg(text, QString::fromUtf8(type.type->name)));
         }
         break;
-    default: break;
+    default:
+        break;
     }
     throw malformed(node, QStringLiteral("has a type the reader does not know"));
 }
@@ -260,8 +265,9 @@ Value ResponseReader::readScalar(const XmlNode& node, const TypeRef& type, Conte
 Value ResponseReader::readClass(const XmlNode& node, const TypeInfo* cls, Context& ctx,
                                 const QString& contentNs) const {
     if (node.hasNonSpaceText)
-        throw malformed(node, QStringLiteral("holds text where %1 has elements")
-                                  .arg(QString::fromUtf8(cls->name)));
+        throw malformed(
+            node,
+            QStringLiteral("holds text where %1 has elements").arg(QString::fromUtf8(cls->name)));
     // Owned from the start: a failure further down frees the object and what it holds.
     Value holder = Value::own(cls->create());
     TRemotable& obj = *const_cast<TRemotable*>(holder.object());
@@ -278,10 +284,11 @@ Value ResponseReader::readClass(const XmlNode& node, const TypeInfo* cls, Contex
         if (j == n) {
             for (int i = 0; i < cursor; ++i)
                 if (c.name == QLatin1String(cls->properties[i].name))
-                    throw malformed(c, QStringLiteral("is out of order in %1")
-                                           .arg(QString::fromUtf8(cls->name)));
-            throw malformed(c, QStringLiteral("is not an element of %1")
-                                   .arg(QString::fromUtf8(cls->name)));
+                    throw malformed(
+                        c,
+                        QStringLiteral("is out of order in %1").arg(QString::fromUtf8(cls->name)));
+            throw malformed(
+                c, QStringLiteral("is not an element of %1").arg(QString::fromUtf8(cls->name)));
         }
         for (int i = cursor; i < j; ++i)
             if (!(cls->properties[i].flags & (Optional | Unbounded)))
@@ -290,8 +297,8 @@ Value ResponseReader::readClass(const XmlNode& node, const TypeInfo* cls, Contex
         const PropertyInfo& p = cls->properties[j];
         const QString expectedNs = (p.flags & Unqualified) ? QString() : ns;
         if (ctx.document && c.ns != expectedNs)
-            throw malformed(c, QStringLiteral("is in namespace \"%1\", expected \"%2\"")
-                                   .arg(c.ns, expectedNs));
+            throw malformed(
+                c, QStringLiteral("is in namespace \"%1\", expected \"%2\"").arg(c.ns, expectedNs));
         QString items;
         if (isKind(p.type, TypeKind::Array)) {
             for (const TypeInfo* t = cls; t && items.isEmpty(); t = t->elementOf)
@@ -428,8 +435,7 @@ SoapResponse ResponseReader::read(const QString& portType, const QString& operat
         if (param && !ctx.document) {
             if (response.outParams.count(c.name))
                 throw malformed(c, QStringLiteral("comes twice"));
-            response.outParams.emplace(c.name,
-                                       readValue(c, param->type, Nillable, ctx, {}, {}));
+            response.outParams.emplace(c.name, readValue(c, param->type, Nillable, ctx, {}, {}));
             continue;
         }
         const bool isResult = op->result.scalar != Scalar::None && !haveResult &&
@@ -438,8 +444,8 @@ SoapResponse ResponseReader::read(const QString& portType, const QString& operat
             throw malformed(c, QStringLiteral("is not part of the response of %1").arg(operation));
         const QString expectedNs = (resultFlags & Unqualified) ? QString() : entry->namespaceUri;
         if (ctx.document && c.ns != expectedNs)
-            throw malformed(c, QStringLiteral("is in namespace \"%1\", expected \"%2\"")
-                                   .arg(c.ns, expectedNs));
+            throw malformed(
+                c, QStringLiteral("is in namespace \"%1\", expected \"%2\"").arg(c.ns, expectedNs));
         response.result = readValue(c, op->result, resultFlags, ctx,
                                     resultInfo ? resultInfo->namespaceUri : QString(),
                                     resultInfo ? resultInfo->arrayItemName : QString());

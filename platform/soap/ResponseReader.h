@@ -38,8 +38,7 @@ public:
 
     /// A SOAP Fault in message, as an error; nothing when the message is no Fault (or no
     /// envelope at all). Used for answers that come with an HTTP error status.
-    static bool faultOf(const QByteArray& message, const XmlTree::Limits& limits,
-                        SoapError* fault);
+    static bool faultOf(const QByteArray& message, const XmlTree::Limits& limits, SoapError* fault);
 
 private:
     struct Context;

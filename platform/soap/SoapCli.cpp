@@ -21,10 +21,18 @@ QStringList SoapCli::listing() const {
             if (qstrcmp(t->type->unit, unit) != 0)
                 continue;
             switch (t->type->kind) {
-            case TypeKind::Class: ++(t->type->elementOf ? elements : classes); break;
-            case TypeKind::Enumeration: ++enums; break;
-            case TypeKind::Array: ++arrays; break;
-            case TypeKind::StringAlias: ++aliases; break;
+            case TypeKind::Class:
+                ++(t->type->elementOf ? elements : classes);
+                break;
+            case TypeKind::Enumeration:
+                ++enums;
+                break;
+            case TypeKind::Array:
+                ++arrays;
+                break;
+            case TypeKind::StringAlias:
+                ++aliases;
+                break;
             }
         }
         lines.append(QStringList{QString::fromUtf8(unit), QString::fromUtf8(entry->info->name),
@@ -80,8 +88,8 @@ int SoapCli::run(const QStringList& args, QTextStream& out, QTextStream& err) co
                 return 1;
             }
             EnvelopeWriter writer(m_invokables, m_types);
-            out << QString::fromUtf8(writer.request(args[1], args[2],
-                                                    EnvelopeWriter::emptyArguments(*op), true));
+            out << QString::fromUtf8(
+                writer.request(args[1], args[2], EnvelopeWriter::emptyArguments(*op), true));
             return 0;
         }
     } catch (const SoapError& e) {

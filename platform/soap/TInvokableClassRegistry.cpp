@@ -35,7 +35,8 @@ TInvokableClassRegistry::Entry::paramInfo(const QString& op, const QString& name
 
 QString TInvokableClassRegistry::Entry::returnName(const QString& op) const {
     if (const MethodInfo* m = methodInfo(op)) {
-        const QString name = RegistrationOptions::parse(m->options).value(QStringLiteral("ReturnName"));
+        const QString name =
+            RegistrationOptions::parse(m->options).value(QStringLiteral("ReturnName"));
         if (!name.isEmpty())
             return name;
     }
@@ -55,9 +56,9 @@ TInvokableClassRegistry::Entry& TInvokableClassRegistry::require(const Interface
     for (auto& e : m_entries)
         if (e->info == &intf)
             return *e;
-    throw SoapError(SoapError::Kind::Contract, QStringLiteral("%1: port type %2 is not registered")
-                                                   .arg(QLatin1String(call),
-                                                        QString::fromUtf8(intf.name)));
+    throw SoapError(SoapError::Kind::Contract,
+                    QStringLiteral("%1: port type %2 is not registered")
+                        .arg(QLatin1String(call), QString::fromUtf8(intf.name)));
 }
 
 void TInvokableClassRegistry::RegisterInterface(const InterfaceInfo& intf,
@@ -110,9 +111,8 @@ void TInvokableClassRegistry::RegisterMethodInfo(const InterfaceInfo& intf,
     e.methods.append(m);
 }
 
-void TInvokableClassRegistry::RegisterParamInfo(const InterfaceInfo& intf,
-                                                const QString& operation, const QString& name,
-                                                const QString& externalName,
+void TInvokableClassRegistry::RegisterParamInfo(const InterfaceInfo& intf, const QString& operation,
+                                                const QString& name, const QString& externalName,
                                                 const QString& options, unsigned flags) {
     Entry& e = require(intf, "RegisterParamInfo");
     const OperationDecl* op = e.operation(operation);
@@ -150,7 +150,8 @@ QList<const TInvokableClassRegistry::Entry*> TInvokableClassRegistry::entries() 
     return out;
 }
 
-const TInvokableClassRegistry::Entry* TInvokableClassRegistry::find(const InterfaceInfo* intf) const {
+const TInvokableClassRegistry::Entry*
+TInvokableClassRegistry::find(const InterfaceInfo* intf) const {
     for (const auto& e : m_entries)
         if (e->info == intf)
             return e.get();

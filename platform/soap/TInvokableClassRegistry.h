@@ -73,9 +73,8 @@ public:
     void RegisterMethodInfo(const InterfaceInfo& intf, const QString& operation,
                             const QString& externalName, const QString& options, unsigned flags);
     /// name: a parameter of the operation or the result element's name.
-    void RegisterParamInfo(const InterfaceInfo& intf, const QString& operation,
-                           const QString& name, const QString& externalName,
-                           const QString& options, unsigned flags);
+    void RegisterParamInfo(const InterfaceInfo& intf, const QString& operation, const QString& name,
+                           const QString& externalName, const QString& options, unsigned flags);
 
     QList<const Entry*> entries() const;
     const Entry* find(const InterfaceInfo* intf) const;

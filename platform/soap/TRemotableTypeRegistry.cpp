@@ -27,9 +27,9 @@ void TRemotableTypeRegistry::RegisterXSClass(const TypeInfo& cls, const QString&
                                              const QString& className, const QString& xmlName,
                                              bool notScalar, const QString& inlineOption) {
     if (cls.kind != TypeKind::Class)
-        throw SoapError(SoapError::Kind::Contract,
-                        QStringLiteral("RegisterXSClass: %1 is not a class")
-                            .arg(QString::fromUtf8(cls.name)));
+        throw SoapError(
+            SoapError::Kind::Contract,
+            QStringLiteral("RegisterXSClass: %1 is not a class").arg(QString::fromUtf8(cls.name)));
     Entry& e = entryFor(cls);
     e.namespaceUri = namespaceUri;
     e.name = className;
@@ -42,9 +42,9 @@ void TRemotableTypeRegistry::RegisterXSClass(const TypeInfo& cls, const QString&
 void TRemotableTypeRegistry::RegisterXSInfo(const TypeInfo& type, const QString& namespaceUri,
                                             const QString& typeName, const QString& xmlName) {
     if (type.kind == TypeKind::Class)
-        throw SoapError(SoapError::Kind::Contract,
-                        QStringLiteral("RegisterXSInfo: %1 is a class")
-                            .arg(QString::fromUtf8(type.name)));
+        throw SoapError(
+            SoapError::Kind::Contract,
+            QStringLiteral("RegisterXSInfo: %1 is a class").arg(QString::fromUtf8(type.name)));
     Entry& e = entryFor(type);
     e.namespaceUri = namespaceUri;
     e.name = typeName;

@@ -17,8 +17,8 @@ public:
     struct Entry {
         const TypeInfo* type = nullptr;
         QString namespaceUri;
-        QString name;    ///< class or type name as registered
-        QString xmlName; ///< the XML name (the name when registered empty)
+        QString name;                   ///< class or type name as registered
+        QString xmlName;                ///< the XML name (the name when registered empty)
         bool classRegistration = false; ///< RegisterXSClass (else RegisterXSInfo)
         bool notScalar = true;
         QString inlineOption;

@@ -18,7 +18,19 @@ class TRemotable;
 /// from a response: the Value deletes it unless takeObject() hands it on).
 class Value {
 public:
-    enum class Kind { Nil, Bool, Int, Double, String, Enum, Object, List, Bytes, Variant, Document };
+    enum class Kind {
+        Nil,
+        Bool,
+        Int,
+        Double,
+        String,
+        Enum,
+        Object,
+        List,
+        Bytes,
+        Variant,
+        Document
+    };
 
     Value() = default;
     ~Value();

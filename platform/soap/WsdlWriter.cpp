@@ -16,7 +16,8 @@ bool isKind(const TypeRef& t, TypeKind k) {
 }
 
 bool isObject(const TypeRef& t) {
-    return t.scalar == Scalar::Decimal || t.scalar == Scalar::DateTime || isKind(t, TypeKind::Class);
+    return t.scalar == Scalar::Decimal || t.scalar == Scalar::DateTime ||
+           isKind(t, TypeKind::Class);
 }
 
 class Builder {
@@ -37,7 +38,7 @@ private:
     const TInvokableClassRegistry::Entry& m_entry;
     const TRemotableTypeRegistry& m_types;
     bool m_document;
-    XmlOut m_out;
+    XmlOut m_out{false, true};
     QList<const TypeInfo*> m_reached;
     QSet<const TypeInfo*> m_seen;
     QStringList m_namespaces;
@@ -364,10 +365,12 @@ QByteArray Builder::build(const QString& address) {
         m_out.start(QStringLiteral("wsdl:operation"));
         m_out.attribute(QStringLiteral("name"), opName);
         m_out.start(QStringLiteral("wsdl:input"));
-        m_out.attribute(QStringLiteral("message"), QStringLiteral("tns:") + opName + QStringLiteral("Request"));
+        m_out.attribute(QStringLiteral("message"),
+                        QStringLiteral("tns:") + opName + QStringLiteral("Request"));
         m_out.end();
         m_out.start(QStringLiteral("wsdl:output"));
-        m_out.attribute(QStringLiteral("message"), QStringLiteral("tns:") + opName + QStringLiteral("Response"));
+        m_out.attribute(QStringLiteral("message"),
+                        QStringLiteral("tns:") + opName + QStringLiteral("Response"));
         m_out.end();
         m_out.end();
     }
@@ -377,8 +380,10 @@ QByteArray Builder::build(const QString& address) {
     m_out.attribute(QStringLiteral("name"), name + QStringLiteral("Binding"));
     m_out.attribute(QStringLiteral("type"), QStringLiteral("tns:") + name);
     m_out.start(QStringLiteral("soap:binding"));
-    m_out.attribute(QStringLiteral("style"), m_document ? QStringLiteral("document") : QStringLiteral("rpc"));
-    m_out.attribute(QStringLiteral("transport"), QStringLiteral("http://schemas.xmlsoap.org/soap/http"));
+    m_out.attribute(QStringLiteral("style"),
+                    m_document ? QStringLiteral("document") : QStringLiteral("rpc"));
+    m_out.attribute(QStringLiteral("transport"),
+                    QStringLiteral("http://schemas.xmlsoap.org/soap/http"));
     m_out.end();
     for (int i = 0; i < intf->operationCount; ++i) {
         const QString opName = QString::fromUtf8(intf->operations[i].name);
@@ -386,7 +391,8 @@ QByteArray Builder::build(const QString& address) {
         m_out.attribute(QStringLiteral("name"), opName);
         m_out.start(QStringLiteral("soap:operation"));
         m_out.attribute(QStringLiteral("soapAction"), m_entry.soapAction(opName));
-        m_out.attribute(QStringLiteral("style"), m_document ? QStringLiteral("document") : QStringLiteral("rpc"));
+        m_out.attribute(QStringLiteral("style"),
+                        m_document ? QStringLiteral("document") : QStringLiteral("rpc"));
         m_out.end();
         for (const QString& dir : {QStringLiteral("wsdl:input"), QStringLiteral("wsdl:output")}) {
             m_out.start(dir);
@@ -409,7 +415,8 @@ QByteArray Builder::build(const QString& address) {
     m_out.attribute(QStringLiteral("name"), name + QStringLiteral("Service"));
     m_out.start(QStringLiteral("wsdl:port"));
     m_out.attribute(QStringLiteral("name"), name + QStringLiteral("Port"));
-    m_out.attribute(QStringLiteral("binding"), QStringLiteral("tns:") + name + QStringLiteral("Binding"));
+    m_out.attribute(QStringLiteral("binding"),
+                    QStringLiteral("tns:") + name + QStringLiteral("Binding"));
     m_out.start(QStringLiteral("soap:address"));
     m_out.attribute(QStringLiteral("location"), address);
     m_out.end();

@@ -86,6 +86,7 @@ QString XmlOut::escape(const QString& text, bool attribute) const {
         char32_t code = u;
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             code = QChar::surrogateToUcs4(c, text[i + 1]);
+            ++i;
         } else if (c.isSurrogate()) {
             throw SoapError(SoapError::Kind::Contract,
                             QStringLiteral("text holds a lone surrogate, which XML cannot carry"));
@@ -98,23 +99,34 @@ QString XmlOut::escape(const QString& text, bool attribute) const {
                             QStringLiteral("text holds the character U+%1, which XML cannot carry")
                                 .arg(uint(code), 4, 16, QLatin1Char('0')));
         switch (code) {
-        case '&': out += QStringLiteral("&amp;"); break;
-        case '<': out += QStringLiteral("&lt;"); break;
-        case '>': out += QStringLiteral("&gt;"); break;
+        case '&':
+            out += QStringLiteral("&amp;");
+            break;
+        case '<':
+            out += QStringLiteral("&lt;");
+            break;
+        case '>':
+            out += QStringLiteral("&gt;");
+            break;
         case '"':
             out += attribute ? QStringLiteral("&quot;") : QStringLiteral("\"");
             break;
         // Carriage returns and, in attributes, tabs and line feeds would be normalised away by
         // the receiving parser; references keep them.
-        case '\r': out += QStringLiteral("&#13;"); break;
-        case '\n': out += attribute ? QStringLiteral("&#10;") : QStringLiteral("\n"); break;
-        case '\t': out += attribute ? QStringLiteral("&#9;") : QStringLiteral("\t"); break;
+        case '\r':
+            out += QStringLiteral("&#13;");
+            break;
+        case '\n':
+            out += attribute ? QStringLiteral("&#10;") : QStringLiteral("\n");
+            break;
+        case '\t':
+            out += attribute ? QStringLiteral("&#9;") : QStringLiteral("\t");
+            break;
         default:
             if (m_latin1 && code > 0xFF) {
                 out += QStringLiteral("&#%1;").arg(uint(code));
             } else if (code >= 0x10000) {
-                out += c;
-                out += text[++i];
+                out += QString::fromUcs4(&code, 1);
             } else {
                 out += c;
             }

@@ -88,7 +88,9 @@ std::unique_ptr<XmlNode> XmlTree::parse(const QByteArray& xml, const Limits& lim
             stack.push_back(raw);
             break;
         }
-        case QXmlStreamReader::EndElement: stack.pop_back(); break;
+        case QXmlStreamReader::EndElement:
+            stack.pop_back();
+            break;
         case QXmlStreamReader::Characters:
             if (!stack.empty()) {
                 XmlNode* n = stack.back();
@@ -97,13 +99,14 @@ std::unique_ptr<XmlNode> XmlTree::parse(const QByteArray& xml, const Limits& lim
                     n->hasNonSpaceText = true;
             }
             break;
-        default: break;
+        default:
+            break;
         }
     }
     if (reader.hasError())
-        throw fail(QStringLiteral("the response is not well-formed XML: %1")
-                       .arg(reader.errorString()),
-                   reader.lineNumber());
+        throw fail(
+            QStringLiteral("the response is not well-formed XML: %1").arg(reader.errorString()),
+            reader.lineNumber());
     if (!root)
         throw fail(QStringLiteral("the response holds no XML element"), 0);
     return root;

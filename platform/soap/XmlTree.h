@@ -19,7 +19,7 @@ struct XmlNode {
     QString ns;
     QString name;
     QList<Attribute> attributes;
-    QString text;              ///< character data directly inside the element
+    QString text; ///< character data directly inside the element
     bool hasNonSpaceText = false;
     qint64 line = 0;
     std::vector<std::unique_ptr<XmlNode>> children;

@@ -1,0 +1,50 @@
+#include "TestServer.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+TestServer::TestServer() {
+    connect(&m_server, &QTcpServer::newConnection, this, &TestServer::onConnection);
+    m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+void TestServer::onConnection() {
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onData(socket); });
+    }
+}
+
+void TestServer::onData(QTcpSocket* socket) {
+    QByteArray& buf = m_buffers[socket];
+    buf += socket->readAll();
+    const qsizetype headerEnd = buf.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return;
+    const QList<QByteArray> lines = buf.left(headerEnd).split('\n');
+    QMap<QByteArray, QByteArray> h;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            h.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    }
+    const qsizetype length = h.value("content-length").toLongLong();
+    if (buf.size() < headerEnd + 4 + length)
+        return;
+    const QList<QByteArray> requestLine = lines[0].trimmed().split(' ');
+    method = requestLine.value(0);
+    path = requestLine.value(1);
+    headers = h;
+    body = buf.mid(headerEnd + 4, length);
+    ++requests;
+    m_buffers.remove(socket);
+    if (m_answer.never)
+        return;
+    QByteArray reply = "HTTP/1.1 " + QByteArray::number(m_answer.status) + ' ' + m_answer.reason +
+                       "\r\nContent-Type: " + m_answer.contentType +
+                       "\r\nContent-Length: " + QByteArray::number(m_answer.body.size()) +
+                       "\r\nConnection: close\r\n\r\n" + m_answer.body;
+    socket->write(reply);
+    socket->disconnectFromHost();
+}

@@ -1,0 +1,327 @@
+// Reading responses into data objects: good answers of both styles and a table of bad ones.
+#include "SoapTestSupport.h"
+#include "SoapTestUnit.h"
+
+#include "platform/soap/ResponseReader.h"
+#include "platform/soap/SoapError.h"
+#include "soap/WS_CEP/WS_CEP.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace platform::soap;
+
+namespace {
+
+QByteArray envelope(const QByteArray& body) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+           "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+           "xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\"><s:Body>" +
+           body + "</s:Body></s:Envelope>";
+}
+
+// A result envelope around a pedido whose inner elements are given.
+QByteArray pedidoResponse(const QByteArray& pedidoInner, const QByteArray& after = {}) {
+    return envelope(
+        "<EnviarPedidoResponse xmlns=\"http://tempuri.org/\">"
+        "<EnviarPedidoResult xmlns:a=\"http://schemas.datacontract.org/2004/07/ZIV.WebService\">"
+        "<a:CodigoMensagem>200</a:CodigoMensagem><a:DataRetorno i:nil=\"true\"/>"
+        "<a:Mensagem>ok</a:Mensagem>"
+        "<a:Objeto xmlns:b=\"http://schemas.datacontract.org/2004/07/Teste.Pedidos\" "
+        "xmlns:c=\"http://schemas.datacontract.org/2004/07/Teste.Comum\" "
+        "xmlns:d=\"http://schemas.microsoft.com/2003/10/Serialization/Arrays\">" +
+        pedidoInner + "</a:Objeto><a:Status>true</a:Status></EnviarPedidoResult>" + after +
+        "</EnviarPedidoResponse>");
+}
+
+const QByteArray kQuantidade = "<b:Quantidade>3</b:Quantidade>";
+const QByteArray kTail = "<b:Obrigatorio>x</b:Obrigatorio><b:Anulavel>1</b:Anulavel>";
+const QByteArray kMinimalPedido = kQuantidade + kTail;
+
+SoapResponse readPedido(const SoapRegistries& r, const QByteArray& xml,
+                        const XmlTree::Limits& limits = {}) {
+    ResponseReader reader(r.invokables, r.types);
+    reader.setLimits(limits);
+    return reader.read(QStringLiteral("ITeste"), QStringLiteral("EnviarPedido"), xml);
+}
+
+template <class T> std::unique_ptr<T> take(Value& v) {
+    return std::unique_ptr<T>(static_cast<T*>(v.takeObject()));
+}
+
+TEST(Reader, DocumentLiteralResultFillsTheObjects) {
+    SoapRegistries r;
+    SoapResponse resp = readPedido(
+        r, pedidoResponse("<b:First><c:Nome>um</c:Nome></b:First>"
+                          "<b:Items><c:Child><c:Nome>i0</c:Nome></c:Child><c:Child i:nil=\"true\"/>"
+                          "</b:Items><b:Valor> -0.50 </b:Valor>"
+                          "<b:Quando>2024-01-02T03:04:05Z</b:Quando>" +
+                          kQuantidade +
+                          "<b:Situacao>Em_Análise</b:Situacao><b:Codigos><d:int>4</d:int>"
+                          "<d:int>-5</d:int></b:Codigos><b:Peso>INF</b:Peso>" +
+                          kTail + "<b:Dados>AAEC</b:Dados>"));
+    auto ret = take<SoapTestUnit::RetornoOfPedidoX12>(resp.result);
+    ASSERT_TRUE(ret);
+    EXPECT_EQ(ret->CodigoMensagem(), 200);
+    EXPECT_TRUE(ret->DataRetorno_Specified()) << "present as nil";
+    EXPECT_TRUE(ret->DataRetorno().isNull());
+    EXPECT_EQ(ret->Mensagem(), QStringLiteral("ok"));
+    EXPECT_TRUE(ret->Status());
+    const SoapTestUnit::Holder* h = ret->Objeto();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->First()->Nome(), QStringLiteral("um"));
+    ASSERT_EQ(h->Items().size(), 2);
+    EXPECT_EQ(h->Items()[0]->Nome(), QStringLiteral("i0"));
+    EXPECT_EQ(h->Items()[1], nullptr);
+    EXPECT_EQ(h->Valor()->DecimalString(), QStringLiteral("-0.50"));
+    EXPECT_EQ(h->Quando()->NativeToXS(), QStringLiteral("2024-01-02T03:04:05Z"));
+    EXPECT_EQ(h->Quantidade(), 3);
+    EXPECT_EQ(h->Anulavel(), std::optional<qint32>(1));
+    EXPECT_EQ(h->Situacao(), SoapTestUnit::Situacao::Em_Analise);
+    EXPECT_EQ(h->Codigos(), (QList<qint32>{4, -5}));
+    EXPECT_TRUE(std::isinf(h->Peso()));
+    EXPECT_EQ(h->Dados(), QByteArray("\x00\x01\x02", 3));
+    EXPECT_FALSE(h->Last_Specified()) << "absent stays unassigned";
+    EXPECT_FALSE(h->Nome_Specified());
+}
+
+TEST(Reader, AbsentResultAndNilValues) {
+    SoapRegistries r;
+    ResponseReader reader(r.invokables, r.types);
+    SoapResponse resp =
+        reader.read(QStringLiteral("ITeste"), QStringLiteral("EnviarPedido"),
+                    envelope("<EnviarPedidoResponse xmlns=\"http://tempuri.org/\"/>"));
+    EXPECT_TRUE(resp.result.isNil());
+    resp = readPedido(r, pedidoResponse("<b:Quantidade>3</b:Quantidade><b:Nome i:nil=\"1\"/>"
+                                        "<b:Obrigatorio/><b:Anulavel i:nil=\"true\"/>"));
+    auto ret = take<SoapTestUnit::RetornoOfPedidoX12>(resp.result);
+    EXPECT_TRUE(ret->Objeto()->Nome_Specified());
+    EXPECT_TRUE(ret->Objeto()->Nome().isNull());
+    EXPECT_FALSE(ret->Objeto()->Obrigatorio().isNull()) << "empty, not nil";
+    EXPECT_EQ(ret->Objeto()->Anulavel(), std::nullopt);
+}
+
+TEST(Reader, RpcEncodedWithReferencesAndOutParameters) {
+    SoapRegistries r;
+    const QByteArray xml =
+        "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+        "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+        "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\" xmlns:NS2=\"urn:Teste\">"
+        "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+        "<NS1:GravarResponse xmlns:NS1=\"urn:Teste-ITesteRpc\">"
+        "<return href=\"#1\"/><Dados xsi:type=\"xsd:int\">12</Dados>"
+        "<Total xsi:type=\"xsd:int\">2</Total></NS1:GravarResponse>"
+        "<NS2:PontoArray id=\"1\" xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"NS2:Ponto[2]\">"
+        "<item href=\"#2\"/><item xsi:type=\"NS2:Ponto\"><X>5</X><Rotulo>r</Rotulo>"
+        "<Valor xsi:nil=\"true\"/></item></NS2:PontoArray>"
+        "<NS2:Ponto id=\"2\" xsi:type=\"NS2:Ponto\"><X>4</X><Rotulo/><Valor>1.5</Valor></NS2:Ponto>"
+        "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    ResponseReader reader(r.invokables, r.types);
+    SoapResponse resp = reader.read(QStringLiteral("ITesteRpc"), QStringLiteral("Gravar"), xml);
+    ASSERT_EQ(resp.result.kind(), Value::Kind::List);
+    ASSERT_EQ(resp.result.items().size(), 2u);
+    auto first = take<SoapTestUnit::Ponto>(resp.result.items()[0]);
+    auto second = take<SoapTestUnit::Ponto>(resp.result.items()[1]);
+    EXPECT_EQ(first->X(), 4);
+    EXPECT_EQ(first->Valor()->DecimalString(), QStringLiteral("1.5"));
+    EXPECT_EQ(second->X(), 5);
+    EXPECT_EQ(second->Valor(), nullptr);
+    EXPECT_EQ(resp.outParams.at(QStringLiteral("Dados")).toVariant(), QVariant(qint64(12)));
+    EXPECT_EQ(resp.outParams.at(QStringLiteral("Total")).toInt(), 2);
+}
+
+TEST(Reader, EncodedArrayOfStructs) {
+    SoapRegistries r;
+    const QByteArray xml =
+        "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><SOAP-ENV:Body>"
+        "<NS1:ConsultaCepResponse xmlns:NS1=\"urn:U_SDM-ISDMCep\"><return>"
+        "<item><cod_munic>3550308</cod_munic><cep>01001-000</cep><endereco>Praça da Sé</endereco>"
+        "<uf>SP</uf><nome_munic>São Paulo</nome_munic><bairro>Sé</bairro></item>"
+        "</return></NS1:ConsultaCepResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    ResponseReader reader(r.invokables, r.types);
+    SoapResponse resp = reader.read(QStringLiteral("ISDMCep"), QStringLiteral("ConsultaCep"), xml);
+    ASSERT_EQ(resp.result.items().size(), 1u);
+    auto cep = take<WS_CEP::CepStruct>(resp.result.items()[0]);
+    EXPECT_EQ(cep->nome_munic(), QStringLiteral("São Paulo"));
+}
+
+TEST(Reader, FaultBecomesAnErrorWithCodeAndString) {
+    SoapRegistries r;
+    try {
+        readPedido(r, envelope("<s:Fault><faultcode>s:Client</faultcode>"
+                               "<faultstring>Protocolo inválido</faultstring>"
+                               "<detail><x:erro xmlns:x=\"urn:x\">42</x:erro></detail></s:Fault>"));
+        FAIL() << "no error";
+    } catch (const SoapError& e) {
+        EXPECT_EQ(e.kind(), SoapError::Kind::Fault);
+        EXPECT_EQ(e.faultCode(), QStringLiteral("s:Client"));
+        EXPECT_EQ(e.faultString(), QStringLiteral("Protocolo inválido"));
+        EXPECT_TRUE(e.faultDetail().contains(QLatin1String("42")));
+    }
+}
+
+struct BadCase {
+    const char* name;
+    QByteArray xml;
+    const char* reason; ///< part of the error text
+};
+
+QByteArray deep(int levels) {
+    QByteArray open, close;
+    for (int i = 0; i < levels; ++i) {
+        open += "<b:First>";
+        close += "</b:First>";
+    }
+    return open + close;
+}
+
+std::vector<BadCase> badCases() {
+    return {
+        {"NotWellFormed", envelope("<EnviarPedidoResponse xmlns=\"http://tempuri.org/\">"),
+         "not well-formed"},
+        {"Doctype",
+         "<?xml version=\"1.0\"?><!DOCTYPE lol [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+         "\"&a;&a;&a;&a;&a;&a;&a;&a;\">]>" +
+             envelope("<x>&b;</x>"),
+         "DOCTYPE"},
+        {"ExternalEntity",
+         "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>" +
+             envelope("<x>&e;</x>"),
+         "DOCTYPE"},
+        {"UnknownElement", pedidoResponse(kMinimalPedido + "<b:Desconhecido/>"),
+         "not an element of Holder"},
+        {"OutOfOrder",
+         pedidoResponse("<b:Quantidade>3</b:Quantidade><b:Valor>1</b:Valor>"
+                        "<b:Obrigatorio>x</b:Obrigatorio><b:Anulavel>1</b:Anulavel>"),
+         "out of order"},
+        {"WrongEnumerationText",
+         pedidoResponse(kQuantidade + "<b:Situacao>Em_Analise</b:Situacao>" + kTail),
+         "is not a value of Situacao"},
+        {"DecimalExponent", pedidoResponse("<b:Valor>1E3</b:Valor>" + kMinimalPedido),
+         "is not an xs:decimal"},
+        {"DecimalLocaleComma", pedidoResponse("<b:Valor>1,50</b:Valor>" + kMinimalPedido),
+         "is not an xs:decimal"},
+        {"DecimalGrouping", pedidoResponse("<b:Valor>1.000.000</b:Valor>" + kMinimalPedido),
+         "is not an xs:decimal"},
+        {"DoubleLocaleComma", pedidoResponse(kQuantidade + "<b:Peso>1,5</b:Peso>" + kTail),
+         "is not an xs:double"},
+        {"IntOverflow",
+         pedidoResponse("<b:Quantidade>2147483648</b:Quantidade><b:Obrigatorio/>"
+                        "<b:Anulavel>1</b:Anulavel>"),
+         "is not an xs:int"},
+        {"ShortOverflow", pedidoResponse(kMinimalPedido + "<b:Curto>40000</b:Curto>"),
+         "is not an xs:short"},
+        {"UnsignedByteNegative", pedidoResponse(kMinimalPedido + "<b:Byte>-1</b:Byte>"),
+         "is not an xs:unsignedByte"},
+        {"IntWithFraction",
+         pedidoResponse(
+             "<b:Quantidade>3.0</b:Quantidade><b:Obrigatorio/><b:Anulavel>1</b:Anulavel>"),
+         "is not an xs:int"},
+        {"BooleanWord", pedidoResponse(kQuantidade + "<b:Flag>yes</b:Flag>" + kTail),
+         "is not an xs:boolean"},
+        {"BadDateTime", pedidoResponse("<b:Quando>02/01/2024</b:Quando>" + kMinimalPedido),
+         "xs:dateTime"},
+        {"BadBase64", pedidoResponse(kMinimalPedido + "<b:Dados>**</b:Dados>"), "base64"},
+        {"WrongNamespace",
+         pedidoResponse("<c:Quantidade>3</c:Quantidade><b:Obrigatorio/><b:Anulavel>1</b:Anulavel>"),
+         "expected \"http://schemas.datacontract.org/2004/07/Teste.Pedidos\""},
+        {"MissingRequired",
+         pedidoResponse("<b:Quantidade>3</b:Quantidade><b:Anulavel>1</b:Anulavel>"),
+         "Obrigatorio is required"},
+        {"MissingRequiredAtEnd", pedidoResponse("<b:Quantidade>3</b:Quantidade>"),
+         "lacks the required element Obrigatorio"},
+        {"NilNotNillable",
+         pedidoResponse("<b:Quantidade i:nil=\"true\"/><b:Obrigatorio/><b:Anulavel>1</b:Anulavel>"),
+         "is nil but not nillable"},
+        {"TextInsideObject", pedidoResponse("stray" + kMinimalPedido), "holds text"},
+        {"ElementInsideScalar",
+         pedidoResponse(
+             "<b:Quantidade><b:x/></b:Quantidade><b:Obrigatorio/><b:Anulavel>1</b:Anulavel>"),
+         "holds elements"},
+        {"WrongArrayItem",
+         pedidoResponse(kQuantidade + "<b:Codigos><d:string>1</d:string></b:Codigos>" + kTail),
+         "is not an item of ArrayOfint"},
+        {"NotAnEnvelope", "<html><body>Service Unavailable</body></html>",
+         "is not a SOAP 1.1 envelope"},
+        {"Soap12Envelope",
+         "<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\"><e:Body/></e:Envelope>",
+         "is not a SOAP 1.1 envelope"},
+        {"NoBody", "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"/>",
+         "has no Body"},
+        {"EmptyBody", envelope(""), "is empty"},
+        {"WrongWrapper", envelope("<OutraResponse xmlns=\"http://tempuri.org/\"/>"),
+         "is not the response of EnviarPedido"},
+        {"WrapperInOtherNamespace", envelope("<EnviarPedidoResponse xmlns=\"urn:x\"/>"),
+         "is not the response of EnviarPedido"},
+        {"SecondBodyElement", envelope("<EnviarPedidoResponse xmlns=\"http://tempuri.org/\"/><x/>"),
+         "follows the response element"},
+        {"UnknownResponseChild",
+         envelope("<EnviarPedidoResponse xmlns=\"http://tempuri.org/\"><Outro/>"
+                  "</EnviarPedidoResponse>"),
+         "is not part of the response"},
+        {"ResultTwice", pedidoResponse(kMinimalPedido, "<EnviarPedidoResult/>"),
+         "is not part of the response"},
+        {"TooDeep", pedidoResponse(deep(70)), "deeper than"},
+        {"Empty", QByteArray(), "not well-formed"},
+        {"NotXml", "this is not xml", "not well-formed"},
+    };
+}
+
+class BadResponses : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadResponses, AreRefusedWithAClearError) {
+    SoapRegistries r;
+    try {
+        readPedido(r, GetParam().xml);
+        FAIL() << "accepted";
+    } catch (const SoapError& e) {
+        EXPECT_EQ(e.kind(), SoapError::Kind::Malformed) << qPrintable(e.message());
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(GetParam().reason)))
+            << qPrintable(e.message());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadResponses, ::testing::ValuesIn(badCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Reader, SizeLimit) {
+    SoapRegistries r;
+    const QByteArray xml = pedidoResponse(kMinimalPedido);
+    XmlTree::Limits small;
+    small.maxBytes = xml.size() - 1;
+    try {
+        readPedido(r, xml, small);
+        FAIL() << "accepted";
+    } catch (const SoapError& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("more than the limit")))
+            << qPrintable(e.message());
+    }
+    small.maxBytes = xml.size();
+    SoapResponse ok = readPedido(r, xml, small);
+    EXPECT_EQ(ok.result.kind(), Value::Kind::Object);
+}
+
+TEST(Reader, ReferencesThatLoopOrPointNowhere) {
+    SoapRegistries r;
+    ResponseReader reader(r.invokables, r.types);
+    const auto rpc = [](const QByteArray& inner) -> QByteArray {
+        return QByteArray("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                          "<s:Body><m:GravarResponse xmlns:m=\"urn:Teste-ITesteRpc\">") +
+               inner + "</s:Body></s:Envelope>";
+    };
+    EXPECT_THROW(reader.read(QStringLiteral("ITesteRpc"), QStringLiteral("Gravar"),
+                             rpc("<return href=\"#9\"/></m:GravarResponse>")),
+                 SoapError);
+    EXPECT_THROW(
+        reader.read(QStringLiteral("ITesteRpc"), QStringLiteral("Gravar"),
+                    rpc("<return href=\"#1\"/></m:GravarResponse><a id=\"1\" href=\"#1\"/>")),
+        SoapError);
+    EXPECT_THROW(reader.read(QStringLiteral("ITesteRpc"), QStringLiteral("Gravar"),
+                             rpc("<return href=\"http://x/\"/></m:GravarResponse>")),
+                 SoapError);
+}
+
+} // namespace

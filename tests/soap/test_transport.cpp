@@ -1,0 +1,139 @@
+// The HTTP transport against a local server that checks what arrives and answers as told.
+#include "SoapTestSupport.h"
+#include "TestServer.h"
+
+#include "platform/soap/HttpTransport.h"
+#include "platform/soap/SoapError.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform::soap;
+
+namespace {
+
+std::vector<Value> listaErrosArgs() {
+    std::vector<Value> args;
+    args.push_back(Value::fromString(QStringLiteral("usuario1")));
+    args.push_back(Value::fromString(QStringLiteral("segredo-123")));
+    args.push_back(Value::fromString(QStringLiteral("42")));
+    return args;
+}
+
+const QByteArray kResult =
+    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+    "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+    "<SOAP-ENV:Body><ns1:listaErrosResponse xmlns:ns1=\"urn:ATMWebSvr\">"
+    "<return>Sem erros \xe0 vista</return></ns1:listaErrosResponse></SOAP-ENV:Body>"
+    "</SOAP-ENV:Envelope>";
+
+const QByteArray kFault =
+    "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+    "<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode>"
+    "<faultstring>Usuario ou senha invalidos</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body>"
+    "</SOAP-ENV:Envelope>";
+
+class Transport : public ::testing::Test {
+protected:
+    SoapResponse call() {
+        HttpTransport t(r.invokables, r.types);
+        t.setTimeout(timeoutMs);
+        return t.invoke(QUrl(QStringLiteral("http://127.0.0.1:%1/atm/ws").arg(server.port())),
+                        QStringLiteral("ATMWebSvrPortType"), QStringLiteral("listaErros"),
+                        listaErrosArgs());
+    }
+    SoapError callFails() {
+        try {
+            call();
+        } catch (const SoapError& e) {
+            return e;
+        }
+        ADD_FAILURE() << "the call succeeded";
+        return SoapError(SoapError::Kind::Contract, {});
+    }
+
+    SoapRegistries r;
+    TestServer server;
+    int timeoutMs = 5000;
+};
+
+TEST_F(Transport, PostsTheEnvelopeWithSoapActionAndReadsTheResult) {
+    server.setAnswer({200, "OK", "text/xml; charset=ISO-8859-1", kResult, false});
+    SoapResponse resp = call();
+    EXPECT_EQ(resp.result.toString(), QStringLiteral("Sem erros à vista"));
+    EXPECT_EQ(server.method, QByteArray("POST"));
+    EXPECT_EQ(server.path, QByteArray("/atm/ws"));
+    EXPECT_EQ(server.headers.value("soapaction"), QByteArray("\"urn:ATMWebSvr#listaErros\""));
+    EXPECT_EQ(server.headers.value("content-type"), QByteArray("text/xml; charset=ISO-8859-1"));
+    EXPECT_EQ(
+        canonicalBody(server.body),
+        QStringLiteral("{urn:ATMWebSvr}listaErros \n"
+                       "  {}usuario {http://www.w3.org/2001/XMLSchema-instance}type=xsd:string\n"
+                       "  text: usuario1\n"
+                       "  {}senha {http://www.w3.org/2001/XMLSchema-instance}type=xsd:string\n"
+                       "  text: segredo-123\n"
+                       "  {}codatm {http://www.w3.org/2001/XMLSchema-instance}type=xsd:string\n"
+                       "  text: 42"));
+}
+
+TEST_F(Transport, FaultBecomesAnErrorWithCodeAndString) {
+    server.setAnswer({500, "Internal Server Error", "text/xml", kFault, false});
+    const SoapError e = callFails();
+    EXPECT_EQ(e.kind(), SoapError::Kind::Fault);
+    EXPECT_EQ(e.faultCode(), QStringLiteral("SOAP-ENV:Server"));
+    EXPECT_EQ(e.faultString(), QStringLiteral("Usuario ou senha invalidos"));
+    EXPECT_EQ(e.httpStatus(), 500);
+}
+
+TEST_F(Transport, Http500WithoutFault) {
+    server.setAnswer({500, "Internal Server Error", "text/html", "<html>boom</html>", false});
+    const SoapError e = callFails();
+    EXPECT_EQ(e.kind(), SoapError::Kind::Http);
+    EXPECT_EQ(e.httpStatus(), 500);
+    EXPECT_TRUE(e.message().contains(QLatin1String("HTTP 500"))) << qPrintable(e.message());
+    EXPECT_FALSE(e.message().contains(QLatin1String("segredo"))) << "credentials stay out";
+}
+
+TEST_F(Transport, SlowAnswerPastTheTimeOut) {
+    server.setAnswer({200, "OK", "text/xml", kResult, true});
+    timeoutMs = 300;
+    const SoapError e = callFails();
+    EXPECT_EQ(e.kind(), SoapError::Kind::Timeout);
+    EXPECT_EQ(server.requests, 1);
+}
+
+TEST_F(Transport, NonXmlBody) {
+    server.setAnswer({200, "OK", "text/plain", "Service temporarily unavailable", false});
+    const SoapError e = callFails();
+    EXPECT_EQ(e.kind(), SoapError::Kind::Malformed);
+    EXPECT_TRUE(e.message().contains(QLatin1String("text/plain"))) << qPrintable(e.message());
+    EXPECT_FALSE(e.message().contains(QLatin1String("segredo")));
+}
+
+TEST_F(Transport, RedirectIsNotFollowed) {
+    server.setAnswer({302, "Found", "text/html", "", false});
+    const SoapError e = callFails();
+    EXPECT_EQ(e.kind(), SoapError::Kind::Http);
+    EXPECT_EQ(e.httpStatus(), 302);
+}
+
+TEST_F(Transport, RefusedConnectionAndBadEndpoint) {
+    HttpTransport t(r.invokables, r.types);
+    const quint16 closedPort = [] {
+        TestServer s;
+        return s.port();
+    }();
+    try {
+        t.invoke(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort)),
+                 QStringLiteral("ATMWebSvrPortType"), QStringLiteral("listaErros"),
+                 listaErrosArgs());
+        FAIL() << "no error";
+    } catch (const SoapError& e) {
+        EXPECT_EQ(e.kind(), SoapError::Kind::Network);
+    }
+    EXPECT_THROW(t.invoke(QUrl(QStringLiteral("file:///etc/passwd")),
+                          QStringLiteral("ATMWebSvrPortType"), QStringLiteral("listaErros"),
+                          listaErrosArgs()),
+                 SoapError);
+}
+
+} // namespace
