@@ -2,6 +2,7 @@
 // types' settings, interface order, operation details and the order of the type registrations.
 #include "TransportRegistries.h"
 
+#include "platform/soap/SoapCli.h"
 #include "soap/SoapUnits.h"
 
 #include <QSet>
@@ -175,6 +176,22 @@ TEST(PortTypes, FourteenRegisteredAtLoadInTheModulesUnitOrder) {
     EXPECT_EQ(names, expected);
     soapunits::finalization();
     soapunits::finalization();
+}
+
+// The host's listing: unit, port type, operations, then the unit's classes, element classes,
+// enumerations, arrays and string aliases.
+TEST(PortTypes, ListingCountsPerPortType) {
+    TransportRegistries r;
+    const QStringList expected = {
+        QStringLiteral("WSIntegracaoRavex\tSiviraFullWebServiceSoap\t27\t31\t4\t0\t16\t0"),
+        QStringLiteral("WSIntegracaoRavex\tSiviraFullWebServiceHttpGet\t11\t31\t4\t0\t16\t0"),
+        QStringLiteral("WSIntegracaoRavex\tSiviraFullWebServiceHttpPost\t11\t31\t4\t0\t16\t0"),
+        QStringLiteral("WSCargas\tICargas\t101\t234\t234\t91\t89\t0"),
+        QStringLiteral("WSNFe\tINFe\t34\t87\t87\t50\t30\t0"),
+        QStringLiteral("WSCTe\tICTe\t42\t119\t119\t62\t49\t0"),
+        QStringLiteral("WSMDFe\tIMDFe\t11\t47\t47\t32\t17\t0"),
+    };
+    EXPECT_EQ(SoapCli(r.invokables, r.types).listing(), expected);
 }
 
 struct SettingsCase {
