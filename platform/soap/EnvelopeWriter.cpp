@@ -208,6 +208,11 @@ void EnvelopeWriter::writeLiteral(XmlOut& out, const Context& ctx, const QString
                          {});
         return;
     }
+    if ((flags & Reference) && type.scalar == Scalar::XmlDocument) {
+        // The property stands for a schema-level element: the document's root is that element.
+        writeLiteralContent(out, ctx, type, value, contentNs, itemName);
+        return;
+    }
     out.start(qname(out, elementNs, name));
     const bool nillable = flags & Nillable;
     const bool nil = value.isNil() ||

@@ -3,6 +3,7 @@
 #include "EnvelopeWriter.h"
 #include "SoapError.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -27,6 +28,9 @@ SoapResponse HttpTransport::invoke(const QUrl& endpoint, const QString& portType
         (endpoint.scheme() != QLatin1String("http") && endpoint.scheme() != QLatin1String("https")))
         throw SoapError(SoapError::Kind::Contract,
                         QStringLiteral("the endpoint must be an http or https address"));
+    if (!QCoreApplication::instance())
+        throw SoapError(SoapError::Kind::Contract,
+                        QStringLiteral("the HTTP transport needs a running Qt application object"));
     const QByteArray body =
         EnvelopeWriter(m_invokables, m_types).request(portType, operation, args);
 

@@ -295,6 +295,18 @@ Value ResponseReader::readClass(const XmlNode& node, const TypeInfo* cls, Contex
                 throw malformed(c, QStringLiteral("comes where %1 is required")
                                        .arg(QLatin1String(cls->properties[i].name)));
         const PropertyInfo& p = cls->properties[j];
+        if ((p.flags & Reference) && p.type.scalar == Scalar::XmlDocument) {
+            // A reference to a schema-level element: the element itself, whatever its
+            // namespace, is the document.
+            auto doc = std::make_shared<QDomDocument>();
+            if (!doc->setContent(c.toXml(), true))
+                throw malformed(c, QStringLiteral("holds an XML document that cannot be read"));
+            p.set(obj, Value::fromDocument(std::move(doc)));
+            seen[size_t(j)] = true;
+            cursor = j + 1;
+            ++k;
+            continue;
+        }
         const QString expectedNs = (p.flags & Unqualified) ? QString() : ns;
         if (ctx.document && c.ns != expectedNs)
             throw malformed(

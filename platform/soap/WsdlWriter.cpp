@@ -76,6 +76,14 @@ QString Builder::itemName(const TypeInfo* array) {
 }
 
 void Builder::writeElement(const QString& name, const TypeRef& type, unsigned flags) {
+    if ((flags & Reference) && type.scalar == Scalar::XmlDocument) {
+        // Any schema-level element may stand here; the schema for it is the service's own.
+        m_out.start(QStringLiteral("xsd:any"));
+        m_out.attribute(QStringLiteral("minOccurs"), QStringLiteral("0"));
+        m_out.attribute(QStringLiteral("processContents"), QStringLiteral("lax"));
+        m_out.end();
+        return;
+    }
     m_out.start(QStringLiteral("xsd:element"));
     m_out.attribute(QStringLiteral("name"), name);
     const bool unbounded = (flags & Unbounded) && isKind(type, TypeKind::Array);

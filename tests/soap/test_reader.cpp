@@ -325,3 +325,31 @@ TEST(Reader, ReferencesThatLoopOrPointNowhere) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Reader, ReferenceElementBecomesAParsedDocumentSharedNotCopied) {
+    SoapRegistries r;
+    ResponseReader reader(r.invokables, r.types);
+    SoapResponse resp = reader.read(
+        QStringLiteral("ITeste"), QStringLiteral("BuscarConjunto"),
+        envelope("<BuscarConjuntoResponse xmlns=\"http://tempuri.org/\">"
+                 "<BuscarConjuntoResult "
+                 "xmlns:c=\"http://schemas.datacontract.org/2004/07/Teste.Comum\">"
+                 "<c:Codigo>9</c:Codigo><xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                 "id=\"NewDataSet\"><xs:element name=\"Tabela\"/></xs:schema>"
+                 "</BuscarConjuntoResult></BuscarConjuntoResponse>"));
+    auto conjunto = take<SoapTestUnit::Conjunto>(resp.result);
+    ASSERT_TRUE(conjunto);
+    std::shared_ptr<QDomDocument> doc = conjunto->schema();
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->documentElement().localName(), QStringLiteral("schema"));
+    EXPECT_EQ(doc->documentElement().namespaceURI(),
+              QStringLiteral("http://www.w3.org/2001/XMLSchema"));
+    EXPECT_EQ(doc->documentElement().attribute(QStringLiteral("id")), QStringLiteral("NewDataSet"));
+    EXPECT_EQ(doc.use_count(), 2);
+    conjunto.reset();
+    EXPECT_EQ(doc.use_count(), 1) << "destroying the object releases its reference";
+}
+
+} // namespace

@@ -180,8 +180,8 @@ TEST(Registries, TypesWithNamesNamespacesAndItemNames) {
     for (const auto* t : r.types.entries())
         if (qstrcmp(t->type->unit, "SoapTestUnit") == 0)
             names << t->name;
-    EXPECT_EQ(names.mid(0, 6),
-              (strings({"Situacao", "Pais2", "Pais", "Child", "Child2", "ArrayOfChild"})));
+    EXPECT_EQ(names.mid(0, 8), (strings({"Situacao", "Pais2", "Pais", "Child", "Child2", "Conjunto",
+                                         "Conjunto2", "ArrayOfChild"})));
     const auto* enumEntry = r.types.find(&SoapTestUnit::Situacao_Info);
     EXPECT_FALSE(enumEntry->classRegistration);
 }
