@@ -497,7 +497,7 @@ TEST_P(Pesquisa5Test, ARowTheDatabaseFailsToDeliverIsAnErrorNotTheEnd) {
             },
             1, 1, 1, pgWordSearch, QString(),
             QStringLiteral("select n \"Número\", case when n > 300 then "
-                           "abs(n - n - 9223372036854775807 - 1) else n end \"Valor\" from "
+                           "to_number('x' || n) else n end \"Valor\" from "
                            "velta_fin.tt_numeros"));
     } catch (const platform::DbError& e) {
         errors << QString::fromUtf8(e.what());
