@@ -5,6 +5,8 @@
 #include "platform/ui/MessageBeep.h"
 
 #include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QValidator>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
@@ -65,10 +67,40 @@ bool allowedCharacter(QChar c) {
            u == u'.' || (u >= u'0' && u <= u'9');
 }
 
+// A double holds 15 significant decimal digits exactly; more would come back as other digits
+// or, past its range, as "inf" and then 0.
+constexpr int kMaxSignificantDigits = 15;
+
+int significantDigits(const QString& text) {
+    int count = 0;
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            continue;
+        if (count == 0 && c == QLatin1Char('0'))
+            continue; // leading zeros carry nothing
+        ++count;
+    }
+    return count;
+}
+
+// Holds for every way text arrives (keys, paste, drops, input methods), so no edit can carry
+// more digits than the value keeps.
+class DigitLimit : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        if (significantDigits(input) <= kMaxSignificantDigits)
+            return Acceptable;
+        platform::messageBeep();
+        return Invalid;
+    }
+};
+
 } // namespace
 
 TNumEdit::TNumEdit(QWidget* owner) : QLineEdit(owner) {
     QLineEdit::setAlignment(qtAlignment(FAlignment));
+    setValidator(new DigitLimit(this));
 }
 
 TNumEdit::~TNumEdit() = default;
@@ -233,7 +265,25 @@ void TNumEdit::keyPressEvent(QKeyEvent* event) {
         QLineEdit::keyPressEvent(event);
         return;
     }
-    QChar key = *typed;
+    typeCharacter(*typed);
+}
+
+void TNumEdit::inputMethodEvent(QInputMethodEvent* event) {
+    // Text an input method, compose key or dead key commits goes through the same filter as a
+    // typed key; only the pre-edit display is left to the line edit.
+    const QString committed = event->commitString();
+    if (committed.isEmpty() || isReadOnly()) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent preeditOnly(event->preeditString(), event->attributes());
+    QLineEdit::inputMethodEvent(&preeditOnly);
+    for (QChar c : committed)
+        typeCharacter(c);
+    event->accept();
+}
+
+void TNumEdit::typeCharacter(QChar key) {
     if (OnKeyPress) {
         bool completed = false;
         platform::runHandler(this, [&] {

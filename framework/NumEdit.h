@@ -71,11 +71,14 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     bool doLeave() override;
 
 private:
     /// The four steps over a typed character; returns the character still to insert.
     std::optional<QChar> filterTyped(QChar key);
+    /// A character that arrived by key or input method, through OnKeyPress and the filter.
+    void typeCharacter(QChar key);
     bool inRange() const;
     bool allSelected() const;
     int caret() const;

@@ -5,9 +5,12 @@
 #include "framework/NumEdit.h"
 
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using frameworktest::ScopedUiState;
 using frameworktest::showActive;
@@ -436,3 +439,58 @@ TEST(NumEditFocusTest, EnterBeepsInAPlainWindowButNotInAFrameworkForm) {
     EXPECT_EQ(platform::messageBeepCount(), 1) << "the form took the Enter";
     EXPECT_TRUE(next->hasFocus());
 }
+
+// ---- text that does not come from a key ---------------------------------------------------
+
+namespace {
+struct ArrivalCase {
+    const char* name;
+    bool byInputMethod; ///< committed by an input method, else pasted
+    const char* text;
+    const char* expected;
+    bool refused; ///< refused with a beep, as the key filter refuses
+    const char* why;
+};
+
+const ArrivalCase kArrivals[] = {
+    {"ImeDigit", true, "7", "07", false, "a committed digit goes in like a typed one"},
+    {"ImeLetter", true, "x", "0", true, "a committed letter is refused like a typed one"},
+    {"ImeComposedAccent", true, "\xc3\xa1", "0", true, "a dead-key or compose result is a letter too"},
+    {"ImeMixed", true, "4a2", "042", true, "each committed character passes the filter on its own"},
+    {"PasteFifteenDigits", false, "123456789012345", "123456789012345", false,
+     "fifteen digits are what a double holds exactly"},
+    {"PasteSixteenDigits", false, "1234567890123456", "0", true,
+     "a sixteenth digit would come back as another number"},
+    {"PasteHugeNumber",
+     false,
+     "1111111111111111111111111111111111111111111111111111111111111111111111111111111111111111",
+     "0", true, "hundreds of digits would read as inf, then 0"},
+};
+
+class NumEditArrivalTest : public ::testing::TestWithParam<ArrivalCase> {};
+} // namespace
+
+TEST_P(NumEditArrivalTest, TheFilterHoldsHoweverTextArrives) {
+    const ArrivalCase& c = GetParam();
+    ScopedUiState ui;
+    TNumEdit edit;
+    edit.setDecimals(0);
+    edit.setText(QStringLiteral("0"));
+    edit.setCursorPosition(1);
+    const QString text = QString::fromUtf8(c.text);
+    if (c.byInputMethod) {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(&edit, &commit);
+    } else {
+        edit.selectAll();
+        QGuiApplication::clipboard()->setText(text);
+        edit.paste();
+    }
+    EXPECT_EQ(edit.text(), QString::fromUtf8(c.expected)) << c.why;
+    EXPECT_EQ(platform::messageBeepCount() > 0, c.refused) << c.why;
+    EXPECT_TRUE(std::isfinite(edit.Value()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NumEditArrivalTest, ::testing::ValuesIn(kArrivals),
+                         [](const auto& info) { return std::string(info.param.name); });
