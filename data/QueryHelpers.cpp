@@ -24,6 +24,20 @@ QString variantToText(const QVariant& v) {
     return v.toString();
 }
 
+bool isNumber(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 QString NomeEmpresa(double codigo) {
@@ -71,7 +85,13 @@ QVariant BuscaValor(const QString& tabela, const QString& campo, const QString& 
                     const QString& condicao, const QVariant& valor) {
     platform::Query q(TDataModule_Library::DatabaseName());
     q.setSql(BuscaValorSql(tabela, campo, chave, condicao));
-    q.setText(QStringLiteral("1"), variantToText(valor));
+    // A number is bound as a number: compared with a code column it then means what Oracle's
+    // conversion means, and a fractional code is simply not found (as a text, PostgreSQL would
+    // refuse to read '1.5' as the column's integer).
+    if (isNumber(valor))
+        q.setFloat(QStringLiteral("1"), valor.toDouble());
+    else
+        q.setText(QStringLiteral("1"), variantToText(valor));
     q.open();
     if (q.isEmpty())
         return {};

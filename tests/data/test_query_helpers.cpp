@@ -79,6 +79,11 @@ TEST_P(QueryHelpersTest, BuscaValorStatementAndResults) {
               QStringLiteral("Indústria de Alimentos ção Ltda"))
         << "a whole number is bound as its digits";
     EXPECT_TRUE(BuscaValor(t, c, k, QString(), 8).isNull());
+    EXPECT_TRUE(BuscaValor(t, c, k, QString(), 7.5).isNull())
+        << "a fractional code is a code that does not exist, on every backend";
+    EXPECT_EQ(BuscaValor(t, c, k, QString(), QStringLiteral("7")).toString(),
+              QStringLiteral("Indústria de Alimentos ção Ltda"))
+        << "a text is converted for the comparison, as Oracle does";
     EXPECT_TRUE(BuscaValor(t, c, k, QStringLiteral("CODIGO_EMPRESA > 10"), 7).isNull());
     EXPECT_TRUE(BuscaValor(t, QStringLiteral("LOGOTIPO"), k, QString(), 7).isNull())
         << "null field";
