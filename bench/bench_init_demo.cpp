@@ -10,6 +10,9 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // A benchmark shows nothing and must run on a machine without a display.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     int scale = 100;

@@ -159,9 +159,12 @@ int main(int argc, char** argv) {
                 static_cast<long long>(paginas.size()));
     QList<double> razoes, consultas, layouts, bares;
     for (int r = 0; r < runs; ++r) {
-        const Lado a = relatorio(lote, dir.filePath(u"a.pdf"_s), nullptr);
-        const Lado b = simples(paginas, dir.filePath(u"b.pdf"_s));
-        if (a.soma != aquece.soma || b.soma != a.soma) {
+        // The footer carries the time of printing, so each run draws its own strings; the bare
+        // side draws exactly those of the run it is paired with.
+        QList<QList<Texto>> daRodada;
+        const Lado a = relatorio(lote, dir.filePath(u"a.pdf"_s), &daRodada);
+        const Lado b = simples(daRodada, dir.filePath(u"b.pdf"_s));
+        if (b.soma != a.soma || daRodada.size() != paginas.size()) {
             std::fprintf(stderr, "checksums differ: %s %s\n", a.soma.constData(),
                          b.soma.constData());
             return 1;

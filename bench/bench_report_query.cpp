@@ -174,6 +174,9 @@ void bench(const hostdb::Location& where, int scale, bool create, int runs) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A benchmark shows nothing and must run on a machine without a display.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     int scale = 100, runs = 5;
