@@ -6,6 +6,7 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QSqlQuery>
+#include <QThread>
 
 using platform::Database;
 using platform::DbError;
@@ -95,8 +96,14 @@ TEST(DroppedConnectionTest, TerminatedBackendIsAnErrorForTheReaderAndLaterStatem
     TestDatabase host(Backend::PostgreSQL);
     QSqlDatabase other = host.openAnother();
     QSqlQuery setup(host.db());
-    ASSERT_TRUE(setup.exec(QStringLiteral("CREATE TABLE velta.tt_n AS "
-                                          "SELECT generate_series(1, 1000) AS n")));
+    // PostgreSQL builds the whole result of a prepared statement before it sends the first
+    // row. It notices the kill while it waits on a full socket, so the result must outgrow
+    // whatever the two sockets buffer (some machines tune them to tens of megabytes):
+    // 250 MB of wide rows.
+    constexpr int kTotal = 25000;
+    ASSERT_TRUE(setup.exec(QStringLiteral("CREATE VIEW velta.tt_n AS SELECT n, repeat('x', 10000) "
+                                          "AS pad FROM generate_series(1, %1) n")
+                               .arg(kTotal)));
     ASSERT_TRUE(setup.exec(QStringLiteral("SELECT pg_backend_pid()")) && setup.next());
     const int backend = setup.value(0).toInt();
     setup.finish();
@@ -105,14 +112,24 @@ TEST(DroppedConnectionTest, TerminatedBackendIsAnErrorForTheReaderAndLaterStatem
     db.attach(host.db().driver());
     Query q(db);
     q.setForwardOnly(true);
-    // A million rows: far more than the socket holds, so the server is still sending.
-    q.setSql({QStringLiteral("SELECT a.n A, b.n B FROM velta.tt_n a, velta.tt_n b")});
+    q.setSql({QStringLiteral("SELECT N, PAD FROM velta.tt_n")});
     q.open();
     for (int i = 0; i < 100; ++i)
         ASSERT_TRUE(q.next());
 
     QSqlQuery kill(other);
     ASSERT_TRUE(kill.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(backend)));
+    // Reading on at once would let the server go on sending; wait until the session is gone.
+    bool gone = false;
+    for (int i = 0; i < 1000 && !gone; ++i) {
+        QSqlQuery alive(other);
+        ASSERT_TRUE(alive.exec(
+            QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = %1").arg(backend)));
+        gone = !alive.next();
+        if (!gone)
+            QThread::msleep(10);
+    }
+    ASSERT_TRUE(gone) << "the server did not end the session within 10 s";
 
     qint64 read = 100;
     QString error;
@@ -123,7 +140,7 @@ TEST(DroppedConnectionTest, TerminatedBackendIsAnErrorForTheReaderAndLaterStatem
         error = e.message();
     }
     EXPECT_FALSE(error.isEmpty()) << "read " << read << " rows and took that for the end";
-    EXPECT_LT(read, 1000 * 1000);
+    EXPECT_LT(read, kTotal);
 
     Query later(db);
     later.setSql({QStringLiteral("SELECT 1 X FROM DUAL")});
