@@ -10,8 +10,8 @@
 namespace hostdb::detail {
 
 /// Inserts many rows into one table quickly: on SQLite one prepared statement run in
-/// batches, on PostgreSQL multi-row INSERTs whose values the driver formats. Rows are
-/// written in chunks; finish() writes the rest. Throws DbError on failure.
+/// batches, on PostgreSQL one COPY per chunk through the connection's own libpq handle.
+/// Rows are written in chunks; finish() writes the rest. Throws DbError on failure.
 class BatchInserter {
 public:
     /// afterChunk(rowsWritten) runs after every chunk that reached the database.
@@ -21,8 +21,8 @@ public:
     BatchInserter(const BatchInserter&) = delete;
     BatchInserter& operator=(const BatchInserter&) = delete;
 
-    /// One row, a value per column of the table in its declared order. A null value must
-    /// carry its type (QVariant(QMetaType::fromType<int>())) for the PostgreSQL text.
+    /// One row, a value per column of the table in its declared order: null, a number, text
+    /// (dates as ISO text) or bytes.
     void add(const QVariantList& row);
     void finish();
     qint64 written() const { return m_written; }
@@ -38,11 +38,11 @@ private:
     bool m_postgres;
     int m_chunkRows;
     QList<QVariantList> m_columns; // SQLite: values by column
-    QStringList m_tuples;          // PostgreSQL: formatted "(...)" per row
+    QByteArray m_copyData;         // PostgreSQL: the chunk in COPY's text format
+    QByteArray m_copyCommand;
     int m_pending = 0;
     qint64 m_written = 0;
     QSqlQuery m_insert;
-    QString m_insertHead;
 };
 
 } // namespace hostdb::detail
