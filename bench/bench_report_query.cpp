@@ -20,18 +20,19 @@ namespace {
 
 const QDate kFrom(2026, 1, 1);
 const QDate kTo(2026, 12, 31);
-// Both sides read every column of every row, as a report does; the sum keeps that work alive.
-qint64 g_sink = 0;
 
 // The same statement as a developer would write it for SQLite: ANSI joins, COALESCE, strftime.
+// It keeps the Oracle statement's meaning: every nullable operand of || is COALESCEd (Oracle's
+// || reads NULL as empty text), and "X = DECODE(:P, 0, X, :P)" also drops the rows where X is
+// NULL, since NULL = NULL is not true.
 QString handWrittenSqlite() {
     return QStringLiteral(R"(
 SELECT * FROM (
-SELECT F.CODIGO_EMPRESA || ' - ' || F.RAZAO_SOCIAL_EMPRESA AS EMPRESA, F.DATA_MOVIMENTO,
-  CASE WHEN :q = 'D' THEN 'Data: ' || strftime('%d/%m/%Y', F.DATA_MOVIMENTO)
-       WHEN :q = 'M' THEN 'Motivo Devolução: ' || B.CODIGO_MOTIVO_DEVOLUCAO_VENDA || ' - ' || COALESCE(M.DESCRICAO, '')
-       WHEN :q = 'C' THEN 'Cliente: ' || F.CODIGO_CLIENTE || ' - ' || COALESCE(F.RAZAO_SOCIAL_CLIENTE, '')
-       ELSE 'Produto: ' || F.CODIGO_PRODUTO || ' - ' || COALESCE(F.DESCRICAO_PRODUTO, '') END AS QUEBRA,
+SELECT COALESCE(F.CODIGO_EMPRESA, '') || ' - ' || COALESCE(F.RAZAO_SOCIAL_EMPRESA, '') AS EMPRESA, F.DATA_MOVIMENTO,
+  CASE WHEN :q = 'D' THEN 'Data: ' || COALESCE(strftime('%d/%m/%Y', F.DATA_MOVIMENTO), '')
+       WHEN :q = 'M' THEN 'Motivo Devolução: ' || COALESCE(B.CODIGO_MOTIVO_DEVOLUCAO_VENDA, '') || ' - ' || COALESCE(M.DESCRICAO, '')
+       WHEN :q = 'C' THEN 'Cliente: ' || COALESCE(F.CODIGO_CLIENTE, '') || ' - ' || COALESCE(F.RAZAO_SOCIAL_CLIENTE, '')
+       ELSE 'Produto: ' || COALESCE(F.CODIGO_PRODUTO, '') || ' - ' || COALESCE(F.DESCRICAO_PRODUTO, '') END AS QUEBRA,
   'Destino: ' || COALESCE(B.CODIGO_DESTINO, '') || ' - ' || COALESCE(B.DESC_DESTINO, '') || '         Almoxarifado: '
     || COALESCE(B.CODIGO_ALMOXARIFADO, '') || ' - ' || COALESCE(A.NOME, '') AS DESTINO,
   F.NUMERO_NOTA_FISCAL, B.NUMERO_NOTA_VENDA, B.ID_BOLETIM_OCORRENCIA_DEV AS NUMERO_BO,
@@ -55,23 +56,28 @@ JOIN velta_ven.linha L ON L.SEQUENCIAL_LINHA = B.SEQUENCIAL_LINHA
 LEFT JOIN velta_mat.almoxarifado A ON A.CODIGO_ALMOXARIFADO = B.CODIGO_ALMOXARIFADO
 JOIN velta_mat.nota_entrada NE ON NE.SEQUENCIAL_NOTA_ENTRADA = F.SEQUENCIAL_NOTA_SAIDA
 WHERE F.ORIGEM = 'D' AND F.DATA_MOVIMENTO BETWEEN :di AND :df
-  AND (:emp = 0 OR B.CODIGO_EMPRESA = :emp) AND (:reg = 0 OR B.SEQUENCIAL_REGIAO_VENDA = :reg)
-  AND (:rep = 0 OR B.CODIGO_REPRESENTANTE = :rep) AND (:tip = 0 OR COALESCE(T.CODIGO_TIPO_CLIENTE, 0) = :tip)
-  AND (:cli = 0 OR B.CODIGO_CLIENTE = :cli) AND (:lin = 0 OR L.CODIGO_LINHA = :lin)
-  AND (:pro = 0 OR F.CODIGO_PRODUTO = :pro) AND (:mot = 0 OR B.CODIGO_MOTIVO_DEVOLUCAO_VENDA = :mot)
+  AND B.CODIGO_EMPRESA IS NOT NULL AND (:emp = 0 OR B.CODIGO_EMPRESA = :emp)
+  AND B.SEQUENCIAL_REGIAO_VENDA IS NOT NULL AND (:reg = 0 OR B.SEQUENCIAL_REGIAO_VENDA = :reg)
+  AND (:rep = 0 OR B.CODIGO_REPRESENTANTE = :rep)
+  AND (:tip = 0 OR COALESCE(T.CODIGO_TIPO_CLIENTE, 0) = :tip)
+  AND B.CODIGO_CLIENTE IS NOT NULL AND (:cli = 0 OR B.CODIGO_CLIENTE = :cli)
+  AND L.CODIGO_LINHA IS NOT NULL AND (:lin = 0 OR L.CODIGO_LINHA = :lin)
+  AND F.CODIGO_PRODUTO IS NOT NULL AND (:pro = 0 OR F.CODIGO_PRODUTO = :pro)
+  AND (:mot = 0 OR B.CODIGO_MOTIVO_DEVOLUCAO_VENDA = :mot)
   AND (:des = 0 OR COALESCE(B.CODIGO_DESTINO, 0) = :des)
 ) ORDER BY EMPRESA, QUEBRA, DATA_MOVIMENTO, NUMERO_NOTA_FISCAL, NUMERO_BO, CODIGO_PRODUTO_ITEM, NUMERO_CAIXA)");
 }
 
-// PostgreSQL flavour: typed parameters, to_char, casts for concatenation and rounding.
+// PostgreSQL flavour: typed parameters, to_char, text casts where a number meets COALESCE(.., '').
 QString handWrittenPostgres() {
     QString s = handWrittenSqlite();
     s.replace(QStringLiteral("strftime('%d/%m/%Y', F.DATA_MOVIMENTO)"),
               QStringLiteral("to_char(F.DATA_MOVIMENTO, 'DD/MM/YYYY')"));
-    s.replace(QStringLiteral("COALESCE(B.CODIGO_DESTINO, '')"),
-              QStringLiteral("COALESCE(B.CODIGO_DESTINO::text, '')"));
-    s.replace(QStringLiteral("COALESCE(B.CODIGO_ALMOXARIFADO, '')"),
-              QStringLiteral("COALESCE(B.CODIGO_ALMOXARIFADO::text, '')"));
+    for (const char* column :
+         {"F.CODIGO_EMPRESA", "B.CODIGO_MOTIVO_DEVOLUCAO_VENDA", "F.CODIGO_CLIENTE",
+          "F.CODIGO_PRODUTO", "B.CODIGO_DESTINO", "B.CODIGO_ALMOXARIFADO"})
+        s.replace(QStringLiteral("COALESCE(%1, '')").arg(QLatin1String(column)),
+                  QStringLiteral("COALESCE(%1::text, '')").arg(QLatin1String(column)));
     s.replace(QStringLiteral(":q "), QStringLiteral(":q::text "));
     s.replace(QStringLiteral(":di"), QStringLiteral(":di::date"));
     s.replace(QStringLiteral(":df"), QStringLiteral(":df::date"));
@@ -82,7 +88,59 @@ QString handWrittenPostgres() {
     return s;
 }
 
-qint64 runHandWritten(QSqlDatabase db, const QString& sql, qint64& rows) {
+/// Row count and an order-independent checksum of every value, in a form that does not
+/// depend on how a driver hands the value over (date or ISO text, integer or double).
+struct Rows {
+    qint64 count = 0;
+    quint64 checksum = 0;
+
+    void add(const QVariant* values, int n) {
+        QByteArray row;
+        for (int i = 0; i < n; ++i) {
+            const QVariant& v = values[i];
+            row += '\x1f';
+            if (v.isNull()) {
+                row += "\x01N";
+                continue;
+            }
+            switch (v.metaType().id()) {
+            case QMetaType::QDate:
+            case QMetaType::QDateTime:
+                row += v.toDate().toString(Qt::ISODate).toUtf8();
+                break;
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::Double:
+                row += QByteArray::number(v.toDouble(), 'f', 4);
+                break;
+            default: {
+                // SQLite's dates are ISO text; SQLite's numbers may come as text too.
+                const QString text = v.toString();
+                bool number = false;
+                const double d = text.toDouble(&number);
+                if (number)
+                    row += QByteArray::number(d, 'f', 4);
+                else if (text.size() >= 10 && QDate::fromString(text.left(10), Qt::ISODate).isValid())
+                    row += text.left(10).toUtf8();
+                else
+                    row += text.toUtf8();
+            }
+            }
+        }
+        // FNV-1a of the row; rows that tie in the ORDER BY may come in either order, so the
+        // rows' hashes are summed.
+        quint64 h = 1469598103934665603ULL;
+        for (const char c : std::as_const(row)) {
+            h ^= static_cast<unsigned char>(c);
+            h *= 1099511628211ULL;
+        }
+        checksum += h;
+        ++count;
+    }
+    bool operator==(const Rows& o) const { return count == o.count && checksum == o.checksum; }
+};
+
+qint64 runHandWritten(QSqlDatabase db, const QString& sql, Rows& rows) {
     QElapsedTimer t;
     t.start();
     QSqlQuery q(db);
@@ -100,19 +158,20 @@ qint64 runHandWritten(QSqlDatabase db, const QString& sql, qint64& rows) {
         q.bindValue(QLatin1Char(':') + QLatin1String(p), 0);
     if (!q.exec())
         qFatal("exec: %s", qPrintable(q.lastError().text()));
-    rows = 0;
+    rows = Rows();
     const int columns = q.record().count();
-    qint64 checksum = 0;
+    std::vector<QVariant> values(columns);
     while (q.next()) {
-        ++rows;
         for (int i = 0; i < columns; ++i)
-            checksum += q.value(i).isNull() ? 0 : 1;
+            values[i] = q.value(i);
+        rows.add(values.data(), columns);
     }
-    g_sink += checksum;
+    if (q.lastError().isValid())
+        qFatal("fetch: %s", qPrintable(q.lastError().text()));
     return t.nsecsElapsed();
 }
 
-qint64 runTranslated(qint64& rows) {
+qint64 runTranslated(Rows& rows) {
     QElapsedTimer t;
     t.start();
     platform::Query q;
@@ -126,24 +185,26 @@ qint64 runTranslated(qint64& rows) {
     q.setDate(QStringLiteral("DATA_INICIAL"), kFrom);
     q.setDate(QStringLiteral("DATA_FINAL"), kTo);
     q.open();
-    rows = 0;
+    rows = Rows();
     const int columns = q.fieldCount();
-    qint64 checksum = 0;
+    std::vector<QVariant> values(columns);
     for (; !q.eof(); q.next()) {
-        ++rows;
         for (int i = 0; i < columns; ++i)
-            checksum += q.field(i).isNull() ? 0 : 1;
+            values[i] = q.field(i).value();
+        rows.add(values.data(), columns);
     }
-    g_sink += checksum;
     return t.nsecsElapsed();
 }
 
-double median(std::vector<qint64> v) {
+template <typename T>
+T median(std::vector<T> v) {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2] / 1e6;
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-void bench(const hostdb::Location& where, int scale, bool create, int runs) {
+/// False when the two sides do not return the same rows: then no time is worth reporting.
+bool bench(const hostdb::Location& where, int scale, bool create, int runs) {
     QSqlDatabase db = hostdb::open(where, QStringLiteral("bench-") + where.toString(), true);
     if (create) {
         QElapsedTimer t;
@@ -157,18 +218,45 @@ void bench(const hostdb::Location& where, int scale, bool create, int runs) {
     alias.attach(db.driver());
     const QString native =
         where.backend == hostdb::Backend::SQLite ? handWrittenSqlite() : handWrittenPostgres();
-    std::vector<qint64> translated, hand;
-    qint64 rowsT = 0, rowsH = 0;
+    const char* name = where.backend == hostdb::Backend::SQLite ? "SQLite" : "PostgreSQL";
+    Rows rowsT, rowsH;
     runTranslated(rowsT); // warm the caches once for both
     runHandWritten(db, native, rowsH);
-    for (int i = 0; i < runs; ++i) {
-        translated.push_back(runTranslated(rowsT));
-        hand.push_back(runHandWritten(db, native, rowsH));
+    if (!(rowsT == rowsH)) {
+        std::fprintf(stderr,
+                     "%s: the two statements differ: translated %lld rows (checksum %016llx), "
+                     "hand-written %lld rows (checksum %016llx)\n",
+                     name, static_cast<long long>(rowsT.count),
+                     static_cast<unsigned long long>(rowsT.checksum),
+                     static_cast<long long>(rowsH.count),
+                     static_cast<unsigned long long>(rowsH.checksum));
+        return false;
     }
-    const double mt = median(translated), mh = median(hand);
-    std::printf("%-12s rows %lld/%lld  translated %8.1f ms  hand-written %8.1f ms  ratio %.2f\n",
-                where.backend == hostdb::Backend::SQLite ? "SQLite" : "PostgreSQL",
-                static_cast<long long>(rowsT), static_cast<long long>(rowsH), mt, mh, mt / mh);
+    std::vector<qint64> translated, hand;
+    std::vector<double> ratios;
+    for (int i = 0; i < runs; ++i) {
+        // Alternate which side goes first, so that neither always meets the warmer cache.
+        qint64 tt, th;
+        if (i % 2 == 0) {
+            tt = runTranslated(rowsT);
+            th = runHandWritten(db, native, rowsH);
+        } else {
+            th = runHandWritten(db, native, rowsH);
+            tt = runTranslated(rowsT);
+        }
+        if (!(rowsT == rowsH)) {
+            std::fprintf(stderr, "%s: run %d returned different rows\n", name, i + 1);
+            return false;
+        }
+        translated.push_back(tt);
+        hand.push_back(th);
+        ratios.push_back(double(tt) / double(th));
+    }
+    std::printf("%-12s rows %lld (checksums equal)  translated %8.1f ms  hand-written %8.1f ms  "
+                "median ratio %.2f (%d pairs)\n",
+                name, static_cast<long long>(rowsT.count), median(translated) / 1e6,
+                median(hand) / 1e6, median(ratios), runs);
+    return true;
 }
 
 } // namespace
@@ -179,7 +267,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    int scale = 100, runs = 5;
+    int scale = 100, runs = 6;
     QStringList locations;
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--scale"))
@@ -196,7 +284,8 @@ int main(int argc, char** argv) {
         if (qEnvironmentVariableIsSet("VELTA_BENCH_PG"))
             locations << qEnvironmentVariable("VELTA_BENCH_PG");
     }
+    bool same = true;
     for (const QString& l : locations)
-        bench(hostdb::Location::parse(l), scale, create, runs);
-    return 0;
+        same = bench(hostdb::Location::parse(l), scale, create, runs) && same;
+    return same ? 0 : 1;
 }
