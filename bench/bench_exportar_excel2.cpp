@@ -10,6 +10,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Prompts.h"
+#include "data/DataModule_Library.h"
 
 #include <QApplication>
 #include <QDir>
@@ -202,7 +203,7 @@ double median(std::vector<double> v) {
 // One export of the rows in `file`, in a process of its own: its peak memory before and after.
 int childMemory(const QString& file) {
     QSqlDatabase sql = openData(file);
-    platform::Database database(QStringLiteral("Data_Base"));
+    platform::Database database(TDataModule_Library::DatabaseName());
     database.attach(sql.driver());
     const long before = rssKiB();
     RssSampler sampler;
@@ -252,7 +253,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     QSqlDatabase sql = createData(dir.filePath(QStringLiteral("bench.db")), rows);
     {
-        platform::Database database(QStringLiteral("Data_Base"));
+        platform::Database database(TDataModule_Library::DatabaseName());
         database.attach(sql.driver());
         const QString a = dir.filePath(QStringLiteral("export.xlsx"));
         const QString b = dir.filePath(QStringLiteral("bare.xlsx"));

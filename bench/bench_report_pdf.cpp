@@ -49,7 +49,7 @@ struct Lado {
 Lado relatorio(const RDevolucaoLote& lote, const QString& pdf, QList<QList<Texto>>* paginas) {
     Lado l;
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    platform::Query q(u"Data_Base"_s);
+    platform::Query q{TDataModule_Library::DatabaseName()};
     q.setSql(RDevolucaoSql::analitico());
     q.setForwardOnly(true);
     RDevolucaoLayout layout(true, &q);

@@ -7,6 +7,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "reports/RDevolucaoSql.h"
+#include "data/DataModule_Library.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -174,7 +175,7 @@ qint64 runHandWritten(QSqlDatabase db, const QString& sql, Rows& rows) {
 qint64 runTranslated(Rows& rows) {
     QElapsedTimer t;
     t.start();
-    platform::Query q;
+    platform::Query q{TDataModule_Library::DatabaseName()};
     q.setForwardOnly(true);
     q.setSql(RDevolucaoSql::analitico());
     q.setText(QStringLiteral("QUEBRA"), QStringLiteral("D"));
@@ -214,7 +215,7 @@ bool bench(const hostdb::Location& where, int scale, bool create, int runs) {
         std::printf("%s: demo scale %d created in %.1f s\n", qPrintable(where.toString()), scale,
                     t.elapsed() / 1000.0);
     }
-    platform::Database alias(QStringLiteral("Data_Base"));
+    platform::Database alias(TDataModule_Library::DatabaseName());
     alias.attach(db.driver());
     const QString native =
         where.backend == hostdb::Backend::SQLite ? handWrittenSqlite() : handWrittenPostgres();

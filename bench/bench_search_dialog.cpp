@@ -10,6 +10,7 @@
 #include "platform/ui/QueryTableModel.h"
 #include "search/C_PesquisaGlobal5.h"
 #include "search/SearchStatement.h"
+#include "data/DataModule_Library.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -128,7 +129,7 @@ Sample openUntilPainted(TF_PesquisaGlobal5& form, const QString& sql) {
     platform::Prompts::clearLog();
 
     // The statement alone: run and read the rows the grid shows first.
-    platform::Query q;
+    platform::Query q{TDataModule_Library::DatabaseName()};
     q.setForwardOnly(true);
     q.setSql(SearchStatement::wrapped(sql, QString()));
     QElapsedTimer qt;
@@ -160,7 +161,7 @@ void bench(const hostdb::Location& where, int runs) {
                 where.backend == hostdb::Backend::SQLite ? "SQLite" : "PostgreSQL",
                 double(fill.elapsed()) / 1000);
     {
-        platform::Database alias(QStringLiteral("Data_Base"));
+        platform::Database alias(TDataModule_Library::DatabaseName());
         alias.attach(db.driver());
         TF_PesquisaGlobal5 form;
         const QString small = customersSql(QStringLiteral("velta_fin.bench_clientes_1k"));

@@ -239,7 +239,7 @@ void TF_ProcessarContabilizacaoInconsistencia::buildRelatorio() {
     f->addSystemVariable(QStringLiteral("ppSystemVariable2"), ReportElement::Variable::PageNumber,
                          QRectF(194.998, 0.529, 0, 0), arial9, Qt::AlignRight);
 
-    Q_Relatorio = std::make_unique<platform::Query>(QStringLiteral("Data_Base"));
+    Q_Relatorio = std::make_unique<platform::Query>(TDataModule_Library::DatabaseName());
     Q_Relatorio->setSql(sqlInconsistencia());
     Q_Relatorio->setForwardOnly(true);
     Relatorio->setDataSet(Q_Relatorio.get());

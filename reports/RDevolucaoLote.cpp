@@ -1,4 +1,5 @@
 #include "RDevolucaoLote.h"
+#include "data/DataModule_Library.h"
 
 #include "RDevolucaoLayout.h"
 #include "RDevolucaoSql.h"
@@ -161,7 +162,7 @@ RDevolucaoLote::Tempos
 RDevolucaoLote::geraPdf(const std::function<void(const QString&)>& progresso) {
     Tempos t;
     const std::array<QString, 10> linhas = cabecalho();
-    platform::Query query(u"Data_Base"_s);
+    platform::Query query(TDataModule_Library::DatabaseName());
     query.setSql(m_pedido.analitico ? RDevolucaoSql::analitico() : RDevolucaoSql::sintetico());
     query.setForwardOnly(true);
     RDevolucaoLayout layout(m_pedido.analitico, &query);
@@ -195,7 +196,7 @@ RDevolucaoLote::geraXlsx(const std::function<void(const QString&)>& progresso) {
     Tempos t;
     // The same refusals as the PDF: an unknown reason or destination is no report.
     cabecalho();
-    platform::Query query(u"Data_Base"_s);
+    platform::Query query(TDataModule_Library::DatabaseName());
     query.setSql(m_pedido.analitico ? RDevolucaoSql::analitico() : RDevolucaoSql::sintetico());
     query.setForwardOnly(true);
     QElapsedTimer relogio;

@@ -1,4 +1,5 @@
 #include "U_RDevolucaoProdutoDestino.h"
+#include "data/DataModule_Library.h"
 
 #include "RDevolucaoLayout.h"
 #include "RDevolucaoSql.h"
@@ -200,13 +201,13 @@ void TF_RDevolucaoProdutoDestino::buildLayout() {
     for (size_t i = 1; i < std::size(ordem); ++i)
         setTabOrder(ordem[i - 1], ordem[i]);
 
-    Q_Permissao = std::make_unique<platform::Query>(u"Data_Base"_s);
+    Q_Permissao = std::make_unique<platform::Query>(TDataModule_Library::DatabaseName());
     Q_Permissao->setSql(
         {u"SELECT *"_s, u"  FROM VELTA_RH.FUNCIONARIO"_s, u" WHERE USERNAME = USER"_s});
-    Q_Analitico = std::make_unique<platform::Query>(u"Data_Base"_s);
+    Q_Analitico = std::make_unique<platform::Query>(TDataModule_Library::DatabaseName());
     Q_Analitico->setSql(RDevolucaoSql::analitico());
     Q_Analitico->setForwardOnly(true);
-    Q_Sintetico = std::make_unique<platform::Query>(u"Data_Base"_s);
+    Q_Sintetico = std::make_unique<platform::Query>(TDataModule_Library::DatabaseName());
     Q_Sintetico->setSql(RDevolucaoSql::sintetico());
     Q_Sintetico->setForwardOnly(true);
     m_analitico = std::make_unique<RDevolucaoLayout>(true, Q_Analitico.get());

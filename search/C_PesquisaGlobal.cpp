@@ -1,4 +1,5 @@
 #include "C_PesquisaGlobal.h"
+#include "data/DataModule_Library.h"
 
 #include "SearchStatement.h"
 
@@ -43,7 +44,7 @@ QAction* menuAction(QMenu* menu, const QString& name, const QString& caption,
 } // namespace
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner)
-    : QDialog(owner), Query(std::make_unique<platform::Query>(QStringLiteral("Data_Base"))) {
+    : QDialog(owner), Query(std::make_unique<platform::Query>(TDataModule_Library::DatabaseName())) {
     setObjectName(QStringLiteral("F_PesquisaGlobal"));
     setWindowTitle(QStringLiteral("Pesquisa "));
     resize(426, 336);

@@ -1,4 +1,5 @@
 #include "SearchDialogBase.h"
+#include "data/DataModule_Library.h"
 
 #include "SearchPredicate.h"
 
@@ -21,7 +22,7 @@
 #include <stdexcept>
 
 SearchDialogBase::SearchDialogBase(QWidget* owner)
-    : QDialog(owner), Query(std::make_unique<platform::Query>(QStringLiteral("Data_Base"))) {
+    : QDialog(owner), Query(std::make_unique<platform::Query>(TDataModule_Library::DatabaseName())) {
     Query->setForwardOnly(true);
 
     DBGrid1 = new QTableView(this);

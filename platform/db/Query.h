@@ -52,7 +52,7 @@ private:
 class Query {
 public:
     /// Runs on the database registered under that name (case-insensitive lookup at open).
-    explicit Query(const QString& databaseName = QStringLiteral("Data_Base"));
+    explicit Query(const QString& databaseName);
     explicit Query(Database& database);
     ~Query();
     Query(const Query&) = delete;

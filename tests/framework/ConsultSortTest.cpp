@@ -5,6 +5,7 @@
 #include "framework/C_Consult_Form5.h"
 #include "platform/db/Query.h"
 #include "platform/ui/QueryTableModel.h"
+#include "data/DataModule_Library.h"
 
 #include <QHeaderView>
 #include <QSqlQuery>
@@ -89,7 +90,7 @@ TEST_P(ConsultSortDbTest, TitleClickReSortsTheQueryOnTheServer) {
         ASSERT_TRUE(ins.exec(QStringLiteral(
             "INSERT INTO velta_fis.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (3, 'Mega')")));
     }
-    platform::Query query;
+    platform::Query query{TDataModule_Library::DatabaseName()};
     query.setSql({QStringLiteral("select CODIGO_EMPRESA \"Código\", RAZAO_SOCIAL \"Razão Social\""),
                   QStringLiteral("  from VELTA_FIS.EMPRESA")});
     query.open();
@@ -126,7 +127,7 @@ TEST_P(ConsultSortDbTest, AFailingReSortReachesTheHandlerAndRestoresTheCursor) {
     VELTA_SKIP_IF_NO_BACKEND(GetParam());
     ScopedUiState ui;
     frameworktest::DataBaseOnTestConnection data(GetParam());
-    platform::Query query;
+    platform::Query query{TDataModule_Library::DatabaseName()};
     query.setSql({QStringLiteral("select CODIGO_EMPRESA from VELTA_FIS.EMPRESA")});
     query.open();
     std::unique_ptr<TF_Consult_Form5> form(Application::instance().createForm<TF_Consult_Form5>());

@@ -8,6 +8,7 @@
 #include "platform/ui/HandlerBoundary.h"
 #include "platform/ui/QueryTableModel.h"
 #include "platform/ui/SilentAbort.h"
+#include "data/DataModule_Library.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -76,7 +77,7 @@ protected:
     }
 
     int rowsInTable() {
-        platform::Query q;
+        platform::Query q{TDataModule_Library::DatabaseName()};
         q.setSql(
             {QStringLiteral("select count(*) N from velta_fis.inconsistencia_contabilizacao")});
         q.open();
@@ -282,7 +283,7 @@ TEST_P(ErroTest, AFailureInASlotReachesTranslateAndTheApplicationKeepsRunning) {
         [](QObject* sender, const std::exception& e) { F_Erro->Translate(sender, e); });
     QPushButton button;
     platform::connectHandler(&button, &QPushButton::clicked, &button, [] {
-        platform::Query q;
+        platform::Query q{TDataModule_Library::DatabaseName()};
         q.setSql({QStringLiteral("insert into velta_fis.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) "
                                  "values (1, 'Dupla')")});
         q.execSql();
@@ -304,7 +305,7 @@ TEST_P(ErroTest, ARejectionRaisedByTheDatabaseRunsTheAccountingFlow) {
     addPending(3);
     QPushButton button;
     platform::connectHandler(&button, &QPushButton::clicked, &button, [] {
-        platform::Query q;
+        platform::Query q{TDataModule_Library::DatabaseName()};
         q.setSql({QStringLiteral("BEGIN VELTA_FIS.PKG_INCONSISTENCIA_CONTABIL.valida; END;")});
         q.execSql();
     });

@@ -6,6 +6,7 @@
 #include "platform/ui/MessageBeep.h"
 #include "platform/ui/Prompts.h"
 #include "tests/support/TestDatabase.h"
+#include "data/DataModule_Library.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -75,7 +76,7 @@ class DataBaseOnTestConnection {
 public:
     explicit DataBaseOnTestConnection(hostdb::Backend backend)
         : m_test(std::make_unique<testsupport::TestDatabase>(backend)),
-          m_db(std::make_unique<platform::Database>(QStringLiteral("Data_Base"))) {
+          m_db(std::make_unique<platform::Database>(TDataModule_Library::DatabaseName())) {
         m_db->attach(m_test->db().driver());
     }
     ~DataBaseOnTestConnection() {

@@ -8,6 +8,7 @@
 #include "platform/db/DateTimeUtil.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportGenerator.h"
+#include "data/DataModule_Library.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -46,7 +47,7 @@ protected:
     }
 
     void setCompany(double code) {
-        platform::Query q;
+        platform::Query q{TDataModule_Library::DatabaseName()};
         q.setSql({QStringLiteral("BEGIN VELTA.PKG_VELTA.SET_EMPRESA(:empresa); END;")});
         q.setFloat(QStringLiteral("empresa"), code);
         q.execSql();

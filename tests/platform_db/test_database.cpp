@@ -18,6 +18,9 @@ using testsupport::TestDatabase;
 
 namespace {
 
+/// The alias under which these tests register their database.
+const QString kAlias = QStringLiteral("Data_Base");
+
 class DatabaseTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
@@ -42,7 +45,7 @@ protected:
                                  : QVariant(QDate(2026, 3, i)));
             ASSERT_TRUE(ins.exec());
         }
-        db = std::make_unique<Database>(QStringLiteral("Data_Base"));
+        db = std::make_unique<Database>(kAlias);
         db->attach(host->db().driver());
     }
     void TearDown() override {
@@ -94,7 +97,7 @@ TEST_P(DatabaseTest, AttachRejectsBadHandles) {
 }
 
 TEST_P(DatabaseTest, CloseDatasetsClosesEveryOpenQuery) {
-    Query a, b;
+    Query a(kAlias), b(kAlias);
     a.setSql({QStringLiteral("select * from velta.tt_item")});
     b.setSql({QStringLiteral("select * from velta.tt_item")});
     a.open();
@@ -105,7 +108,7 @@ TEST_P(DatabaseTest, CloseDatasetsClosesEveryOpenQuery) {
 }
 
 TEST_P(DatabaseTest, RepeatedAndNumericParameterNamesTakeOneValue) {
-    Query q;
+    Query q(kAlias);
     q.setSql({QStringLiteral("select codigo from velta.tt_item"),
               QStringLiteral(
                   " where codigo = decode(:C, 0, codigo, :C) and nome <> :1 order by codigo")});
@@ -122,7 +125,7 @@ TEST_P(DatabaseTest, RepeatedAndNumericParameterNamesTakeOneValue) {
 }
 
 TEST_P(DatabaseTest, DateParametersSelectWholeDays) {
-    Query q;
+    Query q(kAlias);
     q.setSql({QStringLiteral("select count(*) N from velta.tt_item where dia between :A and :B")});
     q.setDate(QStringLiteral("A"), QDate(2026, 3, 2));
     q.setDate(QStringLiteral("B"), QDate(2026, 3, 3));
@@ -131,7 +134,7 @@ TEST_P(DatabaseTest, DateParametersSelectWholeDays) {
 }
 
 TEST_P(DatabaseTest, NavigationKeepsTheLastRowCurrentAtEof) {
-    Query q;
+    Query q(kAlias);
     q.setSql({QStringLiteral("select codigo, nome from velta.tt_item order by codigo")});
     q.open();
     EXPECT_TRUE(q.bof());
@@ -152,7 +155,7 @@ TEST_P(DatabaseTest, NavigationKeepsTheLastRowCurrentAtEof) {
 }
 
 TEST_P(DatabaseTest, EmptyResultIsBofAndEof) {
-    Query q;
+    Query q(kAlias);
     q.setSql({QStringLiteral("select codigo from velta.tt_item where codigo < 0")});
     q.open();
     EXPECT_TRUE(q.isEmpty());
@@ -163,7 +166,7 @@ TEST_P(DatabaseTest, EmptyResultIsBofAndEof) {
 }
 
 TEST_P(DatabaseTest, ForwardOnlyQueriesStreamAndRefuseScrolling) {
-    Query q;
+    Query q(kAlias);
     q.setForwardOnly(true);
     q.setSql({QStringLiteral("select codigo from velta.tt_item order by codigo")});
     q.open();
@@ -176,7 +179,7 @@ TEST_P(DatabaseTest, ForwardOnlyQueriesStreamAndRefuseScrolling) {
 
 TEST_P(DatabaseTest, FieldsByNameAndPosition) {
     platform::FormatSettings::instance().setDecimalSeparator(QLatin1Char(','));
-    Query q;
+    Query q(kAlias);
     q.setSql({QStringLiteral("select codigo, valor, dia from velta.tt_item where codigo = 2")});
     q.setDisplayLabel(QStringLiteral("dia"), QStringLiteral("Data"));
     q.open();
@@ -202,7 +205,7 @@ TEST_P(DatabaseTest, BlobFieldsDecodeToImages) {
     up.prepare(QStringLiteral("UPDATE velta.tt_item SET foto = ? WHERE codigo = 1"));
     up.addBindValue(bytes);
     ASSERT_TRUE(up.exec());
-    Query q;
+    Query q(kAlias);
     q.setSql({QStringLiteral("select foto from velta.tt_item order by codigo")});
     q.open();
     const QImage back = q.blobImage(QStringLiteral("FOTO"));
@@ -213,7 +216,7 @@ TEST_P(DatabaseTest, BlobFieldsDecodeToImages) {
 }
 
 TEST_P(DatabaseTest, DatabaseErrorsCarryTheBackendsOwnMessage) {
-    Query q;
+    Query q(kAlias);
     q.setSql({QStringLiteral("select * from velta.no_such_table")});
     try {
         q.open();
@@ -227,12 +230,12 @@ TEST_P(DatabaseTest, DatabaseErrorsCarryTheBackendsOwnMessage) {
 }
 
 TEST_P(DatabaseTest, ExecRunsEveryStatementOfABlock) {
-    Query q;
+    Query q(kAlias);
     q.setSql({QStringLiteral("BEGIN"), QStringLiteral("  DELETE velta.tt_item WHERE codigo = 1;"),
               QStringLiteral("  DELETE velta.tt_item WHERE codigo = :C;"), QStringLiteral("END;")});
     q.setFloat(QStringLiteral("C"), 2);
     q.execSql();
-    Query n;
+    Query n(kAlias);
     n.setSql({QStringLiteral("select count(*) N from velta.tt_item")});
     n.open();
     EXPECT_EQ(n.field(0).asInteger(), 2);

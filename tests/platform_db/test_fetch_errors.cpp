@@ -16,6 +16,9 @@ using testsupport::TestDatabase;
 
 namespace {
 
+/// The alias under which these tests register their database.
+const QString kAlias = QStringLiteral("Data_Base");
+
 // Enough rows that PostgreSQL streams the first ones before the failing one is produced.
 constexpr int kRows = 20000;
 constexpr int kFailFrom = 10001;
@@ -34,7 +37,7 @@ protected:
                       .arg(kRows)
                 : QStringLiteral("INSERT INTO velta.tt_row SELECT generate_series(1, %1)")
                       .arg(kRows)));
-        db = std::make_unique<Database>(QStringLiteral("Data_Base"));
+        db = std::make_unique<Database>(kAlias);
         db->attach(host->db().driver());
     }
     void TearDown() override {
@@ -108,7 +111,7 @@ TEST(DroppedConnectionTest, TerminatedBackendIsAnErrorForTheReaderAndLaterStatem
     const int backend = setup.value(0).toInt();
     setup.finish();
 
-    Database db(QStringLiteral("Data_Base"));
+    Database db(kAlias);
     db.attach(host.db().driver());
     Query q(db);
     q.setForwardOnly(true);

@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/LanguageDispatcher.h"
 #include "platform/ui/TranslationTable.h"
+#include "data/DataModule_Library.h"
 
 #include <QFile>
 #include <QProcess>
@@ -53,7 +54,7 @@ protected:
     std::unique_ptr<ScopedUiState> ui;
     std::unique_ptr<frameworktest::DataBaseOnTestConnection> data;
     std::unique_ptr<TF_Print_Form5> form;
-    platform::Query query;
+    platform::Query query{TDataModule_Library::DatabaseName()};
 };
 
 } // namespace

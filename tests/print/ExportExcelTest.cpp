@@ -5,6 +5,7 @@
 
 #include "framework/C_Print_Form5.h"
 #include "platform/db/Query.h"
+#include "data/DataModule_Library.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -54,7 +55,7 @@ protected:
     std::unique_ptr<ScopedUiState> ui;
     std::unique_ptr<frameworktest::DataBaseOnTestConnection> data;
     std::unique_ptr<TF_Print_Form5> form;
-    platform::Query query;
+    platform::Query query{TDataModule_Library::DatabaseName()};
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "framework/U_RelatorioExportar.h"
 #include "platform/db/Query.h"
 #include "platform/report/Report.h"
+#include "data/DataModule_Library.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -85,7 +86,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<ScopedUiState> ui;
     std::unique_ptr<frameworktest::DataBaseOnTestConnection> data;
-    platform::Query query;
+    platform::Query query{TDataModule_Library::DatabaseName()};
     platform::Report report;
     TF_RelatorioExportar* dialog = nullptr;
     QStringList failures;

@@ -57,7 +57,7 @@ protected:
     }
 
     QList<Linha> roda(const RDevolucaoPedido& p) {
-        platform::Query q;
+        platform::Query q{TDataModule_Library::DatabaseName()};
         q.setSql(p.analitico ? RDevolucaoSql::analitico() : RDevolucaoSql::sintetico());
         q.setForwardOnly(true);
         RDevolucaoPedidos::vincula(q, p);

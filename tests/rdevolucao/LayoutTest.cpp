@@ -52,7 +52,7 @@ protected:
     /// Every text of every page, in page order.
     QList<QList<Texto>> gera(const QStringList& pedido) {
         RDevolucaoLote lote(pedido);
-        platform::Query q(u"Data_Base"_s);
+        platform::Query q{TDataModule_Library::DatabaseName()};
         q.setSql(lote.pedido().analitico ? RDevolucaoSql::analitico() : RDevolucaoSql::sintetico());
         q.setForwardOnly(true);
         RDevolucaoLayout layout(lote.pedido().analitico, &q);

@@ -1,4 +1,5 @@
 #include "SearchTestSupport.h"
+#include "data/DataModule_Library.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -65,7 +66,7 @@ private:
 
 SearchData::SearchData(hostdb::Backend backend) : m_backend(backend) {
     QSqlDatabase db = SharedDatabases::instance().on(backend).db();
-    m_db = std::make_unique<platform::Database>(QStringLiteral("Data_Base"));
+    m_db = std::make_unique<platform::Database>(TDataModule_Library::DatabaseName());
     m_db->attach(db.driver());
 }
 
