@@ -333,10 +333,16 @@ void TNumEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     m_selectOnClick = false;
     const Qt::FocusReason reason = event->reason();
+    if (!window()->isVisible()) {
+        // The window is closed or being torn down (its children are released one by one, and
+        // each release takes the focus away): no leave, whose handler would run on a form
+        // that no longer exists.
+        m_inside = false;
+        update();
+        return;
+    }
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
-        // Another window took the focus: no leave, unless this window is gone.
-        if (!window()->isVisible())
-            m_inside = false;
+        // Another window took the focus: no leave.
         update();
         return;
     }

@@ -327,6 +327,22 @@ TEST(NumEditFocusTest, InRangeLeaveRaisesOnExit) {
     EXPECT_EQ(platform::messageBeepCount(), 0);
 }
 
+// A window torn down with the focus in an edit of its tool bar: the tool bar releases the edit,
+// and the release takes the focus away after the window has closed and its own destructor has
+// run. A leave then would call the form's handler on an object that no longer exists.
+TEST(NumEditFocusTest, NoLeaveOnceTheWindowIsClosed) {
+    ScopedUiState ui;
+    FocusWindow w;
+    int exits = 0;
+    w.edit->OnExit = [&](QObject*) { ++exits; };
+    w.edit->setFocus();
+    ASSERT_TRUE(w.edit->hasFocus());
+    w.window.hide();
+    QFocusEvent release(QEvent::FocusOut, Qt::OtherFocusReason);
+    QApplication::sendEvent(w.edit, &release);
+    EXPECT_EQ(exits, 0);
+}
+
 namespace {
 
 struct RangeCase {
