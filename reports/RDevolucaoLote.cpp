@@ -186,6 +186,7 @@ RDevolucaoLote::geraPdf(const std::function<void(const QString&)>& progresso) {
     }
     pdf.commit();
     t.layoutMs = relogio.elapsed();
+    t.linhas = gerador.rowCount();
     if (progresso)
         progresso(u"%1 pages written to %2"_s.arg(t.paginas).arg(m_arquivo));
     return t;

@@ -72,6 +72,7 @@ public:
     ReportPage page;
     int pageNo = 0;
     int pagesDone = 0;
+    qint64 rowsRead = 0;
     double y = 0.0;
     double limit = 0.0;
     int bandsOnPage = 0; ///< bands placed on this page besides the header and reprints
@@ -136,6 +137,7 @@ public:
         hasRow = query && !query->eof() && !query->isEmpty();
         if (!hasRow)
             return;
+        ++rowsRead;
         prev.swap(cur);
         cur.resize(columnOfSlot.size());
         for (int s = 0; s < columnOfSlot.size(); ++s)
@@ -482,6 +484,10 @@ bool ReportGenerator::atEnd() const {
 
 int ReportGenerator::pageCount() const {
     return d->pagesDone;
+}
+
+qint64 ReportGenerator::rowCount() const {
+    return d->rowsRead;
 }
 
 QDateTime ReportGenerator::printDateTime() const {

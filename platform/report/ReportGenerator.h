@@ -30,6 +30,8 @@ public:
     bool atEnd() const;
     /// Pages laid out so far.
     int pageCount() const;
+    /// Rows of the data set read so far (all of them once the last page is laid out).
+    qint64 rowCount() const;
     /// The moment the print date and time variables show.
     QDateTime printDateTime() const;
 

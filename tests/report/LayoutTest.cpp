@@ -105,6 +105,15 @@ TEST_P(LayoutTest, SumsPerGroupAndTotal) {
     EXPECT_TRUE(all.contains(QStringLiteral("(0,50)")));
 }
 
+TEST_P(LayoutTest, CountsTheRowsItReads) {
+    const QList<reporttest::Item> items = reporttest::sampleItems();
+    ReportGenerator gen(sampleReport(items));
+    ReportPage p;
+    while (gen.nextPage(p))
+        ;
+    EXPECT_EQ(gen.rowCount(), items.size());
+}
+
 TEST_P(LayoutTest, ContinuedGroupReprintsItsHeaderAndPagesAreNumbered) {
     const QList<ReportPage> pages = generateAll(sampleReport(reporttest::sampleItems()));
     ASSERT_GE(pages.size(), 2);
