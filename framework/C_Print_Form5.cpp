@@ -176,28 +176,11 @@ void TF_Print_Form5::buildLayout() {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
 
-    Panel_ToolBar = new QFrame(this);
-    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    Panel_ToolBar->setFrameShape(QFrame::NoFrame);
-    Panel_ToolBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    styleToolBarStrip(Panel_ToolBar);
-    auto* strip = new QVBoxLayout(Panel_ToolBar);
-    strip->setContentsMargins(0, 0, 0, 0);
-    strip->setSpacing(0);
-
-    Panel_TopToolBar = new QFrame(Panel_ToolBar);
-    Panel_TopToolBar->setObjectName(QStringLiteral("Panel_TopToolBar"));
-    Panel_TopToolBar->setFrameShape(QFrame::NoFrame);
-    Panel_TopToolBar->setFixedHeight(5);
-    styleToolBarStrip(Panel_TopToolBar);
-
-    ToolBar1 = new QToolBar(Panel_ToolBar);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setMinimumHeight(30);
-    ToolBar1->setMovable(false);
-    ToolBar1->setFloatable(false);
-    ToolBar1->setIconSize(QSize(16, 16));
-    styleToolBarStrip(ToolBar1);
+    const ToolBarStripParts parts = buildToolBarStrip(this, m_layout);
+    Panel_ToolBar = parts.panel;
+    Panel_TopToolBar = parts.top;
+    ToolBar1 = parts.bar;
+    Bevel_Panel = parts.bevel;
 
     B_Visualiza =
         addSpeedButton(ToolBar1, QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
@@ -221,19 +204,6 @@ void TF_Print_Form5::buildLayout() {
         if (w == B_Exportar || w == B_Envia)
             a->setVisible(false);
     }
-
-    auto* bevel = new QFrame(Panel_ToolBar);
-    bevel->setObjectName(QStringLiteral("Bevel_Panel"));
-    bevel->setFrameShape(QFrame::HLine);
-    bevel->setFrameShadow(QFrame::Sunken);
-    bevel->setFixedHeight(3);
-    Bevel_Panel = bevel;
-
-    strip->addWidget(Panel_TopToolBar);
-    strip->addWidget(ToolBar1);
-    strip->addStretch();
-    strip->addWidget(Bevel_Panel);
-    m_layout->addWidget(Panel_ToolBar, 0, Qt::AlignTop);
 
     for (QToolButton* b : {B_Visualiza, B_Imprime, B_Exportar, B_Envia, B_Sair}) {
         platform::connectHandler(b, &QToolButton::clicked, this, [this, b] { dispatchClick(b); });

@@ -1,7 +1,9 @@
 #include "ToolBarStrip.h"
 
+#include <QFrame>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 void styleToolBarStrip(QWidget* strip) {
     QPalette pal = strip->palette();
@@ -9,6 +11,46 @@ void styleToolBarStrip(QWidget* strip) {
     pal.setColor(QPalette::Button, Qt::white);
     strip->setPalette(pal);
     strip->setAutoFillBackground(true);
+}
+
+ToolBarStripParts buildToolBarStrip(QWidget* owner, QBoxLayout* layout) {
+    ToolBarStripParts parts{};
+    parts.panel = new QFrame(owner);
+    parts.panel->setObjectName(QStringLiteral("Panel_ToolBar"));
+    parts.panel->setFrameShape(QFrame::NoFrame);
+    // The strip is as tall as its buttons need (glyph above caption) and never grows.
+    parts.panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    styleToolBarStrip(parts.panel);
+    auto* strip = new QVBoxLayout(parts.panel);
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->setSpacing(0);
+
+    parts.top = new QFrame(parts.panel);
+    parts.top->setObjectName(QStringLiteral("Panel_TopToolBar"));
+    parts.top->setFrameShape(QFrame::NoFrame);
+    parts.top->setFixedHeight(5);
+    styleToolBarStrip(parts.top);
+
+    parts.bar = new QToolBar(parts.panel);
+    parts.bar->setObjectName(QStringLiteral("ToolBar1"));
+    parts.bar->setMinimumHeight(30);
+    parts.bar->setMovable(false);
+    parts.bar->setFloatable(false);
+    parts.bar->setIconSize(QSize(16, 16));
+    styleToolBarStrip(parts.bar);
+
+    parts.bevel = new QFrame(parts.panel);
+    parts.bevel->setObjectName(QStringLiteral("Bevel_Panel"));
+    parts.bevel->setFrameShape(QFrame::HLine);
+    parts.bevel->setFrameShadow(QFrame::Sunken);
+    parts.bevel->setFixedHeight(3);
+
+    strip->addWidget(parts.top);
+    strip->addWidget(parts.bar);
+    strip->addStretch();
+    strip->addWidget(parts.bevel);
+    layout->addWidget(parts.panel, 0, Qt::AlignTop);
+    return parts;
 }
 
 QToolButton* addSpeedButton(QToolBar* bar, const QString& name, const QString& caption,

@@ -4,6 +4,8 @@
 #include <QString>
 
 class QAction;
+class QBoxLayout;
+class QFrame;
 class QToolBar;
 class QToolButton;
 class QWidget;
@@ -13,6 +15,18 @@ class QWidget;
 
 /// Paints widget (a panel or the tool bar) white, without frame.
 void styleToolBarStrip(QWidget* strip);
+
+/// The strip's parts, from top to bottom: a 5-pixel band, the tool bar and a sunken bevel, in
+/// a panel as tall as its buttons need.
+struct ToolBarStripParts {
+    QFrame* panel;  ///< "Panel_ToolBar"
+    QFrame* top;    ///< "Panel_TopToolBar"
+    QToolBar* bar;  ///< "ToolBar1": buttons are added to it afterwards
+    QFrame* bevel;  ///< "Bevel_Panel"
+};
+
+/// Builds the strip in owner and puts it at the top of layout.
+ToolBarStripParts buildToolBarStrip(QWidget* owner, QBoxLayout* layout);
 
 /// A flat speed button in the strip's look, added at the end of bar (or before the action
 /// `before`). The hint is kept as the "hint" property and shown as tooltip only when showHint

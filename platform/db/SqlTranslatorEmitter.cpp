@@ -70,23 +70,6 @@ QString lowerKey(const Node& n) {
     return identifierKey(n).toLower();
 }
 
-/// Node p ends an operand, so that a "+" or "-" after it is binary.
-bool endsOperand(const Node& n) {
-    switch (n.kind) {
-    case TokenKind::String:
-    case TokenKind::Number:
-    case TokenKind::Param:
-    case TokenKind::Quoted:
-        return true;
-    case TokenKind::Group:
-        return !n.isOuterJoinMarker();
-    case TokenKind::Word:
-        return !isReserved(n) || n.isWord("NULL") || n.isWord("END");
-    default:
-        return false;
-    }
-}
-
 bool isBinaryAdditive(const Nodes& ns, int from, int k) {
     if (!ns[k].isOp("+") && !ns[k].isOp("-"))
         return false;

@@ -46,6 +46,23 @@ bool isReserved(const Node& node) {
     return node.kind == TokenKind::Word && words.contains(node.text.toUpper());
 }
 
+bool endsOperand(const Node& n) {
+    switch (n.kind) {
+    case TokenKind::String:
+    case TokenKind::Number:
+    case TokenKind::Param:
+    case TokenKind::Quoted:
+        return true;
+    case TokenKind::Group:
+        return !n.isOuterJoinMarker();
+    case TokenKind::Word:
+        return !isReserved(n) || n.isWord("NULL") || n.isWord("END");
+    default:
+        return false;
+    }
+}
+
+
 bool isHostSchema(const Node& node) {
     return isName(node) && isHostSchemaName(identifierKey(node));
 }

@@ -22,6 +22,8 @@ using Spans = std::vector<Span>;
 
 /// Reserved words: never an alias, an operand or a function name.
 bool isReserved(const Node& node);
+/// The node ends an operand, so that a "+" or "-" after it is binary.
+bool endsOperand(const Node& node);
 /// One of the host's schemas, whose two-part names followed by "(" are routine calls.
 bool isHostSchema(const Node& node);
 /// A word or a quoted identifier.

@@ -7,22 +7,6 @@ namespace platform::sql {
 
 namespace {
 
-bool endsOperandNode(const Node& n) {
-    switch (n.kind) {
-    case TokenKind::String:
-    case TokenKind::Number:
-    case TokenKind::Param:
-    case TokenKind::Quoted:
-        return true;
-    case TokenKind::Group:
-        return !n.isOuterJoinMarker();
-    case TokenKind::Word:
-        return !isReserved(n) || n.isWord("NULL") || n.isWord("END");
-    default:
-        return false;
-    }
-}
-
 bool endsExpression(const Node& n) {
     if (n.kind == TokenKind::Op)
         return n.isOp(",") || n.isOp("=") || n.isOp("<>") || n.isOp("!=") || n.isOp("^=") ||
@@ -70,7 +54,7 @@ ValueType Emitter::typeOf(const Nodes& ns, int from, int to) const {
             multiplicative = true;
         else if (n.isOp("+") || n.isOp("-")) {
             const int p = prevSignificant(ns, a, k);
-            if (p >= 0 && endsOperandNode(ns[p]))
+            if (p >= 0 && endsOperand(ns[p]))
                 additive.push_back(k);
         }
     }
