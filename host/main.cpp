@@ -261,8 +261,17 @@ int main(int argc, char** argv) {
     CommandLine cli;
     HostOptions options;
     const QString bad = cli.parse(arguments, options);
-    if (!bad.isEmpty())
+    if (!bad.isEmpty()) {
+        // "velta-host --database X report ..." reads the report's options as the host's.
+        for (const char* command : {"report", "soap"})
+            if (arguments.indexOf(QLatin1String(command), 2) > 0)
+                return fail(QStringLiteral("%1. The command '%2' comes first: velta-host %2 "
+                                           "[options] (see --help)")
+                                .arg(bad.endsWith(QLatin1Char('.')) ? bad.chopped(1) : bad,
+                                     QLatin1String(command)),
+                            kExitArguments);
         return fail(bad + QStringLiteral(" (see --help)"), kExitArguments);
+    }
     if (cli.helpRequested()) {
         const QCoreApplication app(argc, argv);
         std::fputs(qPrintable(cli.helpText()), stdout);

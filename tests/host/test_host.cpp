@@ -84,6 +84,11 @@ TEST(HostTest, FailuresEndWithAMessageAndAnExitCode) {
          "--company"},
         {"empty user", {QStringLiteral("--user"), QString()}, 2, "--user"},
         {"stray argument", {QStringLiteral("report")}, 2, "report"},
+        {"command after a host option",
+         {QStringLiteral("--user"), QStringLiteral("x"), QStringLiteral("report"),
+          QStringLiteral("--layout"), QStringLiteral("analitico")},
+         2,
+         "The command 'report' comes first"},
     };
     for (const FailureCase& c : cases) {
         const HostRun r = runHost(c.args);
