@@ -1,5 +1,6 @@
 #include "C_Form5.h"
 
+#include "FormKeys.h"
 #include "ToolBarStrip.h"
 
 #include "platform/ui/HandlerBoundary.h"
@@ -10,11 +11,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QShowEvent>
 #include <QStyle>
-#include <QTableView>
-#include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -71,25 +69,8 @@ void TF_Single_Form5::FormDestroy(QObject*) {}
 void TF_Single_Form5::FormShow(QObject*) {}
 
 void TF_Single_Form5::FormKeyPress(QObject*, QChar& Key) {
-    if (Key != QChar(u'\r'))
-        return;
-    QWidget* focused = focusWidget();
-    if (auto* grid = qobject_cast<QTableView*>(focused)) {
-        QAbstractItemModel* model = grid->model();
-        if (model && model->rowCount() > 0) {
-            const QModelIndex current = grid->currentIndex();
-            const int row = current.isValid() ? current.row() : 0;
-            const int column = current.isValid() && current.column() < model->columnCount() - 1
-                                   ? current.column() + 1
-                                   : 0;
-            grid->setCurrentIndex(model->index(row, column));
-        }
-        return; // the grid still receives the Enter
-    }
-    if (qobject_cast<QPlainTextEdit*>(focused) || qobject_cast<QTextEdit*>(focused))
-        return; // a new line
-    Key = QChar();
-    focusNextChild();
+    if (enterMovesToNextControl(focusWidget(), Key))
+        focusNextChild();
 }
 
 bool TF_Single_Form5::commitFocusedField() {

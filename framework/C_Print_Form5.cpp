@@ -1,5 +1,6 @@
 #include "C_Print_Form5.h"
 
+#include "FormKeys.h"
 #include "ExportedFileOpener.h"
 #include "ToolBarStrip.h"
 #include "U_Preview.h"
@@ -26,12 +27,9 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLocale>
-#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QShowEvent>
 #include <QStyle>
-#include <QTableView>
-#include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -342,25 +340,8 @@ void TF_Print_Form5::B_ConfiguraClick(QObject*) {
 }
 
 void TF_Print_Form5::FormKeyPress(QObject*, QChar& Key) {
-    if (Key != QChar(u'\r'))
-        return;
-    QWidget* focused = focusWidget();
-    if (auto* grid = qobject_cast<QTableView*>(focused)) {
-        QAbstractItemModel* model = grid->model();
-        if (model && model->rowCount() > 0) {
-            const QModelIndex current = grid->currentIndex();
-            const int row = current.isValid() ? current.row() : 0;
-            const int column = current.isValid() && current.column() < model->columnCount() - 1
-                                   ? current.column() + 1
-                                   : 0;
-            grid->setCurrentIndex(model->index(row, column));
-        }
-        return; // the grid still receives the Enter
-    }
-    if (qobject_cast<QPlainTextEdit*>(focused) || qobject_cast<QTextEdit*>(focused))
-        return;
-    Key = QChar();
-    focusNextChild();
+    if (enterMovesToNextControl(focusWidget(), Key))
+        focusNextChild();
 }
 
 bool TF_Print_Form5::eventFilter(QObject* watched, QEvent* event) {
