@@ -101,11 +101,7 @@ bool TF_Single_Form5::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     QChar typed;
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-        typed = QChar(u'\r');
-    else if (!key->text().isEmpty())
-        typed = key->text().at(0);
-    else
+    if (!previewedChar(key, typed))
         return false;
 
     bool completed = false;

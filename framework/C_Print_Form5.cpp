@@ -356,11 +356,7 @@ bool TF_Print_Form5::eventFilter(QObject* watched, QEvent* event) {
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     QChar typed;
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-        typed = QChar(u'\r');
-    else if (!key->text().isEmpty())
-        typed = key->text().at(0);
-    else
+    if (!previewedChar(key, typed))
         return false;
     bool completed = false;
     platform::runHandler(this, [&] {

@@ -1,6 +1,7 @@
 #include "FormKeys.h"
 
 #include <QAbstractItemModel>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTextEdit>
@@ -23,5 +24,15 @@ bool enterMovesToNextControl(QWidget* focused, QChar& key) {
     if (qobject_cast<QPlainTextEdit*>(focused) || qobject_cast<QTextEdit*>(focused))
         return false; // a new line
     key = QChar();
+    return true;
+}
+
+bool previewedChar(const QKeyEvent* key, QChar& typed) {
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        typed = QChar(u'\r');
+    else if (!key->text().isEmpty())
+        typed = key->text().at(0);
+    else
+        return false;
     return true;
 }
