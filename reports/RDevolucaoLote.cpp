@@ -14,8 +14,10 @@
 #include "platform/xlsx/Worksheet.h"
 
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QHash>
 #include <QRegularExpression>
+#include <optional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -71,18 +73,44 @@ QString textoData(const QDate& d) {
 
 } // namespace
 
-RDevolucaoLote::RDevolucaoLote(const QStringList& pedido) {
+QString RDevolucaoLote::problemaNoNome(const QString& arquivo) {
+    // A control character in a file name is almost always a mistake of quoting, and it would
+    // make the printed path ambiguous.
+    QString visivel = arquivo;
+    std::optional<QChar> primeiro;
+    for (QChar& c : visivel)
+        if (c.category() == QChar::Other_Control) {
+            if (!primeiro)
+                primeiro = c;
+            c = u'?';
+        }
+    if (!primeiro)
+        return {};
+    return u"the file name \"%1\" holds a control character (U+%2); choose a name without one"_s
+        .arg(visivel, u"%1"_s.arg(primeiro->unicode(), 4, 16, QChar(u'0')).toUpper());
+}
+
+RDevolucaoLote::RDevolucaoLote(const QStringList& pedido)
+    : RDevolucaoLote([&pedido] {
+          QJsonObject itens;
+          for (const QString& item : pedido) {
+              const qsizetype eq = item.indexOf(u'=');
+              if (eq <= 0)
+                  recusa(u"malformed request item \"%1\""_s.arg(item));
+              const QString nome = item.left(eq).trimmed().toLower();
+              if (itens.contains(nome))
+                  recusa(u"%1 given twice"_s.arg(nome));
+              itens.insert(nome, item.mid(eq + 1));
+          }
+          return itens;
+      }()) {}
+
+RDevolucaoLote::RDevolucaoLote(const QJsonObject& pedido) {
     QHash<QString, QString> valores;
-    for (const QString& linha : pedido) {
-        if (linha.trimmed().isEmpty())
-            continue;
-        const qsizetype eq = linha.indexOf(u'=');
-        if (eq <= 0)
-            recusa(u"malformed request line \"%1\""_s.arg(linha));
-        const QString nome = linha.left(eq).trimmed().toLower();
-        if (valores.contains(nome))
-            recusa(u"%1 given twice"_s.arg(nome));
-        valores.insert(nome, linha.mid(eq + 1));
+    for (auto it = pedido.constBegin(); it != pedido.constEnd(); ++it) {
+        if (!it.value().isString())
+            recusa(u"request item \"%1\" is not text"_s.arg(it.key()));
+        valores.insert(it.key(), it.value().toString());
     }
     for (auto it = valores.cbegin(); it != valores.cend(); ++it) {
         const QString& nome = it.key();
@@ -106,6 +134,9 @@ RDevolucaoLote::RDevolucaoLote(const QStringList& pedido) {
                 recusa(u"give either pdf or xlsx, not both"_s);
             if (valor.isEmpty())
                 recusa(u"%1: no file name"_s.arg(nome));
+            const QString porque = problemaNoNome(it.value());
+            if (!porque.isEmpty())
+                recusa(u"%1: %2"_s.arg(nome, porque));
             m_arquivo = it.value();
             m_saida = nome == u"pdf"_s ? Saida::Pdf : Saida::Xlsx;
         } else if (nomesCodigos().contains(nome)) {

@@ -63,6 +63,29 @@ bool syncFile(const QString& path, QString* error) {
     return ok;
 }
 
+/// The file a write of `name` replaces: a symbolic link is followed to the file it points to
+/// (which need not exist yet), as QSaveFile does, so that the .xlsx and the PDF treat a link
+/// the same way.
+QString followLinks(const QString& name) {
+    QFileInfo info(name);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? name : info.filePath();
+}
+
+/// The temporary file's name pattern beside `target`: a hidden name that starts like the
+/// target's, short enough that the six random characters still fit in a file name (255 bytes),
+/// so that a long name that can be written can also be written through its temporary file.
+QString temporaryPattern(const QFileInfo& target) {
+    QString base = target.fileName();
+    while (QFile::encodeName(base).size() > 200) {
+        base.chop(1);
+        if (!base.isEmpty() && base.back().isHighSurrogate())
+            base.chop(1);
+    }
+    return target.absolutePath() + QStringLiteral("/.") + base + QStringLiteral(".XXXXXX");
+}
+
 } // namespace
 
 Workbook::Workbook() {
@@ -96,11 +119,12 @@ bool Workbook::begin() {
         return false;
     }
     m_error.clear();
-    const QFileInfo target(m_fileName);
-    if (m_fileName.trimmed().isEmpty() || target.fileName().isEmpty()) {
+    if (m_fileName.trimmed().isEmpty() || QFileInfo(m_fileName).fileName().isEmpty()) {
         m_error = QStringLiteral("No file name given");
         return false;
     }
+    m_finalName = followLinks(m_fileName);
+    const QFileInfo target(m_finalName);
     if (target.isDir()) {
         m_error = QStringLiteral("%1 is a folder").arg(m_fileName);
         return false;
@@ -116,8 +140,7 @@ bool Workbook::begin() {
     }
 
     // The name is reserved now, so two writers never share it; the library rewrites it.
-    QTemporaryFile reserve(folder + QStringLiteral("/.") + target.fileName() +
-                           QStringLiteral(".XXXXXX"));
+    QTemporaryFile reserve(temporaryPattern(target));
     reserve.setAutoRemove(false);
     if (!reserve.open()) {
         m_error =
@@ -207,10 +230,10 @@ bool Workbook::save() {
         why = lxwError(closed);
     else if (!syncFile(m_tempName, &why))
         why = QStringLiteral("flushing to disk failed: ") + why;
-    else if (!QFile::setPermissions(m_tempName, permissionsFor(m_fileName)))
+    else if (!QFile::setPermissions(m_tempName, permissionsFor(m_finalName)))
         why = QStringLiteral("cannot set the file's permissions");
     else if (::rename(QFile::encodeName(m_tempName).constData(),
-                      QFile::encodeName(m_fileName).constData()) != 0)
+                      QFile::encodeName(m_finalName).constData()) != 0)
         why = systemError(errno);
     if (!why.isEmpty()) {
         fail(QStringLiteral("Cannot write %1: %2").arg(m_fileName, why));

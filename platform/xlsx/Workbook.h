@@ -48,8 +48,10 @@ public:
     /// The sheet of that index while writing; nullptr otherwise or for a bad index.
     Worksheet* sheet(int index);
     /// Finishes the write: completes the file, flushes it to disk and renames it to
-    /// fileName(), replacing any file there. False (with errorString(), the temporary file
-    /// removed, the old file untouched) when any step or any earlier cell write failed.
+    /// fileName(), replacing any file there. A symbolic link at fileName() is followed, as
+    /// QSaveFile does for the PDF: the file it points to is replaced and the link stays. False
+    /// (with errorString(), the temporary file removed, the old file untouched) when any step or
+    /// any earlier cell write failed.
     bool save();
     /// Abandons the write under way, removing the temporary file. Harmless when none is.
     void discard();
@@ -68,6 +70,7 @@ private:
     QStringList m_names;
     QString m_fileName;
     QString m_tempName;
+    QString m_finalName; ///< fileName() with its symbolic links followed
     QString m_error;
     lxw_workbook* m_book = nullptr;
     lxw_format* m_dateFormat = nullptr;
