@@ -9,16 +9,23 @@
 #include "platform/db/Query.h"
 #include "platform/report/PdfOutput.h"
 #include "platform/report/Report.h"
+#include "platform/report/ReportError.h"
 #include "platform/report/ReportGenerator.h"
 #include "platform/xlsx/Workbook.h"
 #include "platform/xlsx/Worksheet.h"
 
 #include <QElapsedTimer>
-#include <QJsonObject>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 
 using namespace Qt::StringLiterals;
 using F = RDevolucaoFiltro;
@@ -69,6 +76,36 @@ bool numerico(const platform::Field& f) {
 
 QString textoData(const QDate& d) {
     return d.toString(platform::FormatSettings::instance().shortDateFormat());
+}
+
+/// The system's words for a write to the folder of `arquivo` that failed, when its cause can be
+/// seen afterwards: a full file system, or a file size limit on this process.
+QString causaDaFalha(const QString& arquivo) {
+    const QByteArray pasta = QFile::encodeName(QFileInfo(arquivo).absolutePath());
+    struct statvfs fs {};
+    if (::statvfs(pasta.constData(), &fs) == 0 && fs.f_bavail == 0)
+        return QString::fromLocal8Bit(std::strerror(ENOSPC));
+    struct rlimit limite {};
+    if (::getrlimit(RLIMIT_FSIZE, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY)
+        return u"%1 (this process may write files of at most %2 bytes)"_s
+            .arg(QString::fromLocal8Bit(std::strerror(EFBIG)))
+            .arg(qulonglong(limite.rlim_cur));
+    return {};
+}
+
+/// The PDF writer's message for a failed write, with the cause that Qt's file loses (its
+/// QSaveFile reports "Unknown error" once the failed write has been flushed away).
+QString comCausa(const QString& mensagem, const QString& arquivo) {
+    static const QString semCausa = u"Unknown error"_s;
+    if (!mensagem.startsWith(u"Não foi possível gravar o arquivo"_s) ||
+        (!mensagem.endsWith(semCausa) && !mensagem.endsWith(u'.')))
+        return mensagem;
+    const QString causa = causaDaFalha(arquivo);
+    if (causa.isEmpty())
+        return mensagem;
+    if (mensagem.endsWith(semCausa))
+        return mensagem.chopped(semCausa.size()) + causa;
+    return mensagem.chopped(1) + u": "_s + causa;
 }
 
 } // namespace
@@ -206,16 +243,22 @@ RDevolucaoLote::geraPdf(const std::function<void(const QString&)>& progresso) {
     query.open();
     t.consultaMs = relogio.restart();
 
-    platform::PdfOutput pdf(m_arquivo, layout.report()->objectName());
     platform::ReportGenerator gerador(*layout.report());
-    platform::ReportPage pagina;
-    while (gerador.nextPage(pagina)) {
-        pdf.addPage(pagina);
-        ++t.paginas;
-        if (progresso && t.paginas % 50 == 0)
-            progresso(u"page %1"_s.arg(t.paginas));
+    // Alive while a failure is explained: its unfinished file still fills the disk then.
+    std::optional<platform::PdfOutput> pdf;
+    try {
+        pdf.emplace(m_arquivo, layout.report()->objectName());
+        platform::ReportPage pagina;
+        while (gerador.nextPage(pagina)) {
+            pdf->addPage(pagina);
+            ++t.paginas;
+            if (progresso && t.paginas % 50 == 0)
+                progresso(u"page %1"_s.arg(t.paginas));
+        }
+        pdf->commit();
+    } catch (const platform::ReportError& e) {
+        throw platform::ReportError(comCausa(e.message(), m_arquivo));
     }
-    pdf.commit();
     t.layoutMs = relogio.elapsed();
     t.linhas = gerador.rowCount();
     if (progresso)
