@@ -11,6 +11,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QTimeZone>
+#include <QUrl>
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -35,6 +36,19 @@ void requireSchemaFiles(const QString& dir) {
     for (const QString& schema : schemaNames())
         if (!QFileInfo::exists(schemaFile(dir, schema)))
             notFound(dir);
+}
+
+/// The name under which a schema file is attached. The VELTA file holds the data a report reads
+/// from start to end (the return items) and the session table, whose rows live with the
+/// connection (see SqliteRoutines.h): its pages are written only while a demo is built, in a
+/// folder of its own, never while it is in use. In use it is attached without file locks, so
+/// that a session write (a write transaction that changes no page) does not wait for another
+/// program's long read, as a rollback journal would make it. Every other file keeps its locks.
+QString attachName(const QString& file, bool withoutLocks) {
+    if (!withoutLocks)
+        return file;
+    return QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+           u"?nolock=1"_s;
 }
 
 sqlite3* sqliteHandle(const QSqlDatabase& db) {
@@ -70,7 +84,8 @@ void prepareSqlite(QSqlDatabase& db, const QString& dir, bool create) {
     }
     for (const QString& schema : schemaNames()) {
         if (!attached.contains(schema))
-            detail::exec(db, u"ATTACH DATABASE ? AS "_s + schema, {schemaFile(dir, schema)});
+            detail::exec(db, u"ATTACH DATABASE ? AS "_s + schema,
+                         {attachName(schemaFile(dir, schema), !create && schema == u"velta"_s)});
         // A rollback journal, not WAL: WAL commits each file on its own, so a transaction
         // that spans schema files could land in some and not in others. With rollback
         // journals and a main database on disk, SQLite's super-journal commits all or none.

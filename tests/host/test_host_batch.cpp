@@ -18,7 +18,7 @@ using testsupport::TestDatabase;
 
 namespace {
 
-struct Run {
+struct HostRun {
     int exitCode = -1;
     QString out, err;
     bool crashed = false;
@@ -30,7 +30,7 @@ QProcessEnvironment offscreen() {
     return env;
 }
 
-Run run(const QStringList& args, const QProcessEnvironment& env = offscreen(),
+HostRun run(const QStringList& args, const QProcessEnvironment& env = offscreen(),
         const QString& program = QStringLiteral(VELTA_HOST_PATH)) {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -50,7 +50,7 @@ QStringList report(const QStringList& args) {
 }
 
 /// The row count the command reports ("…, N rows, total …").
-qint64 rowsOf(const Run& r) {
+qint64 rowsOf(const HostRun& r) {
     static const QRegularExpression rows(u"(\\d+) rows, total"_s);
     const QRegularExpressionMatch m = rows.match(r.err);
     return m.hasMatch() ? m.captured(1).toLongLong() : -1;
@@ -110,11 +110,11 @@ TEST(HostBatchTest, SessionOptionsAreRefusedAsTheWindowProgramRefusesThem) {
         {"empty user", {u"--user="_s}, "--user needs a user name"},
     };
     for (const OptionCase& c : cases) {
-        const Run batch = run(report(c.args + QStringList{u"--pdf"_s, pdf}));
+        const HostRun batch = run(report(c.args + QStringList{u"--pdf"_s, pdf}));
         EXPECT_EQ(batch.exitCode, 2) << c.name << ": " << batch.err.toStdString();
         EXPECT_TRUE(batch.err.contains(QString::fromUtf8(c.message)))
             << c.name << ": " << batch.err.toStdString();
-        const Run window = run(c.args);
+        const HostRun window = run(c.args);
         EXPECT_EQ(window.exitCode, 2) << c.name << ": " << window.err.toStdString();
         EXPECT_TRUE(window.err.contains(QString::fromUtf8(c.message)))
             << c.name << ": " << window.err.toStdString();
@@ -144,7 +144,7 @@ TEST_P(HostBatchDefaultDemoTest, ACutShortDefaultDemoIsBuiltAgainBeforeTheReport
     QSqlDatabase::removeDatabase(u"cut-short"_s);
 
     const QString pdf = data.filePath(u"demo.pdf"_s);
-    const Run r = run(report({u"--pdf"_s, pdf}), env);
+    const HostRun r = run(report({u"--pdf"_s, pdf}), env);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(u"creating the demo database"_s)) << r.err.toStdString();
     EXPECT_GT(rowsOf(r), 100) << "a report of the rebuilt demo, not of nothing: "
@@ -181,7 +181,7 @@ protected:
 TEST_P(HostBatchTest, ANamedDatabaseThatIsNotCompleteIsRefused) {
     TestDatabase schemaOnly(GetParam(), true);
     const QString pdf = dir.filePath(u"x.pdf"_s);
-    const Run r = run(on(schemaOnly, {u"--pdf"_s, pdf}));
+    const HostRun r = run(on(schemaOnly, {u"--pdf"_s, pdf}));
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(u"is incomplete"_s)) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(u"DEMO_CONCLUIDA"_s)) << r.err.toStdString();
@@ -196,7 +196,7 @@ TEST_P(HostBatchTest, SessionRowsGoWhenTheModuleIsNotALibrary) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("not a shared library\n");
     }
-    const Run r = run(on(demo, {u"--module"_s, notALibrary, u"--pdf"_s, dir.filePath(u"x.pdf"_s)}));
+    const HostRun r = run(on(demo, {u"--module"_s, notALibrary, u"--pdf"_s, dir.filePath(u"x.pdf"_s)}));
     EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(u"cannot load the report module"_s)) << r.err.toStdString();
     EXPECT_EQ(leftSessionRows(demo.db()), 0) << "no session rows left behind";
@@ -206,7 +206,7 @@ TEST_P(HostBatchTest, AControlCharacterInTheFileNameIsRefusedNotReadAsARequestIt
     TestDatabase demo(GetParam(), true, 1);
     for (const QString& name : {u"inj.pdf\nregiao=3"_s, u"line\nbreak.pdf"_s, u"tab\t.xlsx"_s}) {
         const QString option = name.endsWith(u".xlsx"_s) ? u"--xlsx"_s : u"--pdf"_s;
-        const Run r = run(on(demo, {option, dir.filePath(name)}));
+        const HostRun r = run(on(demo, {option, dir.filePath(name)}));
         EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(u"holds a control character"_s)) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << "no path printed: " << r.out.toStdString();
@@ -222,7 +222,7 @@ TEST_P(HostBatchTest, BatchOutputRunsOffscreenWhateverThePlatformNamed) {
         env.remove(QString::fromLatin1(name));
     env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
     const QString pdf = dir.filePath(u"no-display.pdf"_s);
-    const Run r = run(on(demo, {u"--pdf"_s, pdf}), env);
+    const HostRun r = run(on(demo, {u"--pdf"_s, pdf}), env);
     EXPECT_FALSE(r.crashed) << r.err.toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(head(pdf, 5), QByteArray("%PDF-"));
@@ -232,7 +232,7 @@ TEST_P(HostBatchTest, ALongFileNameIsWrittenInBothFormats) {
     TestDatabase demo(GetParam(), true, 1);
     for (const QString& ext : {u".pdf"_s, u".xlsx"_s}) {
         const QString name = QString(250 - ext.size(), u'r') + ext;
-        const Run r =
+        const HostRun r =
             run(on(demo, {ext == u".pdf"_s ? u"--pdf"_s : u"--xlsx"_s, dir.filePath(name)}));
         EXPECT_EQ(r.exitCode, 0) << ext.toStdString() << ": " << r.err.toStdString();
         EXPECT_TRUE(QFileInfo(dir.filePath(name)).size() > 0) << ext.toStdString();
@@ -254,7 +254,7 @@ TEST_P(HostBatchTest, BothFormatsWriteThroughALinkAtTheOutputName) {
             f.write("old contents");
         }
         ASSERT_TRUE(QFile::link(real, link));
-        const Run r = run(on(demo, {ext == u".pdf"_s ? u"--pdf"_s : u"--xlsx"_s, link}));
+        const HostRun r = run(on(demo, {ext == u".pdf"_s ? u"--pdf"_s : u"--xlsx"_s, link}));
         ASSERT_EQ(r.exitCode, 0) << ext.toStdString() << ": " << r.err.toStdString();
         EXPECT_TRUE(QFileInfo(link).isSymLink()) << ext.toStdString() << ": the link stays";
         EXPECT_EQ(QFileInfo(link).symLinkTarget(), real) << ext.toStdString();
@@ -270,7 +270,7 @@ TEST_P(HostBatchTest, AFailedPdfWriteNamesItsCause) {
     QStringList args{u"-c"_s, u"trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\""_s,
                      QStringLiteral(VELTA_HOST_PATH)};
     args += on(demo, {u"--pdf"_s, pdf});
-    const Run r = run(args, offscreen(), u"/bin/sh"_s);
+    const HostRun r = run(args, offscreen(), u"/bin/sh"_s);
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains(u"Unknown error"_s)) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(u"File too large"_s)) << r.err.toStdString();
