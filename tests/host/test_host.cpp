@@ -181,8 +181,14 @@ TEST_P(HostDemoTest, InitDemoCreatesTheDemoDatabaseThatTheHostThenOpens) {
     const HostRun badModule = runHost(QStringList{QStringLiteral("--database"), where} + kNoModule);
     EXPECT_EQ(badModule.exitCode, 3);
     EXPECT_TRUE(badModule.stderrText.contains(QStringLiteral("cannot load the report module")));
-    EXPECT_EQ(countOf(fresh, QStringLiteral("velta.velta_session_rows")), 0)
-        << "the session rows go with the failed run";
+    // On SQLite the session rows live with the connection and no file holds them.
+    if (GetParam() == Backend::PostgreSQL)
+        EXPECT_EQ(countOf(fresh, QStringLiteral("velta.velta_session_rows")), 0)
+            << "the session rows go with the failed run";
+    else
+        EXPECT_EQ(countOf(fresh, QStringLiteral("velta.sqlite_master WHERE name = "
+                                                "'VELTA_SESSION_ROWS'")),
+                  0);
 }
 
 TEST_P(HostDemoTest, ARefusedOrKilledDemoCreationLeavesTheOldDemo) {

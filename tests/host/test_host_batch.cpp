@@ -11,6 +11,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 using testsupport::Backend;
@@ -31,7 +33,7 @@ QProcessEnvironment offscreen() {
 }
 
 HostRun run(const QStringList& args, const QProcessEnvironment& env = offscreen(),
-        const QString& program = QStringLiteral(VELTA_HOST_PATH)) {
+            const QString& program = QStringLiteral(VELTA_HOST_PATH)) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(program, args);
@@ -196,7 +198,8 @@ TEST_P(HostBatchTest, SessionRowsGoWhenTheModuleIsNotALibrary) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("not a shared library\n");
     }
-    const HostRun r = run(on(demo, {u"--module"_s, notALibrary, u"--pdf"_s, dir.filePath(u"x.pdf"_s)}));
+    const HostRun r =
+        run(on(demo, {u"--module"_s, notALibrary, u"--pdf"_s, dir.filePath(u"x.pdf"_s)}));
     EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(u"cannot load the report module"_s)) << r.err.toStdString();
     EXPECT_EQ(leftSessionRows(demo.db()), 0) << "no session rows left behind";
@@ -265,7 +268,7 @@ TEST_P(HostBatchTest, BothFormatsWriteThroughALinkAtTheOutputName) {
 
 TEST_P(HostBatchTest, AFailedPdfWriteNamesItsCause) {
     TestDatabase demo(GetParam(), true, 1);
-    // The file-size limit makes every write past 8 KiB fail as a full disk does, part-way.
+    // The file-size limit makes every write past 4 KiB fail part-way, as a full disk does.
     const QString pdf = dir.filePath(u"limited.pdf"_s);
     QStringList args{u"-c"_s, u"trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\""_s,
                      QStringLiteral(VELTA_HOST_PATH)};
@@ -273,7 +276,9 @@ TEST_P(HostBatchTest, AFailedPdfWriteNamesItsCause) {
     const HostRun r = run(args, offscreen(), u"/bin/sh"_s);
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains(u"Unknown error"_s)) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(u"File too large"_s)) << r.err.toStdString();
+    // The system's words for EFBIG, in the locale the tests run under.
+    EXPECT_TRUE(r.err.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(pdf));
 }
 

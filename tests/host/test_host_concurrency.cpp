@@ -87,8 +87,8 @@ protected:
     void SetUp() override {
         VELTA_SKIP_IF_NO_BACKEND(GetParam());
         ASSERT_TRUE(dir.isValid());
-        // Large enough for a report of more than 50 pages.
-        demo = std::make_unique<TestDatabase>(GetParam(), true, 5);
+        // The scale-1 demo's report has about 90 pages: page 50 is in the middle of its rows.
+        demo = std::make_unique<TestDatabase>(GetParam(), true, 1);
     }
     void TearDown() override { demo.reset(); }
     QTemporaryDir dir;
