@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -26,6 +28,11 @@ protected:
         VELTA_SKIP_IF_NO_BACKEND(GetParam());
         host = std::make_unique<TestDatabase>(GetParam());
         dados::insere(host->db());
+        // The host reports only from a complete database; these rows are one.
+        QSqlQuery concluida(host->db());
+        ASSERT_TRUE(concluida.exec(u"INSERT INTO velta.DEMO_CONCLUIDA (ESCALA, SEMENTE, "
+                                   "CONCLUIDA_EM) VALUES (0, 0, 'dados do teste')"_s))
+            << concluida.lastError().text().toStdString();
         ASSERT_TRUE(dir.isValid());
     }
     void TearDown() override { host.reset(); }
