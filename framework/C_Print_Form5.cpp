@@ -1,7 +1,7 @@
 #include "C_Print_Form5.h"
 
-#include "FormKeys.h"
 #include "ExportedFileOpener.h"
+#include "FormKeys.h"
 #include "ToolBarStrip.h"
 #include "U_Preview.h"
 #include "U_RelatorioExportar.h"
@@ -44,19 +44,34 @@ using platform::Prompts;
 
 namespace {
 
-const QString kTituloConcluido = QStringLiteral(".:: Processo Concluído ::.");
-const QString kPerguntaVisualizar =
-    QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?");
-const QString kErroGerar = QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta "
-                                          "instalado o programa: Office ou OpenOffice.");
-const QString kTituloAdvertencia = QStringLiteral(".:: Advertência ::.");
-const QString kNaoAbriu =
-    QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\nVerifique se "
-                   "algum destes softwares estão instalado!");
-const QString kSobrescrever =
-    QStringLiteral("O Arquivo informado já existe. \nDeseja sobrescrever o arquivo existente?");
-const QString kExportado = QStringLiteral("Relatório exportado com sucesso");
-const QString kFolhaDados = QStringLiteral("Relatório");
+QString kTituloConcluido() {
+    return QStringLiteral(".:: Processo Concluído ::.");
+}
+QString kPerguntaVisualizar() {
+    return QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?");
+}
+QString kErroGerar() {
+    return QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta "
+                          "instalado o programa: Office ou OpenOffice.");
+}
+QString kTituloAdvertencia() {
+    return QStringLiteral(".:: Advertência ::.");
+}
+QString kNaoAbriu() {
+    return QStringLiteral(
+        "Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\nVerifique se "
+        "algum destes softwares estão instalado!");
+}
+QString kSobrescrever() {
+    return QStringLiteral(
+        "O Arquivo informado já existe. \nDeseja sobrescrever o arquivo existente?");
+}
+QString kExportado() {
+    return QStringLiteral("Relatório exportado com sucesso");
+}
+QString kFolhaDados() {
+    return QStringLiteral("Relatório");
+}
 
 // A spreadsheet column is at most 255 characters wide.
 constexpr double kLarguraMaxima = 255.0;
@@ -411,7 +426,7 @@ void TF_Print_Form5::exportar_pdf(platform::Report* ppRelatorio, const QString& 
     ppRelatorio->setShowPrintDialog(false);
     if (!ppRelatorio->print())
         return;
-    Prompts::message(Prompts::Kind::Information, kExportado,
+    Prompts::message(Prompts::Kind::Information, kExportado(),
                      textosCaixa(Prompts::Kind::Information));
 }
 
@@ -419,12 +434,12 @@ void TF_Print_Form5::exportar_excel2(platform::Query* Q_Registro, const QString&
     try {
         escreverPlanilha(Q_Registro, caminho);
         Prompts::BoxTexts pergunta = textosCaixa(Prompts::Kind::Confirmation);
-        pergunta.title = kTituloConcluido;
-        if (Prompts::message(Prompts::Kind::Confirmation, kPerguntaVisualizar, pergunta))
+        pergunta.title = kTituloConcluido();
+        if (Prompts::message(Prompts::Kind::Confirmation, kPerguntaVisualizar(), pergunta))
             AbrirArquivoExportado(caminho);
     } catch (...) {
         XLS->discard();
-        Prompts::message(Prompts::Kind::Information, kErroGerar,
+        Prompts::message(Prompts::Kind::Information, kErroGerar(),
                          textosCaixa(Prompts::Kind::Information));
     }
 }
@@ -433,7 +448,7 @@ void TF_Print_Form5::escreverPlanilha(platform::Query* Q_Registro, const QString
     platform::Workbook& book = *XLS;
     book.setFileName(caminho);
     book.appendSheet();
-    book.setSheetName(0, kFolhaDados);
+    book.setSheetName(0, kFolhaDados());
     if (!Q_Registro || !Q_Registro->active())
         falha(QStringLiteral("The query is closed"));
     platform::Query& query = *Q_Registro;
@@ -492,7 +507,7 @@ bool TF_Print_Form5::confirmarSobrescrita(const QString& caminho) {
         return true;
     Prompts::BoxTexts pergunta = textosCaixa(Prompts::Kind::Warning);
     pergunta.yesNo = true;
-    return Prompts::message(Prompts::Kind::Warning, kSobrescrever, pergunta);
+    return Prompts::message(Prompts::Kind::Warning, kSobrescrever(), pergunta);
 }
 
 void TF_Print_Form5::exportar_excel(platform::Query* query, const QString& caminho,
@@ -540,14 +555,14 @@ void TF_Print_Form5::exportar_excel(platform::Query* query, const QString& camin
         }
     }
     exigir(book.save(), book);
-    Prompts::message(Prompts::Kind::Information, kExportado,
+    Prompts::message(Prompts::Kind::Information, kExportado(),
                      textosCaixa(Prompts::Kind::Information));
 }
 
 void TF_Print_Form5::AbrirArquivoExportado(const QString& caminho) {
     Prompts::BoxTexts aviso = textosCaixa(Prompts::Kind::Warning);
-    aviso.title = kTituloAdvertencia;
-    const auto avisar = [aviso] { Prompts::message(Prompts::Kind::Warning, kNaoAbriu, aviso); };
+    aviso.title = kTituloAdvertencia();
+    const auto avisar = [aviso] { Prompts::message(Prompts::Kind::Warning, kNaoAbriu(), aviso); };
     if (!ExportedFileOpener::open(QFileInfo(caminho).absoluteFilePath(), avisar))
         avisar();
 }

@@ -33,7 +33,9 @@ public:
     void Cancela1Click(QObject* Sender);
     void Localizar1Click(QObject* Sender);
 
-    static const QStringList comparisons;
+    /// The comparison box's items, in this dialog's order. A function, not a static list:
+    /// the start-up block builds dialogs while the library's statics may be uninitialised.
+    static QStringList comparisons();
 
 protected:
     void wordSearchEnter() override;

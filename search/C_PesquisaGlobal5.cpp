@@ -23,10 +23,11 @@
 
 TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
 
-const QStringList TF_PesquisaGlobal5::comparisons{
-    QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
-    QStringLiteral("="),        QStringLiteral("<"),          QStringLiteral("<="),
-    QStringLiteral(">"),        QStringLiteral(">="),         QStringLiteral("<>")};
+QStringList TF_PesquisaGlobal5::comparisons() {
+    return {QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
+            QStringLiteral("="),        QStringLiteral("<"),          QStringLiteral("<="),
+            QStringLiteral(">"),        QStringLiteral(">="),         QStringLiteral("<>")};
+}
 
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : SearchDialogBase(owner) {
     setObjectName(QStringLiteral("F_PesquisaGlobal5"));
@@ -40,7 +41,7 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : SearchDialogBase(owner)
                        style()->standardIcon(QStyle::SP_FileDialogContentsView));
     B_Localiza->setEnabled(false);
 
-    setComparisons(comparisons);
+    setComparisons(comparisons());
     auto* panel = new QGridLayout(Panel1);
     panel->setContentsMargins(6, 4, 6, 4);
     panel->setHorizontalSpacing(6);

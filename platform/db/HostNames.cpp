@@ -1,12 +1,14 @@
 #include "HostNames.h"
 
+#include <iterator>
+
 namespace platform {
 
 namespace {
 
 // SQLite functions belong to the connection, so a schema can only be a prefix there. An empty
 // name: the engine's own function serves (PostgreSQL has lpad, CAST AS numeric, to_date).
-const std::vector<HostRoutineNames> kRoutines = {
+constexpr HostRoutineNames kRoutines[] = {
     {HostRoutine::GetEmpresa, "VELTA.PKG_VELTA.GET_EMPRESA", "velta_pkg_velta_get_empresa",
      "velta.pkg_velta_get_empresa"},
     {HostRoutine::SetEmpresa, "VELTA.PKG_VELTA.SET_EMPRESA", "velta_pkg_velta_set_empresa",
@@ -50,7 +52,9 @@ const std::vector<HostRoutineNames> kRoutines = {
 } // namespace
 
 const std::vector<HostRoutineNames>& hostRoutines() {
-    return kRoutines;
+    // Built on first use: the translator can run while the library is still loading.
+    static const std::vector<HostRoutineNames> routines(std::begin(kRoutines), std::end(kRoutines));
+    return routines;
 }
 
 QString hostRoutineName(HostRoutine id, Dialect dialect) {

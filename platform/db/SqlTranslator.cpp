@@ -12,7 +12,9 @@ using namespace sql;
 namespace {
 
 // Starts with \x01, which no parameter name of a statement can contain.
-const QString kRolePassword = QStringLiteral("\x01ROLE_PASSWORD");
+QString kRolePassword() {
+    return QStringLiteral("\x01ROLE_PASSWORD");
+}
 
 /// Oracle keeps its own text; only the named parameters become positional.
 QString oracleText(const Nodes& nodes, QStringList& paramOrder) {
@@ -73,8 +75,8 @@ std::optional<TranslatedStatement> setRole(const QString& text, Dialect dialect)
     st.sql = dialect == Dialect::SQLite
                  ? QStringLiteral("SELECT velta_set_role('%1', ?)").arg(role)
                  : QStringLiteral("SELECT velta.set_role('%1', CAST(? AS TEXT))").arg(role);
-    st.paramOrder << kRolePassword;
-    st.literalValues.insert(kRolePassword, unquote(m.captured(2), false));
+    st.paramOrder << kRolePassword();
+    st.literalValues.insert(kRolePassword(), unquote(m.captured(2), false));
     return st;
 }
 
