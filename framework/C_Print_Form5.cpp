@@ -171,8 +171,8 @@ std::vector<Celula> tiposDasColunas(platform::Query& query) {
         leu = true;
         for (int c = 0; c < fields; ++c) {
             Celula& t = tipos[static_cast<size_t>(c)];
-            if (t == Celula::Indefinida && (t = celulaDoValor(query.field(c).value())) !=
-                                               Celula::Indefinida)
+            if (t == Celula::Indefinida &&
+                (t = celulaDoValor(query.field(c).value())) != Celula::Indefinida)
                 --faltam;
         }
     }

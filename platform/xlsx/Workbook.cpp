@@ -36,7 +36,7 @@ QString lxwError(lxw_error error) {
 
 // A new file gets the permissions an ordinary create would give it; a replaced one keeps its own.
 mode_t modeFor(const QString& target) {
-    struct stat st {};
+    struct stat st = {};
     if (::stat(QFile::encodeName(target).constData(), &st) == 0)
         return st.st_mode & 07777;
     const mode_t mask = ::umask(0);
@@ -85,7 +85,8 @@ void removeStaleLeftovers(const QString& folder, const QString& fileName) {
         const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)
             continue;
-        struct stat held {}, named {};
+        struct stat held = {};
+        struct stat named = {};
         if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
             now - held.st_mtim.tv_sec > kStaleSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             ::lstat(path.constData(), &named) == 0 && named.st_dev == held.st_dev &&
@@ -306,8 +307,8 @@ bool Workbook::save() {
     QString why;
     if (closed != LXW_NO_ERROR)
         why = lxwError(closed);
-    else if (const QString damage = XlsxPackageCheck::verify(QFile::decodeName(libraryPath()),
-                                                              tallies);
+    else if (const QString damage =
+                 XlsxPackageCheck::verify(QFile::decodeName(libraryPath()), tallies);
              !damage.isEmpty())
         why = damage + QStringLiteral(" (disk full?)");
     else if (::fsync(m_tempFd) != 0)

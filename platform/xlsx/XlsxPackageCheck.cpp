@@ -91,8 +91,8 @@ QString XlsxPackageCheck::verify(const QString& path, const std::vector<Tally>& 
 
         const QRegularExpressionMatch sheet = sheetName.match(name);
         const int sheetIndex = sheet.hasMatch() ? sheet.captured(1).toInt() - 1 : -1;
-        const bool isXml = name.endsWith(QLatin1String(".xml")) ||
-                           name.endsWith(QLatin1String(".rels"));
+        const bool isXml =
+            name.endsWith(QLatin1String(".xml")) || name.endsWith(QLatin1String(".rels"));
         SheetScan scan;
         QByteArray small;
         quint64 total = 0;

@@ -3,10 +3,10 @@
 #include "XlsxReadBack.h"
 
 #include "data/DataModule_Library.h"
-#include "hostdb/HostDb.h"
 #include "framework/C_Print_Form5.h"
 #include "framework/U_Preview.h"
 #include "framework/U_RelatorioExportar.h"
+#include "hostdb/HostDb.h"
 #include "module/Module.h"
 #include "platform/db/Query.h"
 #include "platform/report/Report.h"
@@ -48,8 +48,7 @@ struct Layout {
     int tipoRel; ///< 0 analytic, 1 synthetic
 };
 
-class RelatorioExportarJanelaTest
-    : public ::testing::TestWithParam<std::tuple<Backend, Layout>> {
+class RelatorioExportarJanelaTest : public ::testing::TestWithParam<std::tuple<Backend, Layout>> {
 protected:
     void SetUp() override {
         VELTA_SKIP_IF_NO_BACKEND(std::get<0>(GetParam()));
@@ -153,13 +152,13 @@ TEST_P(RelatorioExportarJanelaTest, EverySaveOfOneShowingReadsTheRowsFromTheFirs
 
 const Layout kLayouts[] = {{"Analitico", 0}, {"Sintetico", 1}};
 
-INSTANTIATE_TEST_SUITE_P(
-    Backends, RelatorioExportarJanelaTest,
-    ::testing::Combine(testsupport::allBackends(), ::testing::ValuesIn(kLayouts)),
-    [](const auto& info) {
-        return testsupport::backendName(::testing::TestParamInfo<Backend>(
-                   std::get<0>(info.param), info.index)) +
-               std::string(std::get<1>(info.param).name);
-    });
+INSTANTIATE_TEST_SUITE_P(Backends, RelatorioExportarJanelaTest,
+                         ::testing::Combine(testsupport::allBackends(),
+                                            ::testing::ValuesIn(kLayouts)),
+                         [](const auto& info) {
+                             return testsupport::backendName(::testing::TestParamInfo<Backend>(
+                                        std::get<0>(info.param), info.index)) +
+                                    std::string(std::get<1>(info.param).name);
+                         });
 
 } // namespace

@@ -12,8 +12,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <clocale>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -47,11 +47,12 @@ QByteArray readFile(const QString& path) {
 /// One member of a zip package, read by an independent reader (Python's zipfile).
 QByteArray zipMember(const QString& path, const QString& member) {
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"),
-             QStringLiteral("import sys, zipfile; "
-                            "sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))"),
-             path, member});
+    p.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys, zipfile; "
+                        "sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))"),
+         path, member});
     p.waitForFinished(60000);
     return p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray();
 }
@@ -101,7 +102,8 @@ TEST_P(WorkbookLocaleTest, NumbersAreWrittenInTheFormatsOwnNotation) {
         ASSERT_TRUE(book.save()) << book.errorString().toStdString();
     }
 
-    const QString xml = QString::fromUtf8(zipMember(path, QStringLiteral("xl/worksheets/sheet1.xml")));
+    const QString xml =
+        QString::fromUtf8(zipMember(path, QStringLiteral("xl/worksheets/sheet1.xml")));
     ASSERT_FALSE(xml.isEmpty());
     EXPECT_TRUE(xml.contains(QStringLiteral("<v>8.801</v>"))) << xml.toStdString();
     EXPECT_TRUE(xml.contains(QStringLiteral("<v>-1234567.125</v>"))) << xml.toStdString();

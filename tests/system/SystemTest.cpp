@@ -89,10 +89,10 @@ TEST_P(SystemTest, EveryFilterSearchFindsATypedWordAndPicksARow) {
         const char* field;
     };
     const Filter filters[] = {
-        {"B_Empresa", "dbeEmpresa"},       {"B_RegiaoVenda", "dbeRegiaoVenda"},
-        {"B_Agente", "dbeAgente"},         {"B_TipoCliente", "dbeTipoCliente"},
-        {"B_Cliente", "dbeCliente"},       {"B_Linha", "dbeLinhaProduto"},
-        {"B_Produto", "dbeProduto"},       {"b_motivo", "dbeMotivo"},
+        {"B_Empresa", "dbeEmpresa"}, {"B_RegiaoVenda", "dbeRegiaoVenda"},
+        {"B_Agente", "dbeAgente"},   {"B_TipoCliente", "dbeTipoCliente"},
+        {"B_Cliente", "dbeCliente"}, {"B_Linha", "dbeLinhaProduto"},
+        {"B_Produto", "dbeProduto"}, {"b_motivo", "dbeMotivo"},
         {"b_BO", "dbeDestino"},
     };
     for (const Filter& f : filters) {
@@ -111,7 +111,8 @@ TEST_P(SystemTest, EveryFilterSearchFindsATypedWordAndPicksARow) {
             // The word: the first listed row's value in the column searched.
             int c = 0;
             for (int i = 0; i < grid->model()->columnCount(); ++i)
-                if (grid->model()->headerData(i, Qt::Horizontal).toString() == column->currentText())
+                if (grid->model()->headerData(i, Qt::Horizontal).toString() ==
+                    column->currentText())
                     c = i;
             typed = grid->model()->index(0, c).data().toString();
             word->setFocus(Qt::OtherFocusReason);

@@ -41,7 +41,8 @@ protected:
         Action action = m_actions.value(w->objectName());
         if (!action)
             action = m_actions.value(QString::fromLatin1(w->metaObject()->className()));
-        if (!action && (w->objectName() == QLatin1String("F_Erro") || qobject_cast<QMessageBox*>(w)))
+        if (!action &&
+            (w->objectName() == QLatin1String("F_Erro") || qobject_cast<QMessageBox*>(w)))
             action = [this](QWidget* window) { record(window); };
         if (!action)
             return false;
