@@ -241,7 +241,7 @@ TEST_P(ExportExcel2Test, AForwardOnlyQueryAlreadyReadIsReadAgainFromItsFirstRow)
 
 TEST_P(ExportExcel2Test, AColumnIsTypedByTheStatementNotByItsFirstValue) {
     // Expressions: SQLite declares no type for them, and the first row holds only nulls.
-    query.setSql({QStringLiteral("select ID + 0 \"Código\", VALOR + 0 \"Valor\", "
+    query.setSql({QStringLiteral("select ID * 1 \"Código\", VALOR * 1 \"Valor\", "
                                  "NVL(DATA, DATA) \"Data\", NOME \"Nome\""),
                   QStringLiteral("  from VELTA_FIS.EXP_TESTE where ORD >= 2 order by ORD")});
     query.open();
