@@ -98,6 +98,18 @@ bool tipoData(int id) {
     return id == QMetaType::QDate || id == QMetaType::QDateTime;
 }
 
+// The kind of cell a column is written as, fixed once for the whole column.
+enum class Celula { Indefinida, Inteiro, Flutuante, Data, Texto };
+
+// Every export reads its rows from the first: a query already read (a forward-only one past
+// its first row, as the report window leaves its queries after a preview) runs again.
+void lerDoInicio(platform::Query& query) {
+    if (query.bof())
+        return;
+    query.close();
+    query.open();
+}
+
 // The date and time a backend's value holds, read without any time-zone conversion (which
 // would cost a look at the zone files for every cell).
 std::pair<QDate, QTime> partesDataHora(const QVariant& v) {
@@ -123,6 +135,70 @@ std::pair<QDate, QTime> partesDataHora(const QVariant& v) {
     }
     const QDateTime dt = platform::toDateTime(v);
     return {dt.date(), dt.time()};
+}
+
+// The kind a value shows itself to be; Indefinida for a null. SQLite keeps dates as ISO text.
+Celula celulaDoValor(const QVariant& v) {
+    if (v.isNull())
+        return Celula::Indefinida;
+    const int id = v.typeId();
+    if (tipoInteiro(id))
+        return Celula::Inteiro;
+    if (tipoFlutuante(id))
+        return Celula::Flutuante;
+    if (tipoData(id))
+        return Celula::Data;
+    if (id == QMetaType::QString) {
+        const QString s = v.toString();
+        if (s.size() >= 10 && s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-') &&
+            partesDataHora(v).first.isValid())
+            return Celula::Data;
+    }
+    return Celula::Texto;
+}
+
+// The kind of each column: what the statement declares for it (a number or date type), else
+// the kind of its first value that is not null, read ahead when the first row holds a null
+// (SQLite declares nothing for an expression and only TEXT for a date). The query is back at
+// its first row afterwards. A column null in every row is text.
+std::vector<Celula> tiposDasColunas(platform::Query& query) {
+    const int fields = query.fieldCount();
+    std::vector<Celula> tipos(static_cast<size_t>(fields), Celula::Indefinida);
+    int faltam = 0;
+    for (int c = 0; c < fields; ++c) {
+        const platform::Field f = query.field(c);
+        const int declarado = f.dataType().id();
+        Celula& t = tipos[static_cast<size_t>(c)];
+        if (tipoInteiro(declarado))
+            t = Celula::Inteiro;
+        else if (tipoFlutuante(declarado))
+            t = Celula::Flutuante;
+        else if (tipoData(declarado))
+            t = Celula::Data;
+        else
+            t = celulaDoValor(f.value());
+        faltam += t == Celula::Indefinida;
+    }
+    if (faltam == 0)
+        return tipos;
+    bool leu = false;
+    while (faltam > 0 && query.next()) {
+        leu = true;
+        for (int c = 0; c < fields; ++c) {
+            Celula& t = tipos[static_cast<size_t>(c)];
+            if (t == Celula::Indefinida &&
+                (t = celulaDoValor(query.field(c).value())) != Celula::Indefinida)
+                --faltam;
+        }
+    }
+    for (Celula& t : tipos)
+        if (t == Celula::Indefinida)
+            t = Celula::Texto;
+    if (leu) {
+        query.close();
+        query.open();
+    }
+    return tipos;
 }
 
 // A number in the system's format, as the spreadsheet application would read the text: the
@@ -421,6 +497,8 @@ void TF_Print_Form5::exportar_pdf(platform::Report* ppRelatorio, const QString& 
         falha(QStringLiteral("No report to export"));
     if (!confirmarSobrescrita(caminho))
         return;
+    if (platform::Query* dados = ppRelatorio->dataSet(); dados && dados->active())
+        lerDoInicio(*dados);
     ppRelatorio->setDeviceType(platform::Report::pdfFileDevice());
     ppRelatorio->setOutputFileName(caminho);
     ppRelatorio->setShowPrintDialog(false);
@@ -452,6 +530,8 @@ void TF_Print_Form5::escreverPlanilha(platform::Query* Q_Registro, const QString
     if (!Q_Registro || !Q_Registro->active())
         falha(QStringLiteral("The query is closed"));
     platform::Query& query = *Q_Registro;
+    lerDoInicio(query);
+    const std::vector<Celula> tipos = tiposDasColunas(query);
     exigir(book.begin(), book);
     platform::Worksheet& sheet = *book.sheet(0);
 
@@ -460,41 +540,46 @@ void TF_Print_Form5::escreverPlanilha(platform::Query* Q_Registro, const QString
     for (int c = 0; c < fields; ++c)
         exigir(sheet.writeText(0, c, query.field(c).displayLabel()), book);
 
-    // SQLite keeps no column types: a date column shows as one by its values, so a null after
-    // the first date of the column is still a date cell.
-    std::vector<char> dateColumn(static_cast<size_t>(fields), 0);
-    std::vector<int> numericType(static_cast<size_t>(fields), 0);
     for (int row = 1; hasRow; hasRow = query.next(), ++row) {
         for (int c = 0; c < fields; ++c) {
             const platform::Field f = query.field(c);
-            // A numeric type comes from the column itself and holds for every row; only text
-            // can turn out to be a date row by row.
-            int& known = numericType[static_cast<size_t>(c)];
-            const int type = known ? known : f.dataType().id();
-            if (tipoFlutuante(type) || tipoInteiro(type))
-                known = type;
             const QVariant v = f.value();
-            bool ok;
-            if (tipoFlutuante(type)) {
-                ok = sheet.writeNumber(row, c, v.isNull() ? 0.0 : v.toDouble());
-            } else if (tipoInteiro(type)) {
-                ok = v.typeId() == QMetaType::Double ? sheet.writeNumber(row, c, v.toDouble())
-                                                     : sheet.writeInteger(row, c, v.toLongLong());
-            } else if (tipoData(type)) {
-                dateColumn[static_cast<size_t>(c)] = 1;
+            // A value that does not fit its column's kind (SQLite stores any value anywhere)
+            // goes as the text it shows, never as a made-up 0.
+            bool ok = false;
+            switch (tipos[static_cast<size_t>(c)]) {
+            case Celula::Inteiro:
+            case Celula::Flutuante: {
+                if (v.isNull()) {
+                    ok = sheet.writeNumber(row, c, 0.0);
+                    break;
+                }
+                bool numero = false;
+                if (tipoInteiro(v.typeId())) {
+                    ok = sheet.writeInteger(row, c, v.toLongLong());
+                    break;
+                }
+                const double d = v.toDouble(&numero);
+                ok = numero && std::isfinite(d) ? sheet.writeNumber(row, c, d)
+                                                : sheet.writeText(row, c, f.displayText());
+                break;
+            }
+            case Celula::Data: {
                 if (v.isNull()) {
                     ok = sheet.writeDateTimeSerial(row, c, 0.0);
-                } else {
-                    const auto [date, time] = partesDataHora(v);
-                    ok = date.isValid() ? sheet.writeDateTime(row, c, date, time)
-                                        : sheet.writeText(row, c, f.displayText());
+                    break;
                 }
-            } else if (v.isNull() && dateColumn[static_cast<size_t>(c)]) {
-                ok = sheet.writeDateTimeSerial(row, c, 0.0);
-            } else {
+                const auto [date, time] = partesDataHora(v);
+                ok = date.isValid() ? sheet.writeDateTime(row, c, date, time)
+                                    : sheet.writeText(row, c, f.displayText());
+                break;
+            }
+            case Celula::Texto:
+            case Celula::Indefinida:
                 // Text shows as it is; other kinds (bytes, booleans...) as the field shows them.
                 ok = sheet.writeText(
                     row, c, v.typeId() == QMetaType::QString ? v.toString() : f.displayText());
+                break;
             }
             exigir(ok, book);
         }
@@ -519,6 +604,7 @@ void TF_Print_Form5::exportar_excel(platform::Query* query, const QString& camin
     if (!query || !query->active())
         falha(QStringLiteral("The query is closed"));
     platform::Query& Q_Registro = *query;
+    lerDoInicio(Q_Registro);
     if (NumeroTotalColunas == 0)
         NumeroTotalColunas = Q_Registro.fieldCount();
     exigir(book.begin(), book);
