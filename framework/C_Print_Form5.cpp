@@ -366,6 +366,14 @@ bool TF_Print_Form5::eventFilter(QObject* watched, QEvent* event) {
     return !completed || typed.isNull();
 }
 
+void TF_Print_Form5::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TF_Print_Form5::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous())

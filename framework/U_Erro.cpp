@@ -237,6 +237,14 @@ bool TF_Erro::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void TF_Erro::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TF_Erro::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     Memo1->setFocus();

@@ -270,8 +270,10 @@ void TF_Preview::done(int result) {
     // A layout still under way ends with the window: the caller may close its query next.
     ppViewer1->stopGeneration();
     // The page box is left as the window goes, so the next showing enters it afresh.
+    m_closing = true;
     if (focusWidget() == NumEdit1)
         NumEdit1->clearFocus();
+    m_closing = false;
     QDialog::done(result);
 }
 
@@ -318,13 +320,22 @@ void TF_Preview::NumEdit1Enter(QObject*) {
 }
 
 void TF_Preview::NumEdit1Exit(QObject*) {
+    // The box leaves as the window closes: nothing to go to then, and nothing to report.
+    if (m_closing)
+        return;
     const QString text = QString::number(NumEdit1->Value(), 'f', 0);
     bool ok = false;
     const int page = text.toInt(&ok);
-    if (!ok)
+    // Whatever was typed, the box shows the page on screen afterwards, so an out-of-range or
+    // unreadable number neither stays in sight nor fails again on the next exit.
+    const auto showCurrent = [this] { NumEdit1->setValue(ppViewer1->absolutePageNo()); };
+    if (!ok) {
+        showCurrent();
         throw std::runtime_error(
             QStringLiteral("'%1' não é um valor inteiro válido").arg(text).toStdString());
+    }
     ppViewer1->gotoPage(page);
+    showCurrent();
 }
 
 void TF_Preview::NumEdit1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift) {

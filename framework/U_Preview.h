@@ -83,6 +83,7 @@ protected:
 
 private:
     bool Executed = false;
+    bool m_closing = false;
 };
 
 /// The preview window of the report being shown; nullptr when none.

@@ -7,6 +7,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/HandlerBoundary.h"
 #include "platform/ui/QueryTableModel.h"
+#include "platform/ui/SilentAbort.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -14,9 +15,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QRadioButton>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <stdexcept>
@@ -68,6 +71,12 @@ SearchDialogBase::SearchDialogBase(QWidget* owner)
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+
+    DBGrid1->installEventFilter(this);
+    m_readOn = new QTimer(this);
+    m_readOn->setInterval(0);
+    connect(m_readOn, &QTimer::timeout, this,
+            [this] { platform::runHandler(this, [this] { readOnBatch(); }); });
 }
 
 SearchDialogBase::~SearchDialogBase() {
@@ -78,6 +87,7 @@ SearchDialogBase::~SearchDialogBase() {
 
 void SearchDialogBase::setGridModel(platform::QueryTableModel* model) {
     m_model = model;
+    m_model->setCacheLimit(cachedRowLimit);
     m_model->setParent(this);
     DBGrid1->setModel(m_model);
 }
@@ -109,13 +119,22 @@ void SearchDialogBase::wireKeysAndMenus() {
 }
 
 bool SearchDialogBase::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() == Qt::Key_End &&
+            (mods == Qt::NoModifier || mods == Qt::ControlModifier)) {
+            platform::runHandler(this, [this] { goToLastRow(); });
+            return true;
+        }
+    }
     if (watched == Word_Search &&
         (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             event->accept();
             if (event->type() == QEvent::KeyPress)
-                platform::runHandler(this, [this] { wordSearchEnter(); });
+                platform::runHandler(this, [this] { searchThenFocusGrid(); });
             return event->type() == QEvent::KeyPress;
         }
     }
@@ -151,6 +170,7 @@ void SearchDialogBase::replaceFilter() {
 }
 
 void SearchDialogBase::closeQuery() {
+    stopReadingOn();
     Query->close();
     m_model->refresh();
 }
@@ -219,4 +239,87 @@ QAction* SearchDialogBase::addMenuAction(QMenu* menu, const QString& name, const
     a->setShortcuts(keys);
     platform::connectHandler(a, &QAction::triggered, this, std::move(handler));
     return a;
+}
+
+void SearchDialogBase::done(int result) {
+    stopReadingOn();
+    QDialog::done(result);
+}
+
+bool SearchDialogBase::readingOn() const {
+    return m_readOn->isActive();
+}
+
+void SearchDialogBase::goToLastRow() {
+    if (m_model->allFetched()) {
+        showLastRow();
+        return;
+    }
+    if (readingOn())
+        return;
+    m_readingFor.start();
+    m_readOn->start();
+}
+
+void SearchDialogBase::readOnBatch() {
+    try {
+        // A few batches per turn of the event loop: keys and paints still get through.
+        for (int i = 0; i < 4 && !m_model->allFetched(); ++i)
+            m_model->fetchBatch();
+    } catch (...) {
+        stopReadingOn();
+        throw;
+    }
+    if (m_model->allFetched()) {
+        stopReadingOn();
+        showLastRow();
+        return;
+    }
+    // Long readings show how far they got and can be stopped.
+    if (!m_progress && m_readingFor.elapsed() >= 400) {
+        m_progress = new QProgressDialog(this);
+        m_progress->setObjectName(QStringLiteral("ProgressoLeitura"));
+        m_progress->setWindowTitle(windowTitle());
+        m_progress->setCancelButtonText(QStringLiteral("Cancelar"));
+        m_progress->setRange(0, 0);
+        m_progress->setAutoClose(false);
+        m_progress->setAutoReset(false);
+        m_progress->setWindowModality(Qt::WindowModal);
+        connect(m_progress, &QProgressDialog::canceled, this, [this] {
+            stopReadingOn();
+            showLastRow();
+        });
+        m_progress->show();
+    }
+    if (m_progress)
+        m_progress->setLabelText(QStringLiteral("Lendo registros: %L1").arg(m_model->rowCount()));
+}
+
+void SearchDialogBase::stopReadingOn() {
+    m_readOn->stop();
+    if (m_progress) {
+        m_progress->hide();
+        m_progress->deleteLater();
+        m_progress = nullptr;
+    }
+}
+
+void SearchDialogBase::showLastRow() {
+    const int last = m_model->rowCount() - 1;
+    if (last < 0)
+        return;
+    const QModelIndex current = DBGrid1->currentIndex();
+    DBGrid1->setCurrentIndex(m_model->index(last, current.isValid() ? current.column() : 0));
+    DBGrid1->scrollToBottom();
+}
+
+void SearchDialogBase::searchThenFocusGrid() {
+    try {
+        wordSearchEnter();
+    } catch (const platform::SilentAbort&) {
+        // Several hits end the search quietly; the user goes on in the list.
+        DBGrid1->setFocus();
+        throw;
+    }
+    DBGrid1->setFocus();
 }

@@ -4,6 +4,7 @@
 #include "pgStyle.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QVariant>
 #include <functional>
@@ -13,8 +14,10 @@ class QAction;
 class QComboBox;
 class QLineEdit;
 class QMenu;
+class QProgressDialog;
 class QRadioButton;
 class QTableView;
+class QTimer;
 class QToolBar;
 class QToolButton;
 
@@ -67,6 +70,16 @@ public:
     /// Rows read so far (at least two whenever the result has two or more).
     int rowsRead() const;
 
+    /// End and Ctrl+End in the grid: reads the rest of the result in batches while the window
+    /// stays responsive (a progress window with Cancel shows when it takes long), then puts
+    /// the cursor on the last row. Only the rows around the view and a bounded cache stay in
+    /// memory. Cancel stops on the last row read so far.
+    void goToLastRow();
+    /// True while goToLastRow() is still reading.
+    bool readingOn() const;
+    /// Rows of the result whose values the grid keeps in memory at most (whole batches).
+    static constexpr int cachedRowLimit = 16 * 256;
+
 protected:
     /// Puts model under the grid (the dialog owns it).
     void setGridModel(platform::QueryTableModel* model);
@@ -92,8 +105,12 @@ protected:
     virtual void afterOpen() {}
     /// Key code 13 in Word_Search; the keys reach it before any shortcut of the form.
     virtual void wordSearchEnter() = 0;
+    /// Enter in Word_Search: the search, then the focus to the grid (also when several hits
+    /// end the search quietly), so Down and Enter go on in the list.
+    void searchThenFocusGrid();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void done(int result) override;
 
     /// Word_Search, its context menu and the shortcuts of both menus.
     void wireKeysAndMenus();
@@ -106,5 +123,12 @@ protected:
                            const QList<QKeySequence>& keys, std::function<void()> handler);
 
 private:
+    void readOnBatch();
+    void stopReadingOn();
+    void showLastRow();
+
     platform::QueryTableModel* m_model = nullptr;
+    QTimer* m_readOn = nullptr;
+    QProgressDialog* m_progress = nullptr;
+    QElapsedTimer m_readingFor;
 };

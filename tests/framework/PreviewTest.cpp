@@ -100,6 +100,38 @@ TEST_P(PreviewTest, TypedPageNumberAndEnterGoesThere) {
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_P(PreviewTest, AnOutOfRangePageLeavesTheBoxOnThePageShown) {
+    execute([&](TF_Preview& f) {
+        struct Row {
+            const char* typed;
+            int page;
+        };
+        // 0 and 999 are no pages of a three-page report: the viewer stays within its pages and
+        // the box shows the one on screen, as the status line does.
+        for (const Row& r : {Row{"2\r", 2}, Row{"0\r", 1}, Row{"999\r", 3}}) {
+            frameworktest::typeKeys(f.NumEdit1, QString::fromLatin1(r.typed));
+            EXPECT_EQ(f.ppViewer1->absolutePageNo(), r.page) << r.typed;
+            EXPECT_EQ(f.NumEdit1->Value(), r.page) << r.typed;
+            EXPECT_EQ(f.L_Status->text(), QStringLiteral("Página %1 de 3").arg(r.page));
+        }
+    });
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_P(PreviewTest, AnUnreadablePageNumberIsReportedOnceNotAgainOnClosing) {
+    execute([&](TF_Preview& f) {
+        f.SpeedButton5->click();
+        frameworktest::typeKeys(f.NumEdit1, QStringLiteral("99999999999\r"));
+        EXPECT_EQ(m_errors.size(), 1);
+        EXPECT_EQ(f.NumEdit1->Value(), 2) << "the page on screen comes back";
+        EXPECT_EQ(f.ppViewer1->absolutePageNo(), 2);
+        frameworktest::typeKeys(f.NumEdit1, QStringLiteral("99999999999"));
+        QTest::keyClick(f.focusWidget(), Qt::Key_Escape);
+    });
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_EQ(m_errors.size(), 1) << m_errors.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_P(PreviewTest, ToolBarButtonsPageAndTrackTheBox) {
     execute([&](TF_Preview& f) {
         f.SpeedButton6->click();

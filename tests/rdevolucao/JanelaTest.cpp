@@ -283,6 +283,24 @@ TEST_P(JanelaTest, VisualizaPreencheCabecalhoEAbrePrevia) {
     fs.resetToSystem();
 }
 
+TEST_P(JanelaTest, EscNaoFechaAJanelaNemPerdeOsFiltros) {
+    abre();
+    form->dbeMotivo->setFocus();
+    form->dbeMotivo->setText(u"3"_s);
+    form->cxDataInicial->setDate(QDate(2026, 3, 1));
+    // Escape from a date field, a radio button and a code field: the window has no Escape key.
+    for (QWidget* w : {static_cast<QWidget*>(form->cxDataInicial),
+                       static_cast<QWidget*>(form->rdgTipoRel->item(1)),
+                       static_cast<QWidget*>(form->dbeMotivo)}) {
+        w->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(form->isVisible()) << w->objectName().toStdString();
+        EXPECT_EQ(form->result(), 0);
+    }
+    EXPECT_EQ(form->cxDataInicial->Date(), QDate(2026, 3, 1));
+    EXPECT_EQ(form->dbeMotivo->text(), u"3"_s);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, JanelaTest, testsupport::allBackends(),
                          testsupport::backendName);
 

@@ -480,6 +480,65 @@ TEST_P(Pesquisa5Test, TheGridReadsRowsAsItScrolls) {
     EXPECT_GT(afterScroll, atOpen);
 }
 
+TEST_P(Pesquisa5Test, CtrlEndAndEndGoToTheRealLastRowWithinABoundedCache) {
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int row; ///< the grid cursor's row afterwards
+    };
+    // 600 rows, 256 read at opening; the grid keeps one batch of values at most here.
+    const Step steps[] = {{Qt::Key_End, Qt::ControlModifier, 599},
+                          {Qt::Key_Home, Qt::ControlModifier, 0},
+                          {Qt::Key_End, Qt::NoModifier, 599},
+                          {Qt::Key_Home, Qt::ControlModifier, 0}};
+    QList<int> rows, values, cached;
+    bool all = false;
+    const QVariant chosen = open(
+        [&] {
+            form->model()->setCacheLimit(platform::QueryTableModel::batchSize);
+            form->DBGrid1->setFocus();
+            for (const Step& s : steps) {
+                QTest::keyClick(form->DBGrid1, s.key, s.mods);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !form->readingOn(); }));
+                const QModelIndex at = form->DBGrid1->currentIndex();
+                rows << at.row();
+                values << form->model()->index(at.row(), 0).data(Qt::EditRole).toInt();
+                cached << form->model()->cachedRows();
+            }
+            all = form->model()->allFetched();
+            form->B_OK->click();
+        },
+        1, 1, 1, pgWordSearch, QStringLiteral("Número"),
+        QStringLiteral("select n \"Número\" from velta_fin.tt_numeros"));
+    EXPECT_EQ(rows, (QList<int>{599, 0, 599, 0}));
+    EXPECT_EQ(values, (QList<int>{600, 1, 600, 1})) << "rows read again are the same rows";
+    for (int c : cached)
+        EXPECT_LE(c, platform::QueryTableModel::batchSize);
+    EXPECT_TRUE(all);
+    EXPECT_EQ(chosen.toInt(), 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_P(Pesquisa5Test, ARowThatChangedBeforeItIsReadAgainIsAnErrorNotAnotherRow) {
+    QVariant first;
+    QSqlDatabase db = data->connection();
+    open(
+        [&] {
+            form->model()->setCacheLimit(platform::QueryTableModel::batchSize);
+            form->model()->fetchAll();
+            QSqlQuery(db).exec(QStringLiteral("UPDATE velta_fin.tt_numeros SET n = -1 WHERE n = 1"));
+            first = form->model()->index(0, 0).data(Qt::EditRole);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }));
+            form->B_Cancela->click();
+        },
+        1, 1, 1, pgWordSearch, QStringLiteral("Número"),
+        QStringLiteral("select n \"Número\" from velta_fin.tt_numeros"));
+    QSqlQuery(db).exec(QStringLiteral("UPDATE velta_fin.tt_numeros SET n = 1 WHERE n = -1"));
+    EXPECT_FALSE(first.isValid()) << "no value shown for a row that is not the one read";
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("changed")));
+}
+
 TEST_P(Pesquisa5Test, ARowTheDatabaseFailsToDeliverIsAnErrorNotTheEnd) {
     int rows = 0;
     bool all = true;
