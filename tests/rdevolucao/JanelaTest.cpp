@@ -23,6 +23,8 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
+#include <QTimeZone>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -334,6 +336,69 @@ TEST(JanelaImagemTest, CadaIdiomaDesenhaAJanelaInteira) {
         platform::Application::instance().destroyForm(form);
     }
     veltamodule::LibExit();
+}
+
+} // namespace
+
+namespace {
+
+// Clear and Today are component-library words: the translation file beside the host program
+// gives them, and without one the module's own words stand.
+TEST(DataComBotoesTest, LimparEHojeVemDoArquivoDeTraducao) {
+    const QString arquivo =
+        QCoreApplication::applicationDirPath() + u"/traducaodevexpress.ini"_s;
+    QFile::remove(arquivo);
+    {
+        TDataModule_Library semArquivo;
+        TcxDateEdit data(nullptr, true);
+        EXPECT_EQ(data.botaoLimpar()->text(), u"Limpar"_s);
+        EXPECT_EQ(data.botaoHoje()->text(), u"Hoje"_s);
+    }
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[1033]\ncxSDatePopupClear=Clear\ncxSDatePopupToday=Today\n\n"
+            "[3082]\ncxSDatePopupClear=Borrar\ncxSDatePopupToday=Hoy\n");
+    f.close();
+    {
+        TDataModule_Library comArquivo;
+        TcxDateEdit data(nullptr, true);
+        EXPECT_EQ(data.botaoLimpar()->text(), u"Borrar"_s);
+        EXPECT_EQ(data.botaoHoje()->text(), u"Hoy"_s);
+    }
+    QFile::remove(arquivo);
+}
+
+} // namespace
+
+namespace {
+
+struct Relogio {
+    const char* nome;
+    QDateTime servidor;
+    QDateTime local;
+    bool divergente;
+};
+
+TEST(RelogioTest, ComparaContagensDeDiasComoOsRelogiosMostram) {
+    const QTimeZone ny("America/New_York");
+    const QTimeZone utc = QTimeZone::utc();
+    const QDate dia(2026, 3, 10);
+    const Relogio casos[] = {
+        {"tres horas exatas passam", QDateTime(dia, QTime(10, 0), utc),
+         QDateTime(dia, QTime(13, 0), utc), false},
+        {"um segundo a mais avisa", QDateTime(dia, QTime(10, 0), utc),
+         QDateTime(dia, QTime(13, 0, 1), utc), true},
+        {"servidor adiantado", QDateTime(dia, QTime(23, 0), utc),
+         QDateTime(dia, QTime(19, 59, 59), utc), true},
+        {"virada do dia", QDateTime(dia, QTime(23, 30), utc),
+         QDateTime(dia.addDays(1), QTime(1, 0), utc), false},
+        // Clocks go forward at 02:00 that night: 2 h 1 min pass, but the clocks read 3 h 1 min
+        // apart, and that is what the day counts compare.
+        {"noite da mudanca de horario", QDateTime(QDate(2026, 3, 8), QTime(0, 30), ny),
+         QDateTime(QDate(2026, 3, 8), QTime(3, 31), ny), true},
+    };
+    for (const Relogio& c : casos)
+        EXPECT_EQ(RelogioServidorDivergente(c.servidor, c.local), c.divergente) << c.nome;
 }
 
 } // namespace
