@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -102,7 +103,13 @@ void TF_RelatorioExportar::FormDestroy(QObject* Sender) {
 }
 
 void TF_RelatorioExportar::b_arquivoClick(QObject*) {
-    QString name = platform::Prompts::saveFileName(QString(), caminho->text(), QString());
+    // No question here: the export itself asks, once and in the module's words, before it
+    // replaces a PDF (a spreadsheet is replaced without asking).
+    const QString proposto =
+        caminho->text().isEmpty()
+            ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+            : caminho->text();
+    QString name = platform::Prompts::saveFileName(QString(), proposto, QString(), false);
     if (name.isEmpty())
         return;
     const QString suffix = QFileInfo(name).suffix();
