@@ -1,6 +1,7 @@
 #include "U_Preview.h"
 
 #include "NumEdit.h"
+#include "PageThumbnails.h"
 #include "ToolBarStrip.h"
 
 #include "platform/report/PageViewer.h"
@@ -187,7 +188,14 @@ void TF_Preview::buildLayout() {
     ppViewer1->setPageMargin(30);
     ppViewer1->setZoomSetting(platform::PageViewer::ZoomSetting::PageWidth);
     ppViewer1->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(ppViewer1, 1);
+    Miniaturas = new PageThumbnails(this);
+    Miniaturas->setViewer(ppViewer1);
+    auto* pages = new QHBoxLayout;
+    pages->setContentsMargins(0, 0, 0, 0);
+    pages->setSpacing(0);
+    pages->addWidget(Miniaturas);
+    pages->addWidget(ppViewer1, 1);
+    layout->addLayout(pages, 1);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));

@@ -3,11 +3,13 @@
 #include "FrameworkTestSupport.h"
 
 #include "framework/NumEdit.h"
+#include "framework/PageThumbnails.h"
 #include "framework/U_Preview.h"
 #include "platform/report/PageViewer.h"
 #include "platform/report/Report.h"
 #include "tests/report/ReportTestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QScrollBar>
@@ -130,6 +132,50 @@ TEST_P(PreviewTest, AnUnreadablePageNumberIsReportedOnceNotAgainOnClosing) {
     });
     EXPECT_FALSE(m_form->isVisible());
     EXPECT_EQ(m_errors.size(), 1) << m_errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_P(PreviewTest, ThumbnailsDrawOnlyThePagesInSightAndAClickGoesToThePage) {
+    execute([&](TF_Preview& f) {
+        PageThumbnails* t = f.Miniaturas;
+        ASSERT_NE(t, nullptr);
+        f.ppViewer1->lastPage(); // every page laid out
+        f.ppViewer1->firstPage();
+        // Room for about one small page: only what is in sight gets drawn.
+        t->setFixedHeight(t->pageRect(1).height() + 20);
+        QApplication::processEvents();
+        const int before = t->pagesDrawn();
+        (void)t->viewport()->grab();
+        EXPECT_GE(t->pagesDrawn() - before, 1);
+        EXPECT_LE(t->pagesDrawn(), 2) << "pages out of sight are not drawn";
+
+        // The page shown scrolls into sight; a click on a page goes there.
+        f.SpeedButton6->click();
+        EXPECT_TRUE(t->viewport()->rect().intersects(t->pageRect(3)));
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->pageRect(3).center());
+        EXPECT_EQ(f.ppViewer1->absolutePageNo(), 3);
+        t->verticalScrollBar()->setValue(0);
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->pageRect(1).center());
+        EXPECT_EQ(f.ppViewer1->absolutePageNo(), 1);
+        EXPECT_EQ(f.NumEdit1->Value(), 1) << "the page box follows";
+    });
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_P(PreviewTest, AThumbnailIsTheViewersOwnPaintingScaledDown) {
+    execute([&](TF_Preview& f) {
+        PageThumbnails* t = f.Miniaturas;
+        t->setFixedHeight(600);
+        QApplication::processEvents();
+        const QImage strip = t->viewport()->grab().toImage();
+        const QRect r = t->pageRect(1);
+        // Paper is white and the page carries ink: the report is drawn, not a placeholder.
+        int ink = 0;
+        for (int y = r.top() + 1; y < r.bottom(); ++y)
+            for (int x = r.left() + 1; x < r.right(); ++x)
+                ink += qGray(strip.pixel(x * strip.width() / t->viewport()->width(),
+                                         y * strip.height() / t->viewport()->height())) < 128;
+        EXPECT_GT(ink, 20);
+    });
 }
 
 TEST_P(PreviewTest, ToolBarButtonsPageAndTrackTheBox) {
