@@ -1,8 +1,10 @@
 #include "C_Global_Form5.h"
 
+#include "FormPlacement.h"
 #include "ToolBarStrip.h"
 
 #include <QFrame>
+#include <QShowEvent>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -15,6 +17,16 @@ TF_Global_Form5::TF_Global_Form5(QWidget* owner) : QDialog(owner) {
 }
 
 TF_Global_Form5::~TF_Global_Form5() = default;
+
+void TF_Global_Form5::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous() || m_placed)
+        return;
+    m_placed = true;
+    if (!m_sizeable)
+        keepSize(this);
+    centreOnScreen(this);
+}
 
 void TF_Global_Form5::buildLayout() {
     m_layout = new QVBoxLayout(this);

@@ -1,6 +1,7 @@
 #include "C_Print_Form5.h"
 
 #include "FormKeys.h"
+#include "FormPlacement.h"
 #include "ExportedFileOpener.h"
 #include "ToolBarStrip.h"
 #include "U_Preview.h"
@@ -376,6 +377,12 @@ void TF_Print_Form5::keyPressEvent(QKeyEvent* event) {
 
 void TF_Print_Form5::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (!event->spontaneous() && !m_placed) {
+        // Single border, centred on the screen.
+        keepSize(this);
+        centreOnScreen(this);
+        m_placed = true;
+    }
     if (!event->spontaneous())
         platform::runHandler(this, [this] { FormShow(this); });
 }

@@ -139,6 +139,7 @@ private:
     TNotifyEvent EventoImprimeFilho;
     QHash<QToolButton*, TNotifyEvent> m_onClick;
     QVBoxLayout* m_layout = nullptr;
+    bool m_placed = false;
 };
 
 /// The print form object of the export dialog currently open, nullptr when none.

@@ -1,5 +1,7 @@
 #include "U_Erro.h"
 
+#include "FormPlacement.h"
+
 #include "U_ProcessarContabilizacaoInconsistencia.h"
 
 #include "data/DataModule_Library.h"
@@ -247,5 +249,6 @@ void TF_Erro::keyPressEvent(QKeyEvent* event) {
 
 void TF_Erro::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    centreOnScreen(this);
     Memo1->setFocus();
 }

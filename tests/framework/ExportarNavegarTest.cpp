@@ -5,6 +5,8 @@
 #include "framework/U_RelatorioExportar.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -52,6 +54,18 @@ TEST_P(ExportarNavegarTest, TheFileDialogAsksNoOverwriteQuestionOfItsOwn) {
         c.documents ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                     : QString::fromUtf8(c.typed);
     EXPECT_EQ(pedidos.at(0).directory, esperado);
+    dialog->runFormDestroy();
+}
+
+TEST(ExportarPosicaoTest, CentredOnTheScreenWithASizeableBorder) {
+    ScopedUiState ui;
+    std::unique_ptr<TF_RelatorioExportar> dialog(
+        Application::instance().createForm<TF_RelatorioExportar>());
+    dialog->show();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((dialog->geometry().center() - screen.center()).manhattanLength(), 2);
+    EXPECT_NE(dialog->minimumSize(), dialog->maximumSize()) << "its base forms' sizeable border";
+    dialog->hide();
     dialog->runFormDestroy();
 }
 

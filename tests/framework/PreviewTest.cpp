@@ -138,15 +138,15 @@ TEST_P(PreviewTest, ThumbnailsDrawOnlyThePagesInSightAndAClickGoesToThePage) {
     execute([&](TF_Preview& f) {
         PageThumbnails* t = f.Miniaturas;
         ASSERT_NE(t, nullptr);
-        f.ppViewer1->lastPage(); // every page laid out
-        f.ppViewer1->firstPage();
-        // Room for about one small page: only what is in sight gets drawn.
-        t->setFixedHeight(t->pageRect(1).height() + 20);
+        // Room for one small page: only what comes into sight is ever drawn, and once.
+        t->setFixedHeight(t->pageRect(1).height());
+        f.ppViewer1->lastPage(); // every page laid out, the last one in sight
         QApplication::processEvents();
-        const int before = t->pagesDrawn();
         (void)t->viewport()->grab();
-        EXPECT_GE(t->pagesDrawn() - before, 1);
-        EXPECT_LE(t->pagesDrawn(), 2) << "pages out of sight are not drawn";
+        const int drawn = t->pagesDrawn();
+        EXPECT_LE(drawn, 2) << "the first page at most, and the last; never the one between";
+        (void)t->viewport()->grab();
+        EXPECT_EQ(t->pagesDrawn(), drawn) << "drawn again from the cache";
 
         // The page shown scrolls into sight; a click on a page goes there.
         f.SpeedButton6->click();

@@ -23,6 +23,8 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimeZone>
 #include <QFile>
 #include <QLabel>
@@ -283,6 +285,15 @@ TEST_P(JanelaTest, VisualizaPreencheCabecalhoEAbrePrevia) {
     EXPECT_EQ(form->pedido().quebra, u'P');
     EXPECT_EQ(form->layoutSintetico()->cabecalho()[1]->text(), u"01/03/2026 a 31/03/2026"_s);
     fs.resetToSystem();
+}
+
+TEST_P(JanelaTest, BordaSimplesECentradaNaTela) {
+    abre();
+    EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "no resizing, no maximising";
+    EXPECT_GE(form->width(), 645);
+    EXPECT_GE(form->height(), 424);
+    const QRect tela = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((form->geometry().center() - tela.center()).manhattanLength(), 2);
 }
 
 TEST_P(JanelaTest, EscNaoFechaAJanelaNemPerdeOsFiltros) {
