@@ -23,6 +23,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 TF_Preview* F_Preview = nullptr;
@@ -176,10 +177,15 @@ void TF_Preview::buildLayout() {
     zoomCol->addWidget(Label3);
     AdrockComboBox1 = new QComboBox(Panel3);
     AdrockComboBox1->setObjectName(QStringLiteral("AdrockComboBox1"));
-    AdrockComboBox1->setFixedWidth(124);
     AdrockComboBox1->setToolTip(QStringLiteral("Zoom"));
     for (const ZoomItem& z : kZoomItems)
         AdrockComboBox1->addItem(QString::fromUtf8(z.text));
+    // 124 pixels where the texts fit in them; wider where the style or the font needs it, so
+    // "Largura da Página" and "Tamanho Normal" are never cut.
+    AdrockComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    AdrockComboBox1->setFixedWidth(std::max(124, AdrockComboBox1->sizeHint().width()));
+    Panel3->setFixedWidth(std::max(138, AdrockComboBox1->width() + 14));
+    Panel4->setFixedWidth(std::max(543, Panel2->width() + Panel3->width() + 4));
     zoomCol->addWidget(AdrockComboBox1);
     groups->addWidget(Panel3);
     groups->addStretch();

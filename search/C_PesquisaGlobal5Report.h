@@ -74,6 +74,8 @@ public:
 
 protected:
     void wordSearchEnter() override;
+    /// Its columns follow its own rule (applyColumns, from afterOpen).
+    void sizeColumns() override {}
     void afterOpen() override;
     void showEvent(QShowEvent* event) override;
 

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -41,7 +42,7 @@ SearchDialogBase::SearchDialogBase(QWidget* owner)
     titles->setSectionsClickable(true);
     titles->setHighlightSections(false);
     titles->setSectionResizeMode(QHeaderView::Interactive);
-    titles->setStretchLastSection(true);
+    titles->setStretchLastSection(false);
     QFont bold = titles->font();
     bold.setBold(true);
     titles->setFont(bold);
@@ -187,6 +188,52 @@ void SearchDialogBase::openQuery() {
     }
     setCurrentRow(0);
     afterOpen();
+    sizeColumns();
+}
+
+void SearchDialogBase::fitColumns() {
+    const int columns = m_model->columnCount();
+    if (columns == 0)
+        return;
+    DBGrid1->resizeColumnsToContents();
+    QList<int> widths;
+    int total = 0;
+    for (int c = 0; c < columns; ++c) {
+        const int w = DBGrid1->isColumnHidden(c) ? 0 : DBGrid1->columnWidth(c);
+        widths << w;
+        total += w;
+    }
+    const int room = DBGrid1->viewport()->width();
+    if (total > room) {
+        // Too wide together: the widest give way first, down to a common cap, so the narrow
+        // ones (codes, states) stay whole; what is cut shows in full as a tooltip.
+        int lo = 40;
+        int hi = *std::max_element(widths.cbegin(), widths.cend());
+        while (lo < hi) {
+            const int cap = (lo + hi + 1) / 2;
+            int sum = 0;
+            for (int w : std::as_const(widths))
+                sum += std::min(w, cap);
+            if (sum <= room)
+                lo = cap;
+            else
+                hi = cap - 1;
+        }
+        total = 0;
+        for (int c = 0; c < columns; ++c) {
+            widths[c] = std::min(widths[c], lo);
+            total += widths[c];
+        }
+    }
+    // Room left over goes to the last column shown.
+    int last = columns - 1;
+    while (last > 0 && DBGrid1->isColumnHidden(last))
+        --last;
+    if (total < room)
+        widths[last] += room - total;
+    for (int c = 0; c < columns; ++c)
+        if (!DBGrid1->isColumnHidden(c))
+            DBGrid1->setColumnWidth(c, widths[c]);
 }
 
 int SearchDialogBase::rowsRead() const {

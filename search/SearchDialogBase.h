@@ -96,6 +96,9 @@ protected:
     void openQuery();
     /// Closes the query and empties the grid.
     void closeQuery();
+    /// Sizes the grid's columns to the rows on screen within the grid's width: narrow columns
+    /// whole, the widest cut to a common cap when all do not fit, room left to the last.
+    void fitColumns();
     /// Value of a result column on the row under the grid cursor; Null when the grid is empty.
     /// Throws std::out_of_range for a column the result does not have.
     QVariant currentValue(int column) const;
@@ -103,6 +106,8 @@ protected:
     void setCurrentRow(int row);
 
     virtual void afterOpen() {}
+    /// After each opening, once afterOpen() ran: fitColumns() unless the dialog has its own rule.
+    virtual void sizeColumns() { fitColumns(); }
     /// Key code 13 in Word_Search; the keys reach it before any shortcut of the form.
     virtual void wordSearchEnter() = 0;
     /// Enter in Word_Search: the search, then the focus to the grid (also when several hits

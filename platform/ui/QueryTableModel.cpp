@@ -176,7 +176,8 @@ const QueryTableModel::Row* QueryTableModel::rowAt(int row) const {
 QVariant QueryTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_count || index.column() >= m_fieldIndex.size())
         return {};
-    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole)
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole &&
+        role != Qt::ToolTipRole)
         return {};
     const Row* row = rowAt(index.row());
     if (!row)
@@ -184,6 +185,7 @@ QVariant QueryTableModel::data(const QModelIndex& index, int role) const {
     const Cell& cell = row->at(index.column());
     switch (role) {
     case Qt::DisplayRole:
+    case Qt::ToolTipRole: // a value cut by its column reads whole under the mouse
         return cell.text;
     case Qt::EditRole:
         return cell.value;

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QLabel>
 #include <QScrollBar>
 #include <QToolButton>
@@ -213,6 +215,23 @@ TEST_P(PreviewTest, ZoomList) {
                 EXPECT_EQ(f.ppViewer1->zoomPercentage(), r.percent) << r.item;
             }
             EXPECT_EQ(f.focusWidget(), f.NumEdit1) << r.item;
+        }
+    });
+}
+
+TEST_P(PreviewTest, TheZoomListShowsItsLongestTextsWhole) {
+    execute([&](TF_Preview& f) {
+        QComboBox* zoom = f.AdrockComboBox1;
+        for (const char* item : {"Largura da Página", "Tamanho Normal", "Página Inteira"}) {
+            zoom->setCurrentText(QString::fromUtf8(item));
+            QStyleOptionComboBox option;
+            option.initFrom(zoom);
+            option.editable = false;
+            const QRect text = zoom->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                             QStyle::SC_ComboBoxEditField, zoom);
+            EXPECT_GE(text.width(), zoom->fontMetrics().horizontalAdvance(zoom->currentText()))
+                << item;
+            EXPECT_LE(zoom->geometry().right(), f.Panel3->contentsRect().right()) << item;
         }
     });
 }

@@ -8,7 +8,9 @@
 #include "platform/ui/QueryTableModel.h"
 #include "search/C_PesquisaGlobal5.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -537,6 +539,56 @@ TEST_P(Pesquisa5Test, ARowThatChangedBeforeItIsReadAgainIsAnErrorNotAnotherRow) 
     EXPECT_FALSE(first.isValid()) << "no value shown for a row that is not the one read";
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.first().contains(QStringLiteral("changed")));
+}
+
+TEST_P(Pesquisa5Test, ColumnsAreSizedToTheirContentWithinTheGrid) {
+    struct Width {
+        int wanted; ///< what the widest text on screen needs
+        int given;
+    };
+    QList<Width> widths;
+    int total = 0;
+    int room = 0;
+    QString tip;
+    open([&] {
+        const QFontMetrics fm(form->DBGrid1->font());
+        for (int c = 0; c < form->model()->columnCount(); ++c) {
+            int wanted = 0;
+            for (int r = 0; r < form->model()->rowCount(); ++r)
+                wanted = std::max(wanted, fm.horizontalAdvance(
+                                              form->model()->index(r, c).data().toString()));
+            widths << Width{wanted, form->DBGrid1->columnWidth(c)};
+            total += form->DBGrid1->columnWidth(c);
+        }
+        room = form->DBGrid1->viewport()->width();
+        tip = form->model()->index(1, 1).data(Qt::ToolTipRole).toString();
+        form->B_Cancela->click();
+    });
+    // The customers fit: every name reads whole ("D'Ávila & Filhos", "Beta Comércio").
+    for (const Width& w : widths)
+        EXPECT_GE(w.given, w.wanted);
+    EXPECT_LE(total, room) << "no column runs out of the window";
+    EXPECT_GE(total, room - 1) << "the room left goes to the last column";
+    EXPECT_EQ(tip, QStringLiteral("Beta Comércio")) << "a cut value reads whole as a tooltip";
+}
+
+TEST_P(Pesquisa5Test, EnterInTheWordBoxSearchesThenTheGridHasTheFocus) {
+    bool gridFocused = false;
+    int rows = 0;
+    int current = -1;
+    const QVariant chosen = open([&] {
+        search(QStringLiteral("Cidade"), QStringLiteral("Iniciado"), QStringLiteral("curi"));
+        gridFocused = form->DBGrid1->hasFocus();
+        rows = form->model()->rowCount();
+        // Down then Enter go on in the list.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        current = form->DBGrid1->currentIndex().row();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    EXPECT_EQ(rows, 2);
+    EXPECT_TRUE(gridFocused);
+    EXPECT_EQ(current, 1);
+    EXPECT_EQ(chosen.toInt(), 4) << "the second Curitiba customer, chosen by Down and Enter";
 }
 
 TEST_P(Pesquisa5Test, ARowTheDatabaseFailsToDeliverIsAnErrorNotTheEnd) {
