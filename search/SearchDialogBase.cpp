@@ -5,12 +5,15 @@
 
 #include "framework/ToolBarStrip.h"
 #include "platform/db/Query.h"
+#include "platform/ui/CursorGuard.h"
 #include "platform/ui/HandlerBoundary.h"
 #include "platform/ui/QueryTableModel.h"
 #include "platform/ui/SilentAbort.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <algorithm>
 #include <QKeyEvent>
@@ -23,6 +26,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <stdexcept>
 
 SearchDialogBase::SearchDialogBase(QWidget* owner)
@@ -135,7 +139,7 @@ bool SearchDialogBase::eventFilter(QObject* watched, QEvent* event) {
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             event->accept();
             if (event->type() == QEvent::KeyPress)
-                platform::runHandler(this, [this] { searchThenFocusGrid(); });
+                platform::runHandler(this, [this] { Localizar1Click(Word_Search); });
             return event->type() == QEvent::KeyPress;
         }
     }
@@ -269,6 +273,9 @@ void SearchDialogBase::buildToolBar() {
     B_Cancela =
         addSpeedButton(ToolBar1, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QString(),
                        false, style()->standardIcon(QStyle::SP_DialogCancelButton));
+    platform::connectHandler(B_OK, &QToolButton::clicked, this, [this] { B_OKClick(B_OK); });
+    platform::connectHandler(B_Cancela, &QToolButton::clicked, this,
+                             [this] { B_CancelaClick(B_Cancela); });
 }
 
 void SearchDialogBase::setToolButtonVisible(QToolButton* button, bool visible) {
@@ -360,13 +367,113 @@ void SearchDialogBase::showLastRow() {
     DBGrid1->scrollToBottom();
 }
 
-void SearchDialogBase::searchThenFocusGrid() {
+void SearchDialogBase::B_OKClick(QObject*) {
+    done(QDialog::Accepted);
+}
+
+void SearchDialogBase::B_CancelaClick(QObject*) {
+    done(QDialog::Rejected);
+}
+
+void SearchDialogBase::DBGrid1DblClick(QObject*) {
+    B_OK->click();
+}
+
+void SearchDialogBase::DBGrid1TitleClick(int Column) {
+    platform::SqlWaitCursor wait;
+    const QString name = m_model->fieldName(Column);
+    if (name.isEmpty())
+        return;
+    const QStringList lines = SearchStatement::orderedBy(Query->sql(), name);
+    closeQuery();
+    Query->setSql(lines);
+    openQuery();
+}
+
+void SearchDialogBase::Word_SearchKeyDown(QObject*, int Key) {
+    if (Key == 13)
+        runSearch();
+}
+
+void SearchDialogBase::Pesquisar1Click(QObject*) {
+    runSearch();
+}
+
+void SearchDialogBase::OK1Click(QObject*) {
+    B_OK->click();
+}
+
+void SearchDialogBase::Cancela1Click(QObject*) {
+    B_Cancela->click();
+}
+
+void SearchDialogBase::Localizar1Click(QObject*) {
     try {
-        wordSearchEnter();
+        Word_SearchKeyDown(Word_Search, 13);
     } catch (const platform::SilentAbort&) {
         // Several hits end the search quietly; the user goes on in the list.
         DBGrid1->setFocus();
         throw;
     }
     DBGrid1->setFocus();
+}
+
+void SearchDialogBase::openWrapped(const QString& sql, const QString& orderField) {
+    closeQuery();
+    Query->setSql(SearchStatement::wrapped(sql, orderField));
+    openQuery();
+}
+
+void SearchDialogBase::buildMenus(const QString& searchCaption, bool separatorAfterSearch) {
+    Pesquisar1 = addMenuAction(PopupMenu1, QStringLiteral("Pesquisar1"), searchCaption,
+                               {QKeySequence(Qt::Key_F3)}, [this] { Pesquisar1Click(Pesquisar1); });
+    if (separatorAfterSearch)
+        PopupMenu1->addSeparator();
+    OK1 = addMenuAction(PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"),
+                        {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
+                        [this] { OK1Click(OK1); });
+    Cancela1 = addMenuAction(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"),
+                             {QKeySequence(Qt::Key_Escape)}, [this] { Cancela1Click(Cancela1); });
+    Localizar1 =
+        addMenuAction(PopupMenu2, QStringLiteral("Localizar1"), QStringLiteral("Localizar"),
+                      {QKeySequence(Qt::Key_Return)}, [this] { Localizar1Click(Localizar1); });
+    wireKeysAndMenus();
+}
+
+QGridLayout* SearchDialogBase::layOutWordPanel() {
+    auto* panel = new QGridLayout(Panel1);
+    panel->setContentsMargins(6, 4, 6, 4);
+    panel->setHorizontalSpacing(6);
+    panel->setVerticalSpacing(2);
+    panel->addWidget(ComboBox1, 0, 0);
+    panel->addWidget(ComboBox2, 0, 1);
+    panel->addWidget(Word_Search, 0, 2);
+    auto* cases = new QHBoxLayout;
+    cases->addWidget(RadioMaiuscula);
+    cases->addWidget(RadioMinuscula);
+    cases->addWidget(RadioIdentico);
+    cases->addStretch();
+    panel->addLayout(cases, 1, 0, 1, 3);
+    panel->setColumnStretch(0, 3);
+    panel->setColumnStretch(1, 2);
+    panel->setColumnStretch(2, 4);
+    return panel;
+}
+
+void SearchDialogBase::layOutForm(QWidget* below) {
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    main->addWidget(ToolBar1);
+    main->addWidget(Panel1);
+    main->addWidget(DBGrid1, 1);
+    if (below)
+        main->addWidget(below);
+}
+
+void SearchDialogBase::wireGridClicks() {
+    platform::connectHandler(DBGrid1, &QAbstractItemView::doubleClicked, this,
+                             [this] { DBGrid1DblClick(DBGrid1); });
+    platform::connectHandler(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                             [this](int section) { DBGrid1TitleClick(section); });
 }

@@ -12,6 +12,7 @@
 
 class QAction;
 class QComboBox;
+class QGridLayout;
 class QLineEdit;
 class QMenu;
 class QProgressDialog;
@@ -80,6 +81,27 @@ public:
     /// Rows of the result whose values the grid keeps in memory at most (whole batches).
     static constexpr int cachedRowLimit = 16 * 256;
 
+    // Handlers the dialogs share (named as their layouts name them).
+    /// The modal result OK.
+    void B_OKClick(QObject* Sender);
+    /// The modal result Cancel.
+    void B_CancelaClick(QObject* Sender);
+    /// Presses B_OK.
+    void DBGrid1DblClick(QObject* Sender);
+    /// Orders by the clicked column (always ascending), keeping the filter.
+    void DBGrid1TitleClick(int Column);
+    /// Key code 13 runs the dialog's search.
+    void Word_SearchKeyDown(QObject* Sender, int Key);
+    /// F3: the dialog's search.
+    void Pesquisar1Click(QObject* Sender);
+    /// Enter on the form's menu: presses B_OK.
+    void OK1Click(QObject* Sender);
+    /// Escape: presses B_Cancela.
+    void Cancela1Click(QObject* Sender);
+    /// Enter in Word_Search: the search, then the focus to the grid (also when several hits
+    /// end the search quietly), so Down and Enter go on in the list.
+    void Localizar1Click(QObject* Sender);
+
 protected:
     /// Puts model under the grid (the dialog owns it).
     void setGridModel(platform::QueryTableModel* model);
@@ -108,11 +130,29 @@ protected:
     virtual void afterOpen() {}
     /// After each opening, once afterOpen() ran: fitColumns() unless the dialog has its own rule.
     virtual void sizeColumns() { fitColumns(); }
-    /// Key code 13 in Word_Search; the keys reach it before any shortcut of the form.
-    virtual void wordSearchEnter() = 0;
-    /// Enter in Word_Search: the search, then the focus to the grid (also when several hits
-    /// end the search quietly), so Down and Enter go on in the list.
-    void searchThenFocusGrid();
+    /// The dialog's search button (B_Localiza or B_Pesquisa), run by Enter in Word_Search, F3
+    /// and Localizar1.
+    virtual void runSearch() = 0;
+
+    /// Closes the query when a call ends, however it ends.
+    struct QueryCloser {
+        SearchDialogBase* form;
+        ~QueryCloser() { form->closeQuery(); }
+    };
+    /// Open's statement set-up: the caller's SELECT wrapped with the two marker lines (and the
+    /// ordering line when orderField is given), then opened. Throws as openQuery().
+    void openWrapped(const QString& sql, const QString& orderField);
+
+    /// The two context menus: Pesquisar1 (F3, with searchCaption), a separator when asked,
+    /// OK1 (Enter), Cancela1 (Escape); Localizar1 (Enter) on Word_Search; then their keys.
+    void buildMenus(const QString& searchCaption, bool separatorAfterSearch);
+    /// Word-search panel: column, comparison and word on the first row, the case buttons in a
+    /// row below. Returns the panel's grid for a dialog's own additions.
+    QGridLayout* layOutWordPanel();
+    /// Tool bar, word-search panel, the grid taking the rest, then `below` when given.
+    void layOutForm(QWidget* below = nullptr);
+    /// Double click confirms; a title click orders by that column.
+    void wireGridClicks();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
