@@ -184,16 +184,16 @@ void TF_Print_Form5::buildLayout() {
     B_Visualiza =
         addSpeedButton(ToolBar1, QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
                        QStringLiteral("Exibir o relatório em vídeo"), true,
-                       style()->standardIcon(QStyle::SP_FileDialogContentsView));
+                       actionIcon(this, "document-print-preview", QStyle::SP_FileDialogContentsView));
     B_Imprime = addSpeedButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
                                QStringLiteral("Imprimir o relatório"), true,
-                               style()->standardIcon(QStyle::SP_FileIcon));
+                               actionIcon(this, "document-print", QStyle::SP_FileIcon));
     B_Exportar = addSpeedButton(ToolBar1, QStringLiteral("B_Exportar"), QStringLiteral("E&xportar"),
                                 QStringLiteral("Exportar"), true,
-                                style()->standardIcon(QStyle::SP_DialogSaveButton));
+                                actionIcon(this, "document-export", QStyle::SP_DialogSaveButton));
     B_Envia = addSpeedButton(ToolBar1, QStringLiteral("B_Envia"), QStringLiteral("&Envia"),
                              QStringLiteral("Enviar E-mail"), true,
-                             style()->standardIcon(QStyle::SP_ArrowRight));
+                             actionIcon(this, "mail-send", QStyle::SP_ArrowRight));
     B_Sair = addSpeedButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
                             QStringLiteral("Fechar a janela"), true,
                             style()->standardIcon(QStyle::SP_DialogCloseButton));

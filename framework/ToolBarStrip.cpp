@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QToolBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -93,4 +94,14 @@ QWidget* addToolDivider(QToolBar* bar, const QString& name, int width) {
     styleToolBarStrip(d);
     bar->addWidget(d);
     return d;
+}
+
+QIcon actionIcon(const QWidget* owner, const char* themeName, QStyle::StandardPixmap fallback) {
+    const QString name = QString::fromLatin1(themeName);
+    if (QIcon::hasThemeIcon(name))
+        return QIcon::fromTheme(name);
+    const QString symbolic = name + QStringLiteral("-symbolic");
+    if (QIcon::hasThemeIcon(symbolic))
+        return QIcon::fromTheme(symbolic);
+    return owner->style()->standardIcon(fallback);
 }

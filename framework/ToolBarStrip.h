@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QStyle>
 #include <QString>
 
 class QAction;
@@ -34,6 +35,11 @@ ToolBarStripParts buildToolBarStrip(QWidget* owner, QBoxLayout* layout);
 QToolButton* addSpeedButton(QToolBar* bar, const QString& name, const QString& caption,
                             const QString& hint, bool showHint, const QIcon& glyph = QIcon(),
                             QAction* before = nullptr);
+
+/// A glyph that shows what a button does: the desktop theme's icon of that name (freedesktop
+/// naming: "document-print", "document-save", "edit-find", ...; its symbolic variant when the
+/// theme has only that), else the style's standard pixmap.
+QIcon actionIcon(const QWidget* owner, const char* themeName, QStyle::StandardPixmap fallback);
 
 /// A divider of the given width, added at the end of bar.
 QWidget* addToolDivider(QToolBar* bar, const QString& name, int width);

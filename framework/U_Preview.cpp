@@ -117,8 +117,7 @@ void TF_Preview::buildLayout() {
     B_Imprime =
         addSpeedButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
                        QStringLiteral("Imprimir o relatório"), true,
-                       QIcon::fromTheme(QStringLiteral("document-print"),
-                                        style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
+                       actionIcon(this, "document-print", QStyle::SP_FileDialogDetailedView));
     for (QToolButton* b : {B_Sair, B_Imprime})
         b->setFixedSize(65, 50);
     ToolButton7 = new QWidget(ToolBar1);

@@ -1,6 +1,7 @@
 #include "U_RelatorioExportar.h"
 
 #include "C_Print_Form5.h"
+#include "ToolBarStrip.h"
 
 #include "platform/ui/Application.h"
 #include "platform/ui/HandlerBoundary.h"
@@ -39,6 +40,7 @@ TF_RelatorioExportar::~TF_RelatorioExportar() {
 void TF_RelatorioExportar::buildLayout() {
     TF_Consult_Form5::buildLayout();
     B_Localiza->setText(QStringLiteral("&Salvar"));
+    B_Localiza->setIcon(actionIcon(this, "document-save", QStyle::SP_DialogSaveButton));
     B_Localiza->setProperty("hint", QStringLiteral("Salvar"));
     for (QAction* a : ToolBar1->actions()) {
         QWidget* w = ToolBar1->widgetForAction(a);

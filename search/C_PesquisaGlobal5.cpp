@@ -34,11 +34,7 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : SearchDialogBase(owner)
     resize(540, 438);
 
     buildToolBar();
-    B_Localiza =
-        addSpeedButton(ToolBar1, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
-                       QStringLiteral("Localiza um registro"), true,
-                       style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    B_Localiza->setEnabled(false);
+    B_Localiza = addLocalizaButton();
 
     setComparisons(comparisons);
     layOutWordPanel();

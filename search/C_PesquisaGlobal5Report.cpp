@@ -62,11 +62,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : SearchDialo
     cxGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
 
     buildToolBar();
-    B_Localiza =
-        addSpeedButton(ToolBar1, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
-                       QStringLiteral("Localiza um registro"), true,
-                       style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    B_Localiza->setEnabled(false);
+    B_Localiza = addLocalizaButton();
 
     setComparisons(comparisons);
     pnlAtivo = new QWidget(Panel1);

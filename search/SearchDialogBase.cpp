@@ -278,6 +278,15 @@ void SearchDialogBase::buildToolBar() {
                              [this] { B_CancelaClick(B_Cancela); });
 }
 
+QToolButton* SearchDialogBase::addLocalizaButton() {
+    QToolButton* b =
+        addSpeedButton(ToolBar1, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
+                       QStringLiteral("Localiza um registro"), true,
+                       actionIcon(this, "edit-find", QStyle::SP_FileDialogContentsView));
+    b->setEnabled(false);
+    return b;
+}
+
 void SearchDialogBase::setToolButtonVisible(QToolButton* button, bool visible) {
     for (QAction* a : ToolBar1->actions()) {
         if (ToolBar1->widgetForAction(a) == button)

@@ -161,6 +161,9 @@ protected:
     void wireKeysAndMenus();
     /// The white tool bar at the top with B_OK and B_Cancela.
     void buildToolBar();
+    /// The search button "&Localizar" ("Localiza um registro") after B_OK and B_Cancela,
+    /// disabled until a word is typed.
+    QToolButton* addLocalizaButton();
     /// Shows or hides a button of ToolBar1 (the bar shows its actions, not the widgets).
     void setToolButtonVisible(QToolButton* button, bool visible);
     /// An action of a context menu: caption, keys, and the handler behind the boundary.
