@@ -125,11 +125,14 @@ TEST_P(PreviewTest, AnOutOfRangePageLeavesTheBoxOnThePageShown) {
 TEST_P(PreviewTest, AnUnreadablePageNumberIsReportedOnceNotAgainOnClosing) {
     execute([&](TF_Preview& f) {
         f.SpeedButton5->click();
-        frameworktest::typeKeys(f.NumEdit1, QStringLiteral("99999999999\r"));
+        // Wider than the box, so no key brings it; it stands for any number the conversion
+        // cannot take.
+        f.NumEdit1->setText(QStringLiteral("99999999999"));
+        QTest::keyClick(f.NumEdit1, Qt::Key_Return);
         EXPECT_EQ(m_errors.size(), 1);
         EXPECT_EQ(f.NumEdit1->Value(), 2) << "the page on screen comes back";
         EXPECT_EQ(f.ppViewer1->absolutePageNo(), 2);
-        frameworktest::typeKeys(f.NumEdit1, QStringLiteral("99999999999"));
+        f.NumEdit1->setText(QStringLiteral("99999999999"));
         QTest::keyClick(f.focusWidget(), Qt::Key_Escape);
     });
     EXPECT_FALSE(m_form->isVisible());
