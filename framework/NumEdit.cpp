@@ -176,8 +176,7 @@ bool TNumEdit::fitsVisibleWidth(const QString& text) const {
     const QString shown =
         FShowSeparator ? fmt.formatNumber(value, FDecimals) : fmt.formatFixed(value, FDecimals);
     const QFontMetrics fm = fontMetrics();
-    // The caret stands after the last character: one pixel more.
-    return fm.horizontalAdvance(text) + 1 <= room && fm.horizontalAdvance(shown) <= room;
+    return fm.horizontalAdvance(text) <= room && fm.horizontalAdvance(shown) <= room;
 }
 
 QString TNumEdit::formattedText() const {

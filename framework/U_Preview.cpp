@@ -157,6 +157,9 @@ void TF_Preview::buildLayout() {
     bold.setBold(true);
     bold.setPixelSize(13);
     NumEdit1->setFont(bold);
+    // The box takes no number wider than itself: room for four-digit page numbers.
+    NumEdit1->setFixedWidth(
+        std::max(34, QFontMetrics(bold).horizontalAdvance(QStringLiteral("9.999")) + 12));
     NumEdit1->setToolTip(QStringLiteral("Ir para a página ..."));
     SpeedButton5 = pageButton(Panel2, QStringLiteral("SpeedButton5"),
                               QStringLiteral("Próxima página"), QStyle::SP_MediaSeekForward);
@@ -166,6 +169,7 @@ void TF_Preview::buildLayout() {
                                                       SpeedButton5, SpeedButton6})
         pageRow->addWidget(w);
     pageRow->addStretch();
+    Panel2->setFixedWidth(std::max(155, 4 * 25 + NumEdit1->width() + 4 + 8));
     groups->addWidget(Panel2);
 
     Panel3 = groupPanel(Panel4, QStringLiteral("Panel3"), 138, Label3, QStringLiteral("Zoom"),
