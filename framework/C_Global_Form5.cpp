@@ -29,15 +29,9 @@ void TF_Global_Form5::showEvent(QShowEvent* event) {
 }
 
 void TF_Global_Form5::buildLayout() {
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
-
-    const ToolBarStripParts parts = buildToolBarStrip(this, m_layout);
-    Panel_ToolBar = parts.panel;
-    Panel_TopToolBar = parts.top;
-    ToolBar1 = parts.bar;
-    Bevel_Panel = parts.bevel;
+    const ToolBarStripParts parts = buildToolBarStrip(this);
+    m_layout = parts.layout;
+    std::tie(Panel_ToolBar, Panel_TopToolBar, ToolBar1, Bevel_Panel) = parts.members();
 
     Panel_Separator_1 = new QWidget(ToolBar1);
     Panel_Separator_1->setObjectName(QStringLiteral("Panel_Separator_1"));

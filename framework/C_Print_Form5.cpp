@@ -171,15 +171,9 @@ TF_Print_Form5::~TF_Print_Form5() {
 }
 
 void TF_Print_Form5::buildLayout() {
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
-
-    const ToolBarStripParts parts = buildToolBarStrip(this, m_layout);
-    Panel_ToolBar = parts.panel;
-    Panel_TopToolBar = parts.top;
-    ToolBar1 = parts.bar;
-    Bevel_Panel = parts.bevel;
+    const ToolBarStripParts parts = buildToolBarStrip(this);
+    m_layout = parts.layout;
+    std::tie(Panel_ToolBar, Panel_TopToolBar, ToolBar1, Bevel_Panel) = parts.members();
 
     B_Visualiza =
         addSpeedButton(ToolBar1, QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
@@ -346,25 +340,8 @@ void TF_Print_Form5::FormKeyPress(QObject*, QChar& Key) {
 }
 
 bool TF_Print_Form5::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-        return false;
-    auto* target = static_cast<QWidget*>(watched);
-    if (target->window() != this)
-        return false;
-    // Only the first delivery, to the focused control; not the copies passed up to parents.
-    QWidget* focused = focusWidget();
-    if (target != (focused ? focused : this))
-        return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    QChar typed;
-    if (!previewedChar(key, typed))
-        return false;
-    bool completed = false;
-    platform::runHandler(this, [&] {
-        FormKeyPress(this, typed);
-        completed = true;
-    });
-    return !completed || typed.isNull();
+    const QKeyEvent* key = previewedKeyPress(this, watched, event);
+    return key && runKeyPreview(this, key, [this](QChar& typed) { FormKeyPress(this, typed); });
 }
 
 void TF_Print_Form5::keyPressEvent(QKeyEvent* event) {

@@ -14,8 +14,12 @@ void styleToolBarStrip(QWidget* strip) {
     strip->setAutoFillBackground(true);
 }
 
-ToolBarStripParts buildToolBarStrip(QWidget* owner, QBoxLayout* layout) {
+ToolBarStripParts buildToolBarStrip(QWidget* owner) {
     ToolBarStripParts parts{};
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    parts.layout = layout;
     parts.panel = new QFrame(owner);
     parts.panel->setObjectName(QStringLiteral("Panel_ToolBar"));
     parts.panel->setFrameShape(QFrame::NoFrame);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <tuple>
+
 #include <QIcon>
 #include <QStyle>
 #include <QString>
@@ -8,6 +10,7 @@ class QAction;
 class QBoxLayout;
 class QFrame;
 class QToolBar;
+class QVBoxLayout;
 class QToolButton;
 class QWidget;
 
@@ -24,10 +27,16 @@ struct ToolBarStripParts {
     QFrame* top;    ///< "Panel_TopToolBar"
     QToolBar* bar;  ///< "ToolBar1": buttons are added to it afterwards
     QFrame* bevel;  ///< "Bevel_Panel"
+    QVBoxLayout* layout; ///< the owner's top-to-bottom layout, the strip first
+
+    /// For assigning the forms' members at once: panel, top, bar, bevel.
+    std::tuple<QFrame*, QFrame*, QToolBar*, QFrame*> members() const {
+        return {panel, top, bar, bevel};
+    }
 };
 
-/// Builds the strip in owner and puts it at the top of layout.
-ToolBarStripParts buildToolBarStrip(QWidget* owner, QBoxLayout* layout);
+/// Gives owner its top-to-bottom layout (no margins, no spacing) with the strip at the top.
+ToolBarStripParts buildToolBarStrip(QWidget* owner);
 
 /// A flat speed button in the strip's look, added at the end of bar (or before the action
 /// `before`). The hint is kept as the "hint" property and shown as tooltip only when showHint

@@ -1,5 +1,6 @@
 #include "U_Preview.h"
 
+#include "FormKeys.h"
 #include "NumEdit.h"
 #include "PageThumbnails.h"
 #include "ToolBarStrip.h"
@@ -436,13 +437,9 @@ void TF_Preview::ppViewer1StatusChange(QObject*) {
 }
 
 bool TF_Preview::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
-        static_cast<QWidget*>(watched)->window() != this)
+    const QKeyEvent* key = previewedKeyPress(this, watched, event);
+    if (!key)
         return false;
-    QWidget* focused = focusWidget();
-    if (watched != (focused ? static_cast<QObject*>(focused) : this))
-        return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
     const QKeySequence pressed(key->keyCombination());
     for (QAction* a : {Imprime1, Irparapgina1, Zoom1, Sair1}) {
         if (a->shortcut() == pressed) {
