@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTextEdit>
+#include <QWidget>
 
 bool enterMovesToNextControl(QWidget* focused, QChar& key) {
     if (key != QChar(u'\r'))
