@@ -2,6 +2,7 @@
 
 #include "ExportedFileOpener.h"
 #include "FormKeys.h"
+#include "FormPlacement.h"
 #include "ToolBarStrip.h"
 #include "U_Preview.h"
 #include "U_RelatorioExportar.h"
@@ -261,29 +262,23 @@ TF_Print_Form5::~TF_Print_Form5() {
 }
 
 void TF_Print_Form5::buildLayout() {
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
-
-    const ToolBarStripParts parts = buildToolBarStrip(this, m_layout);
-    Panel_ToolBar = parts.panel;
-    Panel_TopToolBar = parts.top;
-    ToolBar1 = parts.bar;
-    Bevel_Panel = parts.bevel;
+    const ToolBarStripParts parts = buildToolBarStrip(this);
+    m_layout = parts.layout;
+    std::tie(Panel_ToolBar, Panel_TopToolBar, ToolBar1, Bevel_Panel) = parts.members();
 
     B_Visualiza =
         addSpeedButton(ToolBar1, QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
                        QStringLiteral("Exibir o relatório em vídeo"), true,
-                       style()->standardIcon(QStyle::SP_FileDialogContentsView));
+                       actionIcon(this, "document-print-preview", QStyle::SP_FileDialogContentsView));
     B_Imprime = addSpeedButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
                                QStringLiteral("Imprimir o relatório"), true,
-                               style()->standardIcon(QStyle::SP_FileIcon));
+                               actionIcon(this, "document-print", QStyle::SP_FileIcon));
     B_Exportar = addSpeedButton(ToolBar1, QStringLiteral("B_Exportar"), QStringLiteral("E&xportar"),
                                 QStringLiteral("Exportar"), true,
-                                style()->standardIcon(QStyle::SP_DialogSaveButton));
+                                actionIcon(this, "document-export", QStyle::SP_DialogSaveButton));
     B_Envia = addSpeedButton(ToolBar1, QStringLiteral("B_Envia"), QStringLiteral("&Envia"),
                              QStringLiteral("Enviar E-mail"), true,
-                             style()->standardIcon(QStyle::SP_ArrowRight));
+                             actionIcon(this, "mail-send", QStyle::SP_ArrowRight));
     B_Sair = addSpeedButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
                             QStringLiteral("Fechar a janela"), true,
                             style()->standardIcon(QStyle::SP_DialogCloseButton));
@@ -436,29 +431,26 @@ void TF_Print_Form5::FormKeyPress(QObject*, QChar& Key) {
 }
 
 bool TF_Print_Form5::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-        return false;
-    auto* target = static_cast<QWidget*>(watched);
-    if (target->window() != this)
-        return false;
-    // Only the first delivery, to the focused control; not the copies passed up to parents.
-    QWidget* focused = focusWidget();
-    if (target != (focused ? focused : this))
-        return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    QChar typed;
-    if (!previewedChar(key, typed))
-        return false;
-    bool completed = false;
-    platform::runHandler(this, [&] {
-        FormKeyPress(this, typed);
-        completed = true;
-    });
-    return !completed || typed.isNull();
+    const QKeyEvent* key = previewedKeyPress(this, watched, event);
+    return key && runKeyPreview(this, key, [this](QChar& typed) { FormKeyPress(this, typed); });
+}
+
+void TF_Print_Form5::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TF_Print_Form5::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (!event->spontaneous() && !m_placed) {
+        // Single border, centred on the screen.
+        keepSize(this);
+        centreOnScreen(this);
+        m_placed = true;
+    }
     if (!event->spontaneous())
         platform::runHandler(this, [this] { FormShow(this); });
 }

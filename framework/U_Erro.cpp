@@ -1,5 +1,7 @@
 #include "U_Erro.h"
 
+#include "FormPlacement.h"
+
 #include "U_ProcessarContabilizacaoInconsistencia.h"
 
 #include "data/DataModule_Library.h"
@@ -239,7 +241,16 @@ bool TF_Erro::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void TF_Erro::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TF_Erro::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    centreOnScreen(this);
     Memo1->setFocus();
 }

@@ -48,17 +48,10 @@ public:
     void FormShow(QObject* Sender);
     /// Any close but OK resets the parameters; the close itself is never refused.
     void FormCloseQuery(QObject* Sender, bool& CanClose);
-    void B_OKClick(QObject* Sender);
-    void B_CancelaClick(QObject* Sender);
     /// Searches from the unfiltered statement with the word filter and the active-flag line;
     /// one hit confirms, several end quietly on the first row, none leaves the grid empty.
     void B_LocalizaClick(QObject* Sender);
     void Word_SearchChange(QObject* Sender);
-    void Word_SearchKeyDown(QObject* Sender, int Key);
-    void Localizar1Click(QObject* Sender);
-    void Pesquisar1Click(QObject* Sender);
-    void OK1Click(QObject* Sender);
-    void Cancela1Click(QObject* Sender);
     void chkAtivosClick(QObject* Sender);
     void chkInativosClick(QObject* Sender);
     void cxGrid1DBTableView1DblClick(QObject* Sender);
@@ -75,7 +68,9 @@ public:
     static constexpr int gridColumns = 11;
 
 protected:
-    void wordSearchEnter() override;
+    void runSearch() override;
+    /// Its columns follow its own rule (applyColumns, from afterOpen).
+    void sizeColumns() override {}
     void afterOpen() override;
     void showEvent(QShowEvent* event) override;
 
