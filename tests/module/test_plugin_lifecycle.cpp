@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLibrary>
+#include <QProcess>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -115,6 +116,44 @@ TEST_P(PluginLifecycleTest, ACHostReadsTheLastFailureText) {
     EXPECT_TRUE(QString::fromUtf8(lastError()).contains(QStringLiteral("after LibExit")));
     EXPECT_EQ(reportWindows(), 0);
     EXPECT_TRUE(lib.unload());
+}
+
+TEST_P(PluginLifecycleTest, DBSyncRefusesAHandleThatIsNotAConnectionsDriver) {
+    VELTA_SKIP_IF_NO_BACKEND(GetParam());
+    TestDatabase host(GetParam());
+    QLibrary lib(QStringLiteral(VELTA_MODULE_PATH));
+    ASSERT_TRUE(lib.load()) << lib.errorString().toStdString();
+    auto dbSync = reinterpret_cast<DBSyncFn>(lib.resolve("DBSync"));
+    auto libExit = reinterpret_cast<LibExitFn>(lib.resolve("LibExit"));
+    auto lastError = reinterpret_cast<LastErrorFn>(lib.resolve("VeltaLastError"));
+    ASSERT_TRUE(dbSync && libExit && lastError);
+    QObject notADriver;
+    long long notAnObject = 42;
+    for (void* handle : {static_cast<void*>(&notADriver), static_cast<void*>(&notAnObject),
+                         static_cast<void*>(reinterpret_cast<char*>(host.db().driver()) + 8)}) {
+        EXPECT_ANY_THROW(dbSync(nullptr, handle, nullptr));
+        EXPECT_TRUE(QString::fromUtf8(lastError()).contains(QStringLiteral("not the driver")))
+            << lastError();
+    }
+    EXPECT_ANY_THROW(dbSync(nullptr, nullptr, nullptr));
+    EXPECT_TRUE(QString::fromUtf8(lastError()).contains(QStringLiteral("no connection handle")))
+        << lastError();
+    dbSync(nullptr, host.db().driver(), nullptr);
+    EXPECT_STREQ(lastError(), "") << "the host's own driver is taken";
+    libExit();
+    EXPECT_TRUE(lib.unload());
+}
+
+TEST(PluginLoadTest, LoadedWithoutAQApplicationTheModuleRefusesInWords) {
+    QProcess p;
+    p.start(QStringLiteral(VELTA_LOAD_WITHOUT_APPLICATION), {QStringLiteral(VELTA_MODULE_PATH)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "no abort: " << err.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("before the host created its QApplication")))
+        << out.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PluginLifecycleTest, testsupport::allBackends(),
