@@ -36,7 +36,7 @@ constexpr HostRoutineNames kRoutines[] = {
     {HostRoutine::SetUser, "VELTA.SET_USER", "velta_set_user", "velta.set_user"},
     {HostRoutine::SessaoId, "VELTA.SESSAO_ID", "velta_sessao_id", "velta.sessao_id"},
     {HostRoutine::ToText, "", "velta_to_text", "velta.to_text"},
-    {HostRoutine::ToNumber, "", "velta_to_number", ""},
+    {HostRoutine::ToNumber, "", "velta_to_number", "velta.to_number"},
     {HostRoutine::ToDate, "", "velta_to_date", ""},
     {HostRoutine::DateAdd, "", "velta_add", "velta.date_add"},
     {HostRoutine::DateSub, "", "velta_sub", "velta.date_sub"},
@@ -47,6 +47,8 @@ constexpr HostRoutineNames kRoutines[] = {
     {HostRoutine::Lpad, "", "velta_lpad", ""},
     {HostRoutine::Rpad, "", "velta_rpad", ""},
     {HostRoutine::Mod, "", "velta_mod", "velta.mod"},
+    {HostRoutine::Divisor, "", "velta_divisor", ""},
+    {HostRoutine::TextAs, "", "velta_compared_text", "velta.compared_text"},
 };
 
 } // namespace
