@@ -3,10 +3,12 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLibrary>
 #include <QProcess>
 #include <QWidget>
 
+using namespace Qt::StringLiterals;
 using testsupport::Backend;
 using testsupport::TestDatabase;
 
@@ -48,6 +50,47 @@ TEST_P(PluginLifecycleTest, LoadUseUnloadTwice) {
         EXPECT_TRUE(lib.unload());
         EXPECT_TRUE(host.db().isOpen());
     }
+}
+
+// The dialogs are built by the start-up block while the library loads. Anything they read
+// from another file's namespace-scope objects may not be initialised yet at that point; the
+// comparison boxes were once empty in the loaded library only, never in a unit test.
+TEST(PluginLoadOrder, DialogsBuiltAtLoadHaveTheirComparisons) {
+    QLibrary lib(QStringLiteral(VELTA_MODULE_PATH));
+    ASSERT_TRUE(lib.load()) << lib.errorString().toStdString();
+    auto libExit = reinterpret_cast<LibExitFn>(lib.resolve("LibExit"));
+    ASSERT_TRUE(libExit);
+    const struct {
+        const char* dialog;
+        QStringList comparisons;
+    } rows[] = {
+        {"F_PesquisaGlobal2",
+         {u"Contendo"_s, u"Iniciado"_s, u"Finalizado"_s, u"="_s, u"<"_s, u"<="_s, u">"_s, u">="_s,
+          u"<>"_s}},
+        {"F_PesquisaGlobal5",
+         {u"Iniciado"_s, u"Finalizado"_s, u"Contendo"_s, u"="_s, u"<"_s, u"<="_s, u">"_s, u">="_s,
+          u"<>"_s}},
+        {"F_PesquisaGlobal5Report",
+         {u"Iniciado"_s, u"Finalizado"_s, u"Contendo"_s, u"="_s, u"<"_s, u"<="_s, u">"_s, u">="_s,
+          u"<>"_s}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.dialog);
+        QWidget* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String(row.dialog))
+                dialog = w;
+        ASSERT_NE(dialog, nullptr);
+        auto* box = dialog->findChild<QComboBox*>(QStringLiteral("ComboBox2"));
+        ASSERT_NE(box, nullptr);
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        EXPECT_EQ(items.join(u'|').toStdString(), row.comparisons.join(u'|').toStdString());
+        EXPECT_EQ(box->currentIndex(), 0);
+    }
+    libExit();
+    EXPECT_TRUE(lib.unload());
 }
 
 using LastErrorFn = const char* (*)();
