@@ -1,7 +1,8 @@
 #include "C_Print_Form5.h"
 
-#include "FormKeys.h"
 #include "ExportedFileOpener.h"
+#include "FormKeys.h"
+#include "FormPlacement.h"
 #include "ToolBarStrip.h"
 #include "U_Preview.h"
 #include "U_RelatorioExportar.h"
@@ -44,19 +45,34 @@ using platform::Prompts;
 
 namespace {
 
-const QString kTituloConcluido = QStringLiteral(".:: Processo Concluído ::.");
-const QString kPerguntaVisualizar =
-    QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?");
-const QString kErroGerar = QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta "
-                                          "instalado o programa: Office ou OpenOffice.");
-const QString kTituloAdvertencia = QStringLiteral(".:: Advertência ::.");
-const QString kNaoAbriu =
-    QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\nVerifique se "
-                   "algum destes softwares estão instalado!");
-const QString kSobrescrever =
-    QStringLiteral("O Arquivo informado já existe. \nDeseja sobrescrever o arquivo existente?");
-const QString kExportado = QStringLiteral("Relatório exportado com sucesso");
-const QString kFolhaDados = QStringLiteral("Relatório");
+QString kTituloConcluido() {
+    return QStringLiteral(".:: Processo Concluído ::.");
+}
+QString kPerguntaVisualizar() {
+    return QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?");
+}
+QString kErroGerar() {
+    return QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta "
+                          "instalado o programa: Office ou OpenOffice.");
+}
+QString kTituloAdvertencia() {
+    return QStringLiteral(".:: Advertência ::.");
+}
+QString kNaoAbriu() {
+    return QStringLiteral(
+        "Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\nVerifique se "
+        "algum destes softwares estão instalado!");
+}
+QString kSobrescrever() {
+    return QStringLiteral(
+        "O Arquivo informado já existe. \nDeseja sobrescrever o arquivo existente?");
+}
+QString kExportado() {
+    return QStringLiteral("Relatório exportado com sucesso");
+}
+QString kFolhaDados() {
+    return QStringLiteral("Relatório");
+}
 
 // A spreadsheet column is at most 255 characters wide.
 constexpr double kLarguraMaxima = 255.0;
@@ -246,29 +262,23 @@ TF_Print_Form5::~TF_Print_Form5() {
 }
 
 void TF_Print_Form5::buildLayout() {
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
-
-    const ToolBarStripParts parts = buildToolBarStrip(this, m_layout);
-    Panel_ToolBar = parts.panel;
-    Panel_TopToolBar = parts.top;
-    ToolBar1 = parts.bar;
-    Bevel_Panel = parts.bevel;
+    const ToolBarStripParts parts = buildToolBarStrip(this);
+    m_layout = parts.layout;
+    std::tie(Panel_ToolBar, Panel_TopToolBar, ToolBar1, Bevel_Panel) = parts.members();
 
     B_Visualiza =
         addSpeedButton(ToolBar1, QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
                        QStringLiteral("Exibir o relatório em vídeo"), true,
-                       style()->standardIcon(QStyle::SP_FileDialogContentsView));
+                       actionIcon(this, "document-print-preview", QStyle::SP_FileDialogContentsView));
     B_Imprime = addSpeedButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
                                QStringLiteral("Imprimir o relatório"), true,
-                               style()->standardIcon(QStyle::SP_FileIcon));
+                               actionIcon(this, "document-print", QStyle::SP_FileIcon));
     B_Exportar = addSpeedButton(ToolBar1, QStringLiteral("B_Exportar"), QStringLiteral("E&xportar"),
                                 QStringLiteral("Exportar"), true,
-                                style()->standardIcon(QStyle::SP_DialogSaveButton));
+                                actionIcon(this, "document-export", QStyle::SP_DialogSaveButton));
     B_Envia = addSpeedButton(ToolBar1, QStringLiteral("B_Envia"), QStringLiteral("&Envia"),
                              QStringLiteral("Enviar E-mail"), true,
-                             style()->standardIcon(QStyle::SP_ArrowRight));
+                             actionIcon(this, "mail-send", QStyle::SP_ArrowRight));
     B_Sair = addSpeedButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
                             QStringLiteral("Fechar a janela"), true,
                             style()->standardIcon(QStyle::SP_DialogCloseButton));
@@ -421,29 +431,26 @@ void TF_Print_Form5::FormKeyPress(QObject*, QChar& Key) {
 }
 
 bool TF_Print_Form5::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-        return false;
-    auto* target = static_cast<QWidget*>(watched);
-    if (target->window() != this)
-        return false;
-    // Only the first delivery, to the focused control; not the copies passed up to parents.
-    QWidget* focused = focusWidget();
-    if (target != (focused ? focused : this))
-        return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    QChar typed;
-    if (!previewedChar(key, typed))
-        return false;
-    bool completed = false;
-    platform::runHandler(this, [&] {
-        FormKeyPress(this, typed);
-        completed = true;
-    });
-    return !completed || typed.isNull();
+    const QKeyEvent* key = previewedKeyPress(this, watched, event);
+    return key && runKeyPreview(this, key, [this](QChar& typed) { FormKeyPress(this, typed); });
+}
+
+void TF_Print_Form5::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TF_Print_Form5::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (!event->spontaneous() && !m_placed) {
+        // Single border, centred on the screen.
+        keepSize(this);
+        centreOnScreen(this);
+        m_placed = true;
+    }
     if (!event->spontaneous())
         platform::runHandler(this, [this] { FormShow(this); });
 }
@@ -489,7 +496,7 @@ void TF_Print_Form5::exportar_pdf(platform::Report* ppRelatorio, const QString& 
     ppRelatorio->setShowPrintDialog(false);
     if (!ppRelatorio->print())
         return;
-    Prompts::message(Prompts::Kind::Information, kExportado,
+    Prompts::message(Prompts::Kind::Information, kExportado(),
                      textosCaixa(Prompts::Kind::Information));
 }
 
@@ -497,12 +504,12 @@ void TF_Print_Form5::exportar_excel2(platform::Query* Q_Registro, const QString&
     try {
         escreverPlanilha(Q_Registro, caminho);
         Prompts::BoxTexts pergunta = textosCaixa(Prompts::Kind::Confirmation);
-        pergunta.title = kTituloConcluido;
-        if (Prompts::message(Prompts::Kind::Confirmation, kPerguntaVisualizar, pergunta))
+        pergunta.title = kTituloConcluido();
+        if (Prompts::message(Prompts::Kind::Confirmation, kPerguntaVisualizar(), pergunta))
             AbrirArquivoExportado(caminho);
     } catch (...) {
         XLS->discard();
-        Prompts::message(Prompts::Kind::Information, kErroGerar,
+        Prompts::message(Prompts::Kind::Information, kErroGerar(),
                          textosCaixa(Prompts::Kind::Information));
     }
 }
@@ -511,7 +518,7 @@ void TF_Print_Form5::escreverPlanilha(platform::Query* Q_Registro, const QString
     platform::Workbook& book = *XLS;
     book.setFileName(caminho);
     book.appendSheet();
-    book.setSheetName(0, kFolhaDados);
+    book.setSheetName(0, kFolhaDados());
     if (!Q_Registro || !Q_Registro->active())
         falha(QStringLiteral("The query is closed"));
     platform::Query& query = *Q_Registro;
@@ -577,7 +584,7 @@ bool TF_Print_Form5::confirmarSobrescrita(const QString& caminho) {
         return true;
     Prompts::BoxTexts pergunta = textosCaixa(Prompts::Kind::Warning);
     pergunta.yesNo = true;
-    return Prompts::message(Prompts::Kind::Warning, kSobrescrever, pergunta);
+    return Prompts::message(Prompts::Kind::Warning, kSobrescrever(), pergunta);
 }
 
 void TF_Print_Form5::exportar_excel(platform::Query* query, const QString& caminho,
@@ -626,14 +633,14 @@ void TF_Print_Form5::exportar_excel(platform::Query* query, const QString& camin
         }
     }
     exigir(book.save(), book);
-    Prompts::message(Prompts::Kind::Information, kExportado,
+    Prompts::message(Prompts::Kind::Information, kExportado(),
                      textosCaixa(Prompts::Kind::Information));
 }
 
 void TF_Print_Form5::AbrirArquivoExportado(const QString& caminho) {
     Prompts::BoxTexts aviso = textosCaixa(Prompts::Kind::Warning);
-    aviso.title = kTituloAdvertencia;
-    const auto avisar = [aviso] { Prompts::message(Prompts::Kind::Warning, kNaoAbriu, aviso); };
+    aviso.title = kTituloAdvertencia();
+    const auto avisar = [aviso] { Prompts::message(Prompts::Kind::Warning, kNaoAbriu(), aviso); };
     if (!ExportedFileOpener::open(QFileInfo(caminho).absoluteFilePath(), avisar))
         avisar();
 }

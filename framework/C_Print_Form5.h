@@ -126,6 +126,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    /// The report window has no Escape shortcut: a stray Escape must not throw away the filters
+    /// typed so far, so the dialog's own Escape-rejects is switched off.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void executaGuardado(const TNotifyEvent& handler, QObject* Sender);
@@ -139,6 +142,7 @@ private:
     TNotifyEvent EventoImprimeFilho;
     QHash<QToolButton*, TNotifyEvent> m_onClick;
     QVBoxLayout* m_layout = nullptr;
+    bool m_placed = false;
 };
 
 /// The print form object of the export dialog currently open, nullptr when none.

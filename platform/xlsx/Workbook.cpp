@@ -50,9 +50,32 @@ bool alphanumeric(QChar c) {
            (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
 }
 
+/// The start of the hidden temporary name for a file named `fileName`: short enough that the
+/// dot and the six random characters still fit in a file name (255 bytes), so that a long name
+/// that can be written can also be written through its temporary file.
+QString temporaryBase(const QString& fileName) {
+    QString base = fileName;
+    while (QFile::encodeName(base).size() > 200) {
+        base.chop(1);
+        if (!base.isEmpty() && base.back().isHighSurrogate())
+            base.chop(1);
+    }
+    return base;
+}
+
+/// The file a write of `name` replaces: a symbolic link is followed to the file it points to
+/// (which need not exist yet), as QSaveFile does, so that the .xlsx and the PDF treat a link
+/// the same way.
+QString followLinks(const QString& name) {
+    QFileInfo info(name);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? name : info.filePath();
+}
+
 // ".NAME.xlsx.XXXXXX": the hidden temporary name this class gives a file named NAME.xlsx.
 bool leftoverName(const QString& entry, const QString& fileName) {
-    const QString prefix = QLatin1Char('.') + fileName + QLatin1Char('.');
+    const QString prefix = QLatin1Char('.') + temporaryBase(fileName) + QLatin1Char('.');
     if (entry.size() != prefix.size() + 6 || !entry.startsWith(prefix))
         return false;
     for (qsizetype i = prefix.size(); i < entry.size(); ++i)
@@ -67,7 +90,7 @@ QString temporaryName(const QString& folder, const QString& fileName) {
     QString suffix;
     for (int i = 0; i < 6; ++i)
         suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(62)]);
-    return folder + QStringLiteral("/.") + fileName + QLatin1Char('.') + suffix;
+    return folder + QStringLiteral("/.") + temporaryBase(fileName) + QLatin1Char('.') + suffix;
 }
 
 // Removes the named temporary files of earlier writes of the same name whose writer died: only
@@ -76,7 +99,7 @@ void removeStaleLeftovers(const QString& folder, const QString& fileName) {
     const QDir dir(folder);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const QStringList names =
-        dir.entryList({QLatin1Char('.') + fileName + QStringLiteral(".*")},
+        dir.entryList({QLatin1Char('.') + temporaryBase(fileName) + QStringLiteral(".*")},
                       QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString& entry : names) {
         if (!leftoverName(entry, fileName))
@@ -142,14 +165,16 @@ bool Workbook::begin() {
         m_error = QStringLiteral("%1 is not writable").arg(m_fileName);
         return false;
     }
-    const QString folder = target.absolutePath();
+    m_finalName = followLinks(m_fileName);
+    const QFileInfo replaced(m_finalName);
+    const QString folder = replaced.absolutePath();
     if (!QFileInfo(folder).isDir()) {
         m_error = QStringLiteral("The folder %1 does not exist").arg(folder);
         return false;
     }
 
-    removeStaleLeftovers(folder, target.fileName());
-    if (!createTemporary(folder, target.fileName()))
+    removeStaleLeftovers(folder, replaced.fileName());
+    if (!createTemporary(folder, replaced.fileName()))
         return false;
 
     const CNumberScope cNumbers;
@@ -234,7 +259,8 @@ bool Workbook::createTemporary(const QString& folder, const QString& name) {
 #endif
     // No unnamed files here: a hidden name, locked while written so that no other writer
     // takes it for a dead one's leftover.
-    QByteArray pattern = QFile::encodeName(folder + QStringLiteral("/.") + name) + ".XXXXXX";
+    QByteArray pattern =
+        QFile::encodeName(folder + QStringLiteral("/.") + temporaryBase(name)) + ".XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         m_error = QStringLiteral("Cannot create a file in %1: %2").arg(folder, systemError(errno));
@@ -253,7 +279,7 @@ QByteArray Workbook::libraryPath() const {
 }
 
 bool Workbook::publish() {
-    const QByteArray target = QFile::encodeName(m_fileName);
+    const QByteArray target = QFile::encodeName(m_finalName);
     if (!m_tempName.isEmpty()) {
         if (::rename(QFile::encodeName(m_tempName).constData(), target.constData()) != 0)
             return false;
@@ -262,8 +288,8 @@ bool Workbook::publish() {
     }
     // An unnamed file gets a hidden name first (a link cannot replace a file), then the final
     // one; only a kill between the two leaves the hidden name, for the next write to clear.
-    const QString folder = QFileInfo(m_fileName).absolutePath();
-    const QString name = QFileInfo(m_fileName).fileName();
+    const QString folder = QFileInfo(m_finalName).absolutePath();
+    const QString name = QFileInfo(m_finalName).fileName();
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray link = QFile::encodeName(temporaryName(folder, name));
         if (::linkat(AT_FDCWD, libraryPath().constData(), AT_FDCWD, link.constData(),
@@ -313,7 +339,7 @@ bool Workbook::save() {
         why = damage + QStringLiteral(" (disk full?)");
     else if (::fsync(m_tempFd) != 0)
         why = QStringLiteral("flushing to disk failed: ") + systemError(errno);
-    else if (::fchmod(m_tempFd, modeFor(m_fileName)) != 0)
+    else if (::fchmod(m_tempFd, modeFor(m_finalName)) != 0)
         why = QStringLiteral("cannot set the file's permissions: ") + systemError(errno);
     else if (!publish())
         why = systemError(errno);

@@ -53,8 +53,9 @@ public:
     Worksheet* sheet(int index);
     /// Finishes the write: completes the file, reads it back (every sheet must hold every row
     /// and cell written), flushes it to disk and gives it the name fileName(), replacing any
-    /// file there. False (with errorString(), nothing left behind, the old file untouched) when
-    /// any step or any earlier cell write failed.
+    /// file there. A symbolic link at fileName() is followed, as QSaveFile does for the PDF: the
+    /// file it points to is replaced and the link stays. False (with errorString(), nothing left
+    /// behind, the old file untouched) when any step or any earlier cell write failed.
     bool save();
     /// Abandons the write under way, removing the temporary file. Harmless when none is.
     void discard();
@@ -77,6 +78,7 @@ private:
     QString m_fileName;
     QString m_tempName; ///< the named temporary file; empty when the file is unnamed
     int m_tempFd = -1;  ///< the temporary file, kept open (and locked when named)
+    QString m_finalName; ///< fileName() with its symbolic links followed
     QString m_error;
     lxw_workbook* m_book = nullptr;
     lxw_format* m_dateFormat = nullptr;
