@@ -102,6 +102,21 @@ TEST_P(ExportExcelTest, ZeroMeansEveryColumn) {
     EXPECT_EQ(s.at(0, 9).value.toString(), QStringLiteral("N6"));
 }
 
+TEST_P(ExportExcelTest, AQueryAlreadyReadIsExportedFromItsFirstRow) {
+    openTenFields();
+    while (query.next()) {
+    }
+    form->exportar_excel(&query, path("a.xlsx"), 0);
+    form->exportar_excel(&query, path("b.xlsx"), 0);
+    ASSERT_EQ(Prompts::log().size(), 2);
+    EXPECT_EQ(Prompts::log().at(1).text, kSucesso);
+    for (const char* name : {"a.xlsx", "b.xlsx"}) {
+        const auto sheets = readXlsx(path(name));
+        ASSERT_EQ(sheets.size(), 1) << name;
+        EXPECT_EQ(sheets.at(0).rows(), 4) << name << ": the header and every row";
+    }
+}
+
 TEST_P(ExportExcelTest, AnExistingFileAnsweredNoStaysAndNothingIsShown) {
     {
         QFile old(path("x.xlsx"));

@@ -108,13 +108,21 @@ TEST_P(SystemTest, EveryFilterSearchFindsATypedWordAndPicksARow) {
             if (!grid || !column || !word || !ok)
                 return;
             ASSERT_GT(grid->model()->rowCount(), 0) << "the search lists rows";
-            // The word: the first listed row's value in the column searched.
+            // The word: a listed row's value in the column searched, the first that can be
+            // typed on a plain keyboard (the key helpers know ASCII only).
             int c = 0;
             for (int i = 0; i < grid->model()->columnCount(); ++i)
-                if (grid->model()->headerData(i, Qt::Horizontal).toString() ==
-                    column->currentText())
+                if (grid->model()->headerData(i, Qt::Horizontal).toString() == column->currentText())
                     c = i;
-            typed = grid->model()->index(0, c).data().toString();
+            for (int r = 0; r < grid->model()->rowCount() && typed.isEmpty(); ++r) {
+                const QString value = grid->model()->index(r, c).data().toString().trimmed();
+                bool ascii = !value.isEmpty();
+                for (QChar ch : value)
+                    ascii = ascii && ch.unicode() > 31 && ch.unicode() < 127;
+                if (ascii)
+                    typed = value;
+            }
+            ASSERT_FALSE(typed.isEmpty()) << "a value to type";
             word->setFocus(Qt::OtherFocusReason);
             QTest::keyClicks(word, typed);
             QTest::keyClick(word, Qt::Key_Return);

@@ -6,8 +6,10 @@
 #include <QHash>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QStringList>
+#include <QTextEdit>
 #include <QTimer>
 #include <functional>
 
@@ -62,6 +64,10 @@ private:
         for (const QLabel* l : window->findChildren<QLabel*>())
             if (!l->text().isEmpty())
                 texts << l->text();
+        for (const QTextEdit* t : window->findChildren<QTextEdit*>())
+            texts << t->toPlainText();
+        for (const QPlainTextEdit* t : window->findChildren<QPlainTextEdit*>())
+            texts << t->toPlainText();
         unexpected << window->objectName() + QStringLiteral(": ") + texts.join(QLatin1Char(' '));
         if (auto* d = qobject_cast<QDialog*>(window))
             d->reject();
