@@ -2,6 +2,7 @@
 
 #include "platform/report/PagePainter.h"
 #include "platform/report/PageViewer.h"
+#include "platform/report/Report.h"
 #include "platform/ui/HandlerBoundary.h"
 
 #include <QMouseEvent>

@@ -78,6 +78,7 @@ SearchDialogBase::SearchDialogBase(QWidget* owner)
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
 
     DBGrid1->installEventFilter(this);
+    DBGrid1->viewport()->installEventFilter(this);
     m_readOn = new QTimer(this);
     m_readOn->setInterval(0);
     connect(m_readOn, &QTimer::timeout, this,
@@ -124,6 +125,9 @@ void SearchDialogBase::wireKeysAndMenus() {
 }
 
 bool SearchDialogBase::eventFilter(QObject* watched, QEvent* event) {
+    // The grid gets its real width only as the window shows or is resized.
+    if (watched == DBGrid1->viewport() && event->type() == QEvent::Resize && m_model)
+        sizeColumns();
     if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
