@@ -95,13 +95,16 @@ public:
     void exportar_relatorio(platform::Query* Q_Registro, platform::Report* ppRelatorio,
                             int NumeroTotalColunas);
     /// Prints the report to the PDF file caminho (asking before replacing a file; No ends
-    /// quietly), then reports success. The report keeps the PDF device afterwards. Failures
+    /// quietly), then reports success. The report's data set is read from its first row (run
+    /// again when already read). The report keeps the PDF device afterwards. Failures
     /// propagate to the application's error handling; no partial file is left under caminho.
     void exportar_pdf(platform::Report* ppRelatorio, const QString& caminho);
 
     /// Writes every column and row of an open query to the spreadsheet file caminho: the data
     /// sheet "Relatório" first, then the empty sheets appended by this object's exports so far;
-    /// a header row of display labels; cells typed by the field's type. Replaces the file
+    /// a header row of display labels; cells typed by the column's type (declared by the
+    /// statement, else shown by its first non-null value). The rows are read from the first,
+    /// the query run again when it was already read. Replaces the file
     /// without asking, then offers to open it. Any failure (closed query, bad path, full disk)
     /// shows the export's error message instead; no file is left half written.
     void exportar_excel2(platform::Query* Q_Registro, const QString& caminho);

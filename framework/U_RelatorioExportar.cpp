@@ -21,9 +21,11 @@
 TF_RelatorioExportar* F_RelatorioExportar = nullptr;
 
 namespace {
-const QString kSemCaminho =
-    QStringLiteral("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!");
+QString kSemCaminho() {
+    return QStringLiteral(
+        "Não foi informado o caminho para salvar o arquivo. Por favor, verifique!");
 }
+} // namespace
 
 TF_RelatorioExportar::TF_RelatorioExportar(QWidget* owner) : TF_Consult_Form5(owner) {
     setObjectName(QStringLiteral("F_RelatorioExportar"));
@@ -127,7 +129,7 @@ void TF_RelatorioExportar::b_arquivoClick(QObject*) {
 void TF_RelatorioExportar::B_LocalizaClick(QObject* Sender) {
     TF_Consult_Form5::B_LocalizaClick(Sender);
     if (caminho->text().isEmpty()) {
-        platform::Prompts::information(kSemCaminho);
+        platform::Prompts::information(kSemCaminho());
         caminho->setFocus();
         return;
     }

@@ -24,10 +24,11 @@
 
 TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
 
-const QStringList TF_PesquisaGlobal2::comparisons{
-    QStringLiteral("Contendo"), QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
-    QStringLiteral("="),        QStringLiteral("<"),        QStringLiteral("<="),
-    QStringLiteral(">"),        QStringLiteral(">="),       QStringLiteral("<>")};
+QStringList TF_PesquisaGlobal2::comparisons() {
+    return {QStringLiteral("Contendo"), QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
+            QStringLiteral("="),        QStringLiteral("<"),        QStringLiteral("<="),
+            QStringLiteral(">"),        QStringLiteral(">="),       QStringLiteral("<>")};
+}
 
 TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner) : SearchDialogBase(owner) {
     setObjectName(QStringLiteral("F_PesquisaGlobal2"));
@@ -35,7 +36,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner) : SearchDialogBase(owner)
     resize(705, 440);
 
     buildToolBar();
-    setComparisons(comparisons);
+    setComparisons(comparisons());
     B_Pesquisa = new QPushButton(QStringLiteral("&Pesquisar"), Panel1);
     B_Pesquisa->setObjectName(QStringLiteral("B_Pesquisa"));
     B_Pesquisa->setAutoDefault(false);

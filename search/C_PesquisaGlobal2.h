@@ -24,7 +24,9 @@ public:
     void DBGrid1KeyDown(QObject* Sender, int Key);
     void FormShow(QObject* Sender);
 
-    static const QStringList comparisons;
+    /// The comparison box's items, in this dialog's order. A function, not a static list:
+    /// the start-up block builds dialogs while the library's statics may be uninitialised.
+    static QStringList comparisons();
 
 protected:
     void runSearch() override;

@@ -23,10 +23,11 @@
 
 TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
 
-const QStringList TF_PesquisaGlobal5::comparisons{
-    QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
-    QStringLiteral("="),        QStringLiteral("<"),          QStringLiteral("<="),
-    QStringLiteral(">"),        QStringLiteral(">="),         QStringLiteral("<>")};
+QStringList TF_PesquisaGlobal5::comparisons() {
+    return {QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
+            QStringLiteral("="),        QStringLiteral("<"),          QStringLiteral("<="),
+            QStringLiteral(">"),        QStringLiteral(">="),         QStringLiteral("<>")};
+}
 
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : SearchDialogBase(owner) {
     setObjectName(QStringLiteral("F_PesquisaGlobal5"));
@@ -36,7 +37,7 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : SearchDialogBase(owner)
     buildToolBar();
     B_Localiza = addLocalizaButton();
 
-    setComparisons(comparisons);
+    setComparisons(comparisons());
     layOutWordPanel();
     layOutForm();
 

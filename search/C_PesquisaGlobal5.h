@@ -35,7 +35,9 @@ public:
     void QueryAfterOpen();
 
     /// The comparison items, in the order DefaultOperator counts them.
-    static const QStringList comparisons;
+    /// The comparison box's items, in this dialog's order. A function, not a static list:
+    /// the start-up block builds dialogs while the library's statics may be uninitialised.
+    static QStringList comparisons();
 
 protected:
     void afterOpen() override { QueryAfterOpen(); }

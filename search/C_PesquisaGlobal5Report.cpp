@@ -25,10 +25,11 @@
 
 TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report = nullptr;
 
-const QStringList TF_PesquisaGlobal5Report::comparisons{
-    QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
-    QStringLiteral("="),        QStringLiteral("<"),          QStringLiteral("<="),
-    QStringLiteral(">"),        QStringLiteral(">="),         QStringLiteral("<>")};
+QStringList TF_PesquisaGlobal5Report::comparisons() {
+    return {QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
+            QStringLiteral("="),        QStringLiteral("<"),          QStringLiteral("<="),
+            QStringLiteral(">"),        QStringLiteral(">="),         QStringLiteral("<>")};
+}
 
 namespace {
 
@@ -64,7 +65,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : SearchDialo
     buildToolBar();
     B_Localiza = addLocalizaButton();
 
-    setComparisons(comparisons);
+    setComparisons(comparisons());
     pnlAtivo = new QWidget(Panel1);
     pnlAtivo->setObjectName(QStringLiteral("pnlAtivo"));
     chkAtivos = new QCheckBox(QStringLiteral("Ativos"), pnlAtivo);
@@ -151,8 +152,8 @@ void TF_PesquisaGlobal5Report::ReiniciaParametros() {
 void TF_PesquisaGlobal5Report::PreparaConsulta() {
     closeQuery();
     Query->setSql({QStringLiteral("SELECT T.*  FROM ("), parametrosPesquisa.Sql,
-                   QStringLiteral(") T "), SearchStatement::whereMarker,
-                   SearchStatement::orderByMarker});
+                   QStringLiteral(") T "), SearchStatement::whereMarker(),
+                   SearchStatement::orderByMarker()});
 }
 
 void TF_PesquisaGlobal5Report::bindColumns() {

@@ -61,7 +61,9 @@ public:
 
     void done(int r) override;
 
-    static const QStringList comparisons;
+    /// The comparison box's items, in this dialog's order. A function, not a static list:
+    /// the start-up block builds dialogs while the library's statics may be uninitialised.
+    static QStringList comparisons();
     /// Result columns the grid can bind: the check column, nine data columns, the flag.
     static constexpr int gridColumns = 11;
 

@@ -30,7 +30,8 @@
 #include <stdexcept>
 
 SearchDialogBase::SearchDialogBase(QWidget* owner)
-    : QDialog(owner), Query(std::make_unique<platform::Query>(TDataModule_Library::DatabaseName())) {
+    : QDialog(owner),
+      Query(std::make_unique<platform::Query>(TDataModule_Library::DatabaseName())) {
     Query->setForwardOnly(true);
 
     DBGrid1 = new QTableView(this);
@@ -153,9 +154,9 @@ bool SearchDialogBase::eventFilter(QObject* watched, QEvent* event) {
 QString SearchDialogBase::Predicado(const QString& operador, const QString& valor) {
     const SearchPredicate p = SearchPredicate::build(operador, valor);
     if (p.value.isNull())
-        Query->setNull(SearchPredicate::paramName, platform::ParamType::Text);
+        Query->setNull(SearchPredicate::paramName(), platform::ParamType::Text);
     else
-        Query->setText(SearchPredicate::paramName, p.value.toString());
+        Query->setText(SearchPredicate::paramName(), p.value.toString());
     return p.text;
 }
 
