@@ -454,7 +454,7 @@ void SearchDialogBase::buildMenus(const QString& searchCaption, bool separatorAf
     wireKeysAndMenus();
 }
 
-QGridLayout* SearchDialogBase::layOutWordPanel() {
+QGridLayout* SearchDialogBase::layOutWordPanel(CaseButtons where) {
     auto* panel = new QGridLayout(Panel1);
     panel->setContentsMargins(6, 4, 6, 4);
     panel->setHorizontalSpacing(6);
@@ -462,12 +462,18 @@ QGridLayout* SearchDialogBase::layOutWordPanel() {
     panel->addWidget(ComboBox1, 0, 0);
     panel->addWidget(ComboBox2, 0, 1);
     panel->addWidget(Word_Search, 0, 2);
-    auto* cases = new QHBoxLayout;
+    QBoxLayout* cases = where == CaseButtons::Below ? static_cast<QBoxLayout*>(new QHBoxLayout)
+                                                    : new QVBoxLayout;
     cases->addWidget(RadioMaiuscula);
     cases->addWidget(RadioMinuscula);
     cases->addWidget(RadioIdentico);
-    cases->addStretch();
-    panel->addLayout(cases, 1, 0, 1, 3);
+    if (where == CaseButtons::Below) {
+        cases->addStretch();
+        panel->addLayout(cases, 1, 0, 1, 3);
+    } else {
+        cases->setSpacing(0);
+        panel->addLayout(cases, 0, 3, 2, 1);
+    }
     panel->setColumnStretch(0, 3);
     panel->setColumnStretch(1, 2);
     panel->setColumnStretch(2, 4);
@@ -475,12 +481,17 @@ QGridLayout* SearchDialogBase::layOutWordPanel() {
 }
 
 void SearchDialogBase::layOutForm(QWidget* below) {
-    auto* main = new QVBoxLayout(this);
+    layOutSearchForm(this, ToolBar1, Panel1, DBGrid1, below);
+}
+
+void SearchDialogBase::layOutSearchForm(QWidget* form, QWidget* toolBar, QWidget* panel,
+                                        QWidget* grid, QWidget* below) {
+    auto* main = new QVBoxLayout(form);
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
-    main->addWidget(ToolBar1);
-    main->addWidget(Panel1);
-    main->addWidget(DBGrid1, 1);
+    main->addWidget(toolBar);
+    main->addWidget(panel);
+    main->addWidget(grid, 1);
     if (below)
         main->addWidget(below);
 }
