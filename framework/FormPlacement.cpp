@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QWidget>
 
@@ -11,6 +12,9 @@ void centreOnScreen(QWidget* form) {
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    // The size it will open with: its layout may still have to grow it to what it holds.
+    if (QLayout* l = form->layout())
+        l->activate();
     const QRect area = screen->availableGeometry();
     form->move(area.center() - QPoint(form->width() / 2, form->height() / 2));
 }

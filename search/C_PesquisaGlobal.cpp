@@ -1,4 +1,5 @@
 #include "C_PesquisaGlobal.h"
+#include "SearchDialogBase.h"
 #include "data/DataModule_Library.h"
 
 #include "SearchStatement.h"
@@ -105,12 +106,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner)
     m_model = new platform::QueryTableModel(Query.get(), this);
     DBGrid1->setModel(m_model);
 
-    auto* main = new QVBoxLayout(this);
-    main->setContentsMargins(0, 0, 0, 0);
-    main->setSpacing(0);
-    main->addWidget(ToolBar1);
-    main->addWidget(Panel1);
-    main->addWidget(DBGrid1, 1);
+    SearchDialogBase::layOutSearchForm(this, ToolBar1, Panel1, DBGrid1);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

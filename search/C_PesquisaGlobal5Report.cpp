@@ -79,23 +79,8 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : SearchDialo
     ativo->addWidget(chkInativos);
     ativo->addStretch();
 
-    auto* panel = new QGridLayout(Panel1);
-    panel->setContentsMargins(6, 4, 6, 4);
-    panel->setHorizontalSpacing(6);
-    panel->setVerticalSpacing(2);
-    panel->addWidget(ComboBox1, 0, 0);
-    panel->addWidget(ComboBox2, 0, 1);
-    panel->addWidget(Word_Search, 0, 2);
+    QGridLayout* panel = layOutWordPanel(CaseButtons::Beside);
     panel->addWidget(pnlAtivo, 1, 0, 1, 3);
-    auto* cases = new QVBoxLayout;
-    cases->setSpacing(0);
-    cases->addWidget(RadioMaiuscula);
-    cases->addWidget(RadioMinuscula);
-    cases->addWidget(RadioIdentico);
-    panel->addLayout(cases, 0, 3, 2, 1);
-    panel->setColumnStretch(0, 3);
-    panel->setColumnStretch(1, 2);
-    panel->setColumnStretch(2, 4);
 
     pnlMultiplasSelecao = new QWidget(this);
     pnlMultiplasSelecao->setObjectName(QStringLiteral("pnlMultiplasSelecao"));

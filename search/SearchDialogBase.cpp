@@ -79,6 +79,7 @@ SearchDialogBase::SearchDialogBase(QWidget* owner)
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
 
     DBGrid1->installEventFilter(this);
+    DBGrid1->viewport()->installEventFilter(this);
     m_readOn = new QTimer(this);
     m_readOn->setInterval(0);
     connect(m_readOn, &QTimer::timeout, this,
@@ -125,6 +126,9 @@ void SearchDialogBase::wireKeysAndMenus() {
 }
 
 bool SearchDialogBase::eventFilter(QObject* watched, QEvent* event) {
+    // The grid gets its real width only as the window shows or is resized.
+    if (watched == DBGrid1->viewport() && event->type() == QEvent::Resize && m_model)
+        sizeColumns();
     if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
@@ -450,7 +454,7 @@ void SearchDialogBase::buildMenus(const QString& searchCaption, bool separatorAf
     wireKeysAndMenus();
 }
 
-QGridLayout* SearchDialogBase::layOutWordPanel() {
+QGridLayout* SearchDialogBase::layOutWordPanel(CaseButtons where) {
     auto* panel = new QGridLayout(Panel1);
     panel->setContentsMargins(6, 4, 6, 4);
     panel->setHorizontalSpacing(6);
@@ -458,12 +462,18 @@ QGridLayout* SearchDialogBase::layOutWordPanel() {
     panel->addWidget(ComboBox1, 0, 0);
     panel->addWidget(ComboBox2, 0, 1);
     panel->addWidget(Word_Search, 0, 2);
-    auto* cases = new QHBoxLayout;
+    QBoxLayout* cases = where == CaseButtons::Below ? static_cast<QBoxLayout*>(new QHBoxLayout)
+                                                    : new QVBoxLayout;
     cases->addWidget(RadioMaiuscula);
     cases->addWidget(RadioMinuscula);
     cases->addWidget(RadioIdentico);
-    cases->addStretch();
-    panel->addLayout(cases, 1, 0, 1, 3);
+    if (where == CaseButtons::Below) {
+        cases->addStretch();
+        panel->addLayout(cases, 1, 0, 1, 3);
+    } else {
+        cases->setSpacing(0);
+        panel->addLayout(cases, 0, 3, 2, 1);
+    }
     panel->setColumnStretch(0, 3);
     panel->setColumnStretch(1, 2);
     panel->setColumnStretch(2, 4);
@@ -471,12 +481,17 @@ QGridLayout* SearchDialogBase::layOutWordPanel() {
 }
 
 void SearchDialogBase::layOutForm(QWidget* below) {
-    auto* main = new QVBoxLayout(this);
+    layOutSearchForm(this, ToolBar1, Panel1, DBGrid1, below);
+}
+
+void SearchDialogBase::layOutSearchForm(QWidget* form, QWidget* toolBar, QWidget* panel,
+                                        QWidget* grid, QWidget* below) {
+    auto* main = new QVBoxLayout(form);
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
-    main->addWidget(ToolBar1);
-    main->addWidget(Panel1);
-    main->addWidget(DBGrid1, 1);
+    main->addWidget(toolBar);
+    main->addWidget(panel);
+    main->addWidget(grid, 1);
     if (below)
         main->addWidget(below);
 }

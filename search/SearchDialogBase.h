@@ -147,10 +147,15 @@ protected:
     /// OK1 (Enter), Cancela1 (Escape); Localizar1 (Enter) on Word_Search; then their keys.
     void buildMenus(const QString& searchCaption, bool separatorAfterSearch);
     /// Word-search panel: column, comparison and word on the first row, the case buttons in a
-    /// row below. Returns the panel's grid for a dialog's own additions.
-    QGridLayout* layOutWordPanel();
+    /// row below or in a column beside (over two rows). Returns the panel's grid for a dialog's
+    /// own additions.
+    enum class CaseButtons { Below, Beside };
+    QGridLayout* layOutWordPanel(CaseButtons where = CaseButtons::Below);
     /// Tool bar, word-search panel, the grid taking the rest, then `below` when given.
     void layOutForm(QWidget* below = nullptr);
+    /// The same for any search form (the older dialog has no common base).
+    static void layOutSearchForm(QWidget* form, QWidget* toolBar, QWidget* panel, QWidget* grid,
+                                 QWidget* below = nullptr);
     /// Double click confirms; a title click orders by that column.
     void wireGridClicks();
 

@@ -56,6 +56,7 @@ void QueryTableModel::refresh() {
     m_fingerprints.clear();
     m_count = 0;
     m_pos = 0;
+    m_readFailed = false;
     resolveColumns();
     m_exhausted = !m_query || !m_query->active() || m_query->isEmpty();
     if (!m_exhausted)
@@ -147,6 +148,9 @@ const QueryTableModel::Row* QueryTableModel::rowAt(int row) const {
     const int block = row / batchSize;
     auto it = m_blocks.constFind(block);
     if (it == m_blocks.constEnd()) {
+        // One failure is reported once; the rows stay unreadable until the next refresh().
+        if (m_readFailed)
+            return nullptr;
         bool ok = false;
         // Asked from inside a view's painting: the failure is reported once the paint is over.
         QPointer<const QueryTableModel> self(this);
@@ -154,6 +158,7 @@ const QueryTableModel::Row* QueryTableModel::rowAt(int row) const {
             reloadBlock(block);
             ok = true;
         } catch (const std::exception& e) {
+            m_readFailed = true;
             const std::string why = e.what();
             QTimer::singleShot(0, const_cast<QueryTableModel*>(this), [self, why] {
                 if (self)

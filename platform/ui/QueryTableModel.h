@@ -97,6 +97,7 @@ private:
     mutable QList<int> m_recent; ///< cached blocks, least recently used first
     mutable QVector<quint64> m_fingerprints; ///< per row read, only with a cache limit
     mutable int m_pos = 0; ///< index of the row the query stands on (m_count past the end)
+    mutable bool m_readFailed = false; ///< reading a batch again failed; reported once
 };
 
 } // namespace platform

@@ -63,7 +63,10 @@ TEST(ExportarPosicaoTest, CentredOnTheScreenWithASizeableBorder) {
         Application::instance().createForm<TF_RelatorioExportar>());
     dialog->show();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_LE((dialog->geometry().center() - screen.center()).manhattanLength(), 2);
+    // Within the window frame's width: the frame is placed before the manager draws it.
+    EXPECT_LE((dialog->geometry().center() - screen.center()).manhattanLength(), 6)
+        << dialog->geometry().x() << "," << dialog->geometry().y() << " " << dialog->width() << "x"
+        << dialog->height() << " in " << screen.width() << "x" << screen.height();
     EXPECT_NE(dialog->minimumSize(), dialog->maximumSize()) << "its base forms' sizeable border";
     dialog->hide();
     dialog->runFormDestroy();

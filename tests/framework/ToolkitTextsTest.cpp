@@ -25,11 +25,12 @@ struct LanguageCase {
     const char* ctrlEnd;
 };
 
-// Yes and Cancel are Qt's own words in each language (qtbase_pt_BR, qtbase_es; English is the
-// toolkit's source); the key names are those printed on the users' keyboards.
+// Yes, Cancel and the modifier names are Qt's own words in each language (qtbase_pt_BR,
+// qtbase_es: "Control" in Spanish; English is the toolkit's source); the other key names are
+// those printed on the users' keyboards.
 const LanguageCase kLanguages[] = {
     {"Portuguese", 1, "&Sim", "Cancelar", "Enter", "Ctrl+End"},
-    {"Spanish", 2, "&Sí", "Cancelar", "Intro", "Ctrl+Fin"},
+    {"Spanish", 2, "&Sí", "Cancelar", "Intro", "Control+Fin"},
     {"English", 3, "&Yes", "Cancel", "Return", "Ctrl+End"},
 };
 

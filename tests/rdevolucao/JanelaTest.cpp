@@ -293,7 +293,8 @@ TEST_P(JanelaTest, BordaSimplesECentradaNaTela) {
     EXPECT_GE(form->width(), 645);
     EXPECT_GE(form->height(), 424);
     const QRect tela = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_LE((form->geometry().center() - tela.center()).manhattanLength(), 2);
+    // Within the window frame's width: the frame is placed before the manager draws it.
+    EXPECT_LE((form->geometry().center() - tela.center()).manhattanLength(), 6);
 }
 
 TEST_P(JanelaTest, EscNaoFechaAJanelaNemPerdeOsFiltros) {
