@@ -59,7 +59,13 @@ bool HttpBodyDecoder::decode(const QByteArray& in, QByteArray* out) {
         z.next_out = reinterpret_cast<Bytef*>(buffer);
         z.avail_out = sizeof buffer;
         const int rc = inflate(&z, Z_NO_FLUSH);
-        out->append(buffer, qsizetype(sizeof buffer - z.avail_out));
+        const qsizetype produced = qsizetype(sizeof buffer - z.avail_out);
+        m_output += produced;
+        if (m_output > m_maxOutput) {
+            m_tooLarge = true;
+            return false;
+        }
+        out->append(buffer, produced);
         if (rc == Z_STREAM_END) {
             m_ended = true;
             // Bytes after the end of the stream are no part of the answer.

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <limits>
 #include <memory>
 
 namespace platform::soap {
@@ -18,6 +19,10 @@ public:
     HttpBodyDecoder& operator=(const HttpBodyDecoder&) = delete;
 
     bool valid() const { return m_valid; }
+    /// Decoded bytes beyond this make decode() fail with tooLarge() set: a small compressed
+    /// body must not unfold into more than the reader would accept.
+    void setMaxOutput(qint64 bytes) { m_maxOutput = bytes; }
+    bool tooLarge() const { return m_tooLarge; }
     /// The decoded bytes; false when the bytes are no stream of the encoding.
     bool decode(const QByteArray& in, QByteArray* out);
     /// True when nothing was compressed or the compressed stream reached its end.
@@ -29,6 +34,9 @@ private:
     bool m_valid = true;
     bool m_ended = false;
     bool m_triedRaw = false;
+    bool m_tooLarge = false;
+    qint64 m_maxOutput = std::numeric_limits<qint64>::max();
+    qint64 m_output = 0;
     QByteArray m_seen; ///< the first bytes, to retry a deflate body as a raw stream
 };
 

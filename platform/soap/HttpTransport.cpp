@@ -120,14 +120,16 @@ SoapResponse HttpTransport::call(const QUrl& endpoint, const QString& portType,
     std::unique_ptr<HttpBodyDecoder> decoder;
     bool bodyBroken = false;
     const auto takeBody = [&] {
-        if (!decoder)
+        if (!decoder) {
             decoder = std::make_unique<HttpBodyDecoder>(reply->rawHeader("Content-Encoding"));
+            decoder->setMaxOutput(maxBytes);
+        }
         if (!tree)
             tree = std::make_unique<XmlTree>(
                 limits, charsetOf(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()));
         QByteArray plain;
         if (!decoder->decode(reply->readAll(), &plain)) {
-            bodyBroken = true;
+            (decoder->tooLarge() ? tooLarge : bodyBroken) = true;
             return false;
         }
         tree->addData(plain);
@@ -181,12 +183,16 @@ SoapResponse HttpTransport::call(const QUrl& endpoint, const QString& portType,
         try {
             if (takeBody() && decoder->complete())
                 tree->finish();
-            else
+            else if (!tooLarge)
                 bodyBroken = true;
         } catch (const SoapError&) {
             parseError = std::current_exception();
         }
     }
+    if (tooLarge)
+        throw SoapError(
+            SoapError::Kind::Malformed,
+            QStringLiteral("%1: the answer is larger than %2 bytes").arg(where).arg(maxBytes));
     if (bodyBroken)
         throw SoapError(SoapError::Kind::Network,
                         QStringLiteral("%1: the answer's %2 body is broken or ends early")

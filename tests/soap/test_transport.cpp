@@ -202,6 +202,15 @@ TEST_F(Transport, BrokenCompressedBodyIsANetworkError) {
         EXPECT_EQ(call().result.toString(), QStringLiteral("Sem erros à vista"));
     }
     EXPECT_EQ(server.headers.value("accept-encoding"), QByteArray("gzip, deflate"));
+
+    // A small compressed body that unfolds beyond the size limit is stopped while it unfolds.
+    TestServer::Answer bomb{200, "OK", "text/xml",
+                            qCompress(kResult + QByteArray(17 * 1024 * 1024, ' ')).mid(4), false};
+    bomb.extraHeaders = "Content-Encoding: deflate\r\n";
+    server.setAnswer(bomb);
+    const SoapError e = callFails();
+    EXPECT_EQ(e.kind(), SoapError::Kind::Malformed);
+    EXPECT_TRUE(e.message().contains(QLatin1String("larger than"))) << qPrintable(e.message());
 }
 
 } // namespace
