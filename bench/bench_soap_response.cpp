@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
         }
     std::printf("| shape | MB | reader: peak MB, s | bare QXmlStreamReader: peak MB, s | "
                 "ratio memory | ratio time | reader's outcome |\n|---|---|---|---|---|---|---|\n");
-    for (const QByteArray shape : {QByteArray("items"), QByteArray("longns"), QByteArray("attrs")})
+    for (const QByteArray& shape : {QByteArray("items"), QByteArray("longns"), QByteArray("attrs")})
         for (const int mb : sizes) {
             const qint64 bytes = qint64(mb) * 1024 * 1024;
             const Measured ours = measure(shape, bytes, false);

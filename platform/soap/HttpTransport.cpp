@@ -1,6 +1,7 @@
 #include "HttpTransport.h"
 
 #include "EnvelopeWriter.h"
+#include "HttpBodyDecoder.h"
 #include "SoapError.h"
 
 #include <QCoreApplication>
@@ -85,6 +86,7 @@ SoapResponse HttpTransport::call(const QUrl& endpoint, const QString& portType,
     // A redirected POST would silently change what the service receives.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
+    request.setRawHeader("Accept-Encoding", "gzip, deflate");
 
     // One time limit for the whole operation: sending, waiting, and reading the answer.
     XmlTree::Limits limits = m_limits;
@@ -113,15 +115,32 @@ SoapResponse HttpTransport::call(const QUrl& endpoint, const QString& portType,
                      });
     // The answer is parsed as it arrives, so a limit stops the transfer when it is crossed
     // and the parse runs under the operation's time limit.
+    // Decoded here, not by the network layer, which takes a compressed body that ends early
+    // for a complete one.
+    std::unique_ptr<HttpBodyDecoder> decoder;
+    bool bodyBroken = false;
+    const auto takeBody = [&] {
+        if (!decoder) {
+            decoder = std::make_unique<HttpBodyDecoder>(reply->rawHeader("Content-Encoding"));
+            decoder->setMaxOutput(maxBytes);
+        }
+        if (!tree)
+            tree = std::make_unique<XmlTree>(
+                limits, charsetOf(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()));
+        QByteArray plain;
+        if (!decoder->decode(reply->readAll(), &plain)) {
+            (decoder->tooLarge() ? tooLarge : bodyBroken) = true;
+            return false;
+        }
+        tree->addData(plain);
+        return true;
+    };
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
-        if (parseError || tooLarge || timedOut)
+        if (parseError || tooLarge || timedOut || bodyBroken)
             return;
         try {
-            if (!tree)
-                tree = std::make_unique<XmlTree>(
-                    limits,
-                    charsetOf(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()));
-            tree->addData(reply->readAll());
+            if (!takeBody())
+                reply->abort();
         } catch (const SoapError& e) {
             parseError = std::current_exception();
             if (e.kind() == SoapError::Kind::Timeout)
@@ -160,16 +179,24 @@ SoapResponse HttpTransport::call(const QUrl& endpoint, const QString& portType,
         wrapped.setHttpStatus(status);
         return wrapped;
     };
-    if (!parseError) {
+    if (!parseError && !bodyBroken) {
         try {
-            if (!tree)
-                tree = std::make_unique<XmlTree>(limits, charsetOf(contentType.toLatin1()));
-            tree->addData(reply->readAll());
-            tree->finish();
+            if (takeBody() && decoder->complete())
+                tree->finish();
+            else if (!tooLarge)
+                bodyBroken = true;
         } catch (const SoapError&) {
             parseError = std::current_exception();
         }
     }
+    if (tooLarge)
+        throw SoapError(
+            SoapError::Kind::Malformed,
+            QStringLiteral("%1: the answer is larger than %2 bytes").arg(where).arg(maxBytes));
+    if (bodyBroken)
+        throw SoapError(SoapError::Kind::Network,
+                        QStringLiteral("%1: the answer's %2 body is broken or ends early")
+                            .arg(where, QString::fromLatin1(reply->rawHeader("Content-Encoding"))));
     if (status != 200) {
         SoapError fault(SoapError::Kind::Fault, {});
         if (!parseError && ResponseReader::faultOf(*tree, &fault)) {

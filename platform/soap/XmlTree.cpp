@@ -79,10 +79,12 @@ struct XmlTree::State {
     /// In-scope namespace declarations, innermost last, for QName-valued attributes.
     std::vector<std::pair<QString, const QString*>> scopes;
     std::vector<size_t> scopeMarks;
-    std::vector<XmlNode*> stack;
+    /// Open elements, each with its last child so far.
+    std::vector<std::pair<XmlNode*, XmlNode*>> stack;
     QByteArray prelude; ///< bytes held until the encoding of the message is known
     bool encodingKnown = false;
     std::optional<QStringDecoder> decoder;
+    const QString* lastNs = nullptr;
     qint64 bytes = 0;
     qint64 elements = 0;
     quint32 tokens = 0;
@@ -221,7 +223,7 @@ void XmlTree::pump() {
             break;
         case QXmlStreamReader::Characters:
             if (!st.stack.empty()) {
-                XmlNode* n = st.stack.back();
+                XmlNode* n = st.stack.back().first;
                 const bool space = reader.isWhitespace();
                 // White space between child elements says nothing; keeping it would cost
                 // memory for every indented line.
@@ -283,7 +285,12 @@ void XmlTree::startElement() {
         st.scopes.emplace_back(d.prefix().toString(), intern(d.namespaceUri()));
 
     XmlNode* node = &m_nodes.emplace_back();
-    node->m_ns = intern(reader.namespaceUri());
+    // Elements of one namespace follow each other: a comparison with the last one is cheaper
+    // than hashing a long URI again.
+    const QStringView uri = reader.namespaceUri();
+    if (!st.lastNs || *st.lastNs != uri)
+        st.lastNs = intern(uri);
+    node->m_ns = st.lastNs;
     node->m_name = intern(reader.name());
     node->m_line = qint32(qMin<qint64>(reader.lineNumber(), std::numeric_limits<qint32>::max()));
     const QXmlStreamAttributes attributes = reader.attributes();
@@ -293,13 +300,18 @@ void XmlTree::startElement() {
         const QStringView ans = a.namespaceUri();
         const QStringView aname = a.name();
         if (ans == SoapNames::xsi() && aname == QLatin1String("type")) {
-            resolveQName(a.value(), "xsi:type", &node->m_typeNs, &node->m_typeName);
+            if (!node->m_typing)
+                node->m_typing = &m_typings.emplace_back();
+            resolveQName(a.value(), "xsi:type", &node->m_typing->typeNs, &node->m_typing->typeName);
         } else if (ans == SoapNames::encoding() && aname == QLatin1String("arrayType")) {
             QStringView v = a.value();
             const qsizetype bracket = v.indexOf(QLatin1Char('['));
             if (bracket >= 0)
                 v = v.left(bracket);
-            resolveQName(v, "arrayType", &node->m_arrayTypeNs, &node->m_arrayTypeName);
+            if (!node->m_typing)
+                node->m_typing = &m_typings.emplace_back();
+            resolveQName(v, "arrayType", &node->m_typing->arrayTypeNs,
+                         &node->m_typing->arrayTypeName);
         }
         previous = &m_attributes.emplace_back(
             XmlNode::Attribute{intern(ans), intern(aname), a.value().toString(), previous});
@@ -309,20 +321,20 @@ void XmlTree::startElement() {
     if (st.stack.empty()) {
         m_root = node;
     } else {
-        XmlNode* parent = st.stack.back();
+        auto& [parent, last] = st.stack.back();
         if (parent->m_text && !parent->m_nonSpaceText) {
             parent->m_text->clear();
             parent->m_text->squeeze();
             parent->m_text = nullptr;
         }
-        if (parent->m_last)
-            parent->m_last->m_next = node;
+        if (last)
+            last->m_next = node;
         else
             parent->m_first = node;
-        parent->m_last = node;
+        last = node;
         ++parent->m_childCount;
     }
-    st.stack.push_back(node);
+    st.stack.emplace_back(node, nullptr);
 }
 
 } // namespace platform::soap

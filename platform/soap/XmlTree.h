@@ -54,11 +54,11 @@ public:
     /// The attribute's value, or a null QString.
     QString attribute(const QString& ns, const QString& name) const;
     /// xsi:type with its prefix resolved where the element stands; both null when absent.
-    const QString* xsiTypeNs() const { return m_typeNs; }
-    const QString* xsiTypeName() const { return m_typeName; }
+    const QString* xsiTypeNs() const { return m_typing ? m_typing->typeNs : nullptr; }
+    const QString* xsiTypeName() const { return m_typing ? m_typing->typeName : nullptr; }
     /// SOAP-ENC:arrayType resolved the same way, without its dimensions ("[2]").
-    const QString* arrayTypeNs() const { return m_arrayTypeNs; }
-    const QString* arrayTypeName() const { return m_arrayTypeName; }
+    const QString* arrayTypeNs() const { return m_typing ? m_typing->arrayTypeNs : nullptr; }
+    const QString* arrayTypeName() const { return m_typing ? m_typing->arrayTypeName : nullptr; }
 
     /// The element and its subtree as XML text (for documents kept as such).
     QString toXml() const;
@@ -72,16 +72,20 @@ private:
         const Attribute* next;
     };
 
+    /// Kept apart: few elements carry these, and every element would pay for them.
+    struct Typing {
+        const QString* typeNs = nullptr;
+        const QString* typeName = nullptr;
+        const QString* arrayTypeNs = nullptr;
+        const QString* arrayTypeName = nullptr;
+    };
+
     const QString* m_ns = nullptr;
     const QString* m_name = nullptr;
     QString* m_text = nullptr;
     const Attribute* m_attributes = nullptr;
-    const QString* m_typeNs = nullptr;
-    const QString* m_typeName = nullptr;
-    const QString* m_arrayTypeNs = nullptr;
-    const QString* m_arrayTypeName = nullptr;
+    Typing* m_typing = nullptr;
     XmlNode* m_first = nullptr;
-    XmlNode* m_last = nullptr;
     XmlNode* m_next = nullptr;
     int m_childCount = 0;
     qint32 m_line = 0;
@@ -99,7 +103,8 @@ public:
         int maxDepth = 64;
         /// Attributes of one element, namespace declarations included.
         int maxAttributes = 100;
-        qint64 maxElements = 1000000;
+        /// Enough for a message of maxBytes made of elements of 8 bytes on average.
+        qint64 maxElements = 2000000;
         /// The parse stops with a Timeout error once this has expired.
         QDeadlineTimer deadline{QDeadlineTimer::Forever};
     };
@@ -142,6 +147,7 @@ private:
     std::unique_ptr<State> m_state;
     std::deque<XmlNode> m_nodes;
     std::deque<XmlNode::Attribute> m_attributes;
+    std::deque<XmlNode::Typing> m_typings;
     std::deque<QString> m_texts;
     std::deque<QString> m_names;
     std::unordered_map<QStringView, const QString*, ViewHash> m_nameIndex;

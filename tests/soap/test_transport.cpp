@@ -171,18 +171,46 @@ TEST_F(Transport, ConnectionLostInTheMiddleOfTheBodyIsANetworkError) {
 }
 
 TEST_F(Transport, BrokenCompressedBodyIsANetworkError) {
-    // A body that is no deflate stream, though the header says it is.
-    TestServer::Answer a{200, "OK", "text/xml; charset=ISO-8859-1", "\x01\x02garbage", false};
-    a.extraHeaders = "Content-Encoding: deflate\r\n";
-    server.setAnswer(a);
+    const QByteArray deflated = qCompress(kResult).mid(4);
+    struct Case {
+        const char* name;
+        QByteArray encoding;
+        QByteArray body;
+        qsizetype declared; ///< -1: the body's own length
+    };
+    const std::vector<Case> broken = {
+        {"ConnectionLostMidStream", "deflate", deflated.left(deflated.size() / 2), deflated.size()},
+        {"StreamEndsEarly", "deflate", deflated.left(deflated.size() / 2), -1},
+        {"NoDeflateStream", "deflate", "\x01\x02garbage", -1},
+        {"UnknownEncoding", "br", deflated, -1},
+    };
+    for (const Case& c : broken) {
+        TestServer::Answer a{200, "OK", "text/xml; charset=ISO-8859-1", c.body, false};
+        a.extraHeaders = "Content-Encoding: " + c.encoding + "\r\n";
+        a.declaredLength = c.declared;
+        server.setAnswer(a);
+        const SoapError e = callFails();
+        EXPECT_EQ(e.kind(), SoapError::Kind::Network) << c.name << ": " << qPrintable(e.message());
+    }
+    // Whole streams read as the answer: deflate with its zlib wrapper and without.
+    const QByteArray raw = deflated.mid(2, deflated.size() - 6);
+    for (const auto& [encoding, body] :
+         {std::pair<QByteArray, QByteArray>{"deflate", deflated}, {"deflate", raw}}) {
+        TestServer::Answer whole{200, "OK", "text/xml; charset=ISO-8859-1", body, false};
+        whole.extraHeaders = "Content-Encoding: " + encoding + "\r\n";
+        server.setAnswer(whole);
+        EXPECT_EQ(call().result.toString(), QStringLiteral("Sem erros à vista"));
+    }
+    EXPECT_EQ(server.headers.value("accept-encoding"), QByteArray("gzip, deflate"));
+
+    // A small compressed body that unfolds beyond the size limit is stopped while it unfolds.
+    TestServer::Answer bomb{200, "OK", "text/xml",
+                            qCompress(kResult + QByteArray(17 * 1024 * 1024, ' ')).mid(4), false};
+    bomb.extraHeaders = "Content-Encoding: deflate\r\n";
+    server.setAnswer(bomb);
     const SoapError e = callFails();
-    EXPECT_EQ(e.kind(), SoapError::Kind::Network) << qPrintable(e.message());
-    // The whole stream reads as the answer.
-    TestServer::Answer whole{200, "OK", "text/xml; charset=ISO-8859-1", qCompress(kResult).mid(4),
-                             false};
-    whole.extraHeaders = "Content-Encoding: deflate\r\n";
-    server.setAnswer(whole);
-    EXPECT_EQ(call().result.toString(), QStringLiteral("Sem erros à vista"));
+    EXPECT_EQ(e.kind(), SoapError::Kind::Malformed);
+    EXPECT_TRUE(e.message().contains(QLatin1String("larger than"))) << qPrintable(e.message());
 }
 
 } // namespace
