@@ -1,6 +1,8 @@
-// The customer search dialog over 1,000 and over 200,000 customers, alternating in one run:
-// from Open to the first rows painted, the statement's own time apart, and the memory the
-// dialog holds at that moment. Both sides must paint the same first rows (checksum).
+// The customer search dialog over 1,000, 100,000 and 1,000,000 customers, in an order that an
+// index supplies (by name), alternating in one run: from Open to the first rows painted, the
+// statement's own time apart, the memory the dialog holds at that moment, Cancel (from the
+// click to Open's return, the read closed) and the close of a read of the first rows. Every
+// size must paint the same first rows (checksum).
 //   bench_search_dialog [--runs N]
 // SQLite in a temporary folder, plus PostgreSQL when VELTA_BENCH_PG names a server database.
 #include "hostdb/HostDb.h"
@@ -40,18 +42,20 @@ void exec(QSqlDatabase db, const QString& sql) {
 }
 
 void createCustomers(QSqlDatabase db, const QString& table, int count) {
-    exec(db, QStringLiteral("CREATE TABLE %1 (codigo INTEGER, nome VARCHAR(60), fantasia "
-                            "VARCHAR(40), cidade VARCHAR(30))")
+    exec(db, QStringLiteral("CREATE TABLE %1 (codigo INTEGER PRIMARY KEY, nome VARCHAR(60), "
+                            "fantasia VARCHAR(40), cidade VARCHAR(30))")
                  .arg(table));
     db.transaction();
     const char* cidades[] = {"Curitiba", "Londrina", "Maringá", "Cascavel", "Ponta Grossa"};
+    // Codes in another order than the names, as customers are registered over the years.
+    const auto code = [count](int n) { return int((qint64(n) * 7919) % count) + 1; };
     for (int from = 1; from <= count; from += 500) {
         QString sql = QStringLiteral("INSERT INTO %1 VALUES ").arg(table);
         for (int n = from; n < from + 500 && n <= count; ++n) {
             if (n != from)
                 sql += QLatin1Char(',');
             sql += QStringLiteral("(%1, 'Cliente %2 Comércio Ltda', 'Fantasia %3', '%4')")
-                       .arg(n)
+                       .arg(code(n))
                        .arg(n, 6, 10, QLatin1Char('0'))
                        .arg(n % 977)
                        .arg(QString::fromUtf8(cidades[n % 5]));
@@ -59,7 +63,15 @@ void createCustomers(QSqlDatabase db, const QString& table, int count) {
         exec(db, sql);
     }
     db.commit();
+    const QString bare = table.section(u'.', 1);
+    const bool sqlite = db.driverName() == QLatin1String("QSQLITE");
+    exec(db, QStringLiteral("CREATE INDEX %1ix_%2_nome ON %3 (nome)")
+                 .arg(sqlite ? table.section(u'.', 0, 0) + u'.' : QString(), bare,
+                      sqlite ? bare : table));
+    exec(db, QStringLiteral("ANALYZE %1").arg(sqlite ? table.section(u'.', 0, 0) : table));
 }
+
+const QString kOrder = QStringLiteral("Razão Social");
 
 QString customersSql(const QString& table) {
     return QStringLiteral("select c.codigo \"Código\", c.nome \"Razão Social\", c.fantasia "
@@ -73,6 +85,7 @@ struct Sample {
     qint64 rssGrowth = 0;
     int rowsHeld = 0;
     double closeMs = 0;
+    double cancelMs = 0;
     double inOpenStatementMs = 0;
     size_t checksum = 0;
 };
@@ -85,6 +98,7 @@ Sample openUntilPainted(TF_PesquisaGlobal5& form, const QString& sql) {
         QElapsedTimer* clock;
         Sample* sample;
         qint64 rssBefore;
+        QElapsedTimer* cancel;
         bool eventFilter(QObject* watched, QEvent* event) override {
             if (event->type() != QEvent::Paint || form->model()->rowCount() == 0)
                 return false;
@@ -103,7 +117,10 @@ Sample openUntilPainted(TF_PesquisaGlobal5& form, const QString& sql) {
                 for (int c = 0; c < form->model()->columnCount(); ++c)
                     sum = sum * 31 + qHash(form->model()->index(r, c).data().toString());
             sample->checksum = sum;
-            QTimer::singleShot(0, form, [f = form] { f->reject(); });
+            QTimer::singleShot(0, form, [f = form, c = cancel] {
+                c->start();
+                f->reject();
+            });
             return true;
         }
     };
@@ -114,6 +131,8 @@ Sample openUntilPainted(TF_PesquisaGlobal5& form, const QString& sql) {
     watch.clock = &clock;
     watch.sample = &s;
     watch.rssBefore = heapInUse();
+    QElapsedTimer cancel;
+    watch.cancel = &cancel;
     form.DBGrid1->viewport()->installEventFilter(&watch);
     // The statement's part of Open: until the grid holds its first rows.
     double rowsReadyMs = -1;
@@ -123,7 +142,8 @@ Sample openUntilPainted(TF_PesquisaGlobal5& form, const QString& sql) {
                 rowsReadyMs = double(clock.nsecsElapsed()) / 1e6;
         });
     clock.start();
-    form.Open(sql, 1, 2, 3, pgWordSearch, QString());
+    form.Open(sql, 1, 2, 3, pgWordSearch, kOrder);
+    s.cancelMs = double(cancel.nsecsElapsed()) / 1e6;
     QObject::disconnect(ready);
     s.inOpenStatementMs = rowsReadyMs;
     platform::Prompts::clearLog();
@@ -131,7 +151,8 @@ Sample openUntilPainted(TF_PesquisaGlobal5& form, const QString& sql) {
     // The statement alone: run and read the rows the grid shows first.
     platform::Query q{TDataModule_Library::DatabaseName()};
     q.setForwardOnly(true);
-    q.setSql(SearchStatement::wrapped(sql, QString()));
+    q.setFirstRowsSoon(true);
+    q.setSql(SearchStatement::wrapped(sql, kOrder));
     QElapsedTimer qt;
     qt.start();
     q.open();
@@ -153,53 +174,58 @@ double median(std::vector<double> v) {
 void bench(const hostdb::Location& where, int runs) {
     QSqlDatabase db = hostdb::open(where, QStringLiteral("bench-") + where.toString(), true);
     hostdb::createSchema(db);
+    const bool sqlite = where.backend == hostdb::Backend::SQLite;
+    struct Size {
+        int rows;
+        QString table;
+        std::vector<double> paint, statement, heap, cancel, close;
+        int held = 0;
+        size_t checksum = 0;
+    };
+    std::vector<Size> sizes{{1000, QStringLiteral("velta_fin.bench_clientes_1k")},
+                            {100000, QStringLiteral("velta_fin.bench_clientes_100k")},
+                            {1000000, QStringLiteral("velta_fin.bench_clientes_1m")}};
     QElapsedTimer fill;
     fill.start();
-    createCustomers(db, QStringLiteral("velta_fin.bench_clientes_1k"), 1000);
-    createCustomers(db, QStringLiteral("velta_fin.bench_clientes_200k"), 200000);
-    std::printf("%s: customers created in %.1f s\n",
-                where.backend == hostdb::Backend::SQLite ? "SQLite" : "PostgreSQL",
+    for (const Size& size : sizes)
+        createCustomers(db, size.table, size.rows);
+    std::printf("%s: customers created in %.1f s\n", sqlite ? "SQLite" : "PostgreSQL",
                 double(fill.elapsed()) / 1000);
     {
         platform::Database alias(TDataModule_Library::DatabaseName());
         alias.attach(db.driver());
         TF_PesquisaGlobal5 form;
-        const QString small = customersSql(QStringLiteral("velta_fin.bench_clientes_1k"));
-        const QString big = customersSql(QStringLiteral("velta_fin.bench_clientes_200k"));
-        openUntilPainted(form, small);
-        openUntilPainted(form, big);
-        std::vector<double> ratio, ratioWithoutQuery, smallMs, bigMs, smallQ, bigQ;
-        std::vector<double> smallRss, bigRss;
-        int smallRows = 0, bigRows = 0;
+        // A grid shows its first rows and may be closed at any time.
+        form.Query->setFirstRowsSoon(true);
+        for (const Size& size : sizes)
+            openUntilPainted(form, customersSql(size.table));
         bool same = true;
         for (int i = 0; i < runs; ++i) {
-            const Sample a = openUntilPainted(form, small);
-            const Sample b = openUntilPainted(form, big);
-            same = same && a.checksum == b.checksum && a.checksum != 0;
-            ratio.push_back(b.openToPaintMs / a.openToPaintMs);
-            ratioWithoutQuery.push_back((b.openToPaintMs - b.inOpenStatementMs) /
-                                        (a.openToPaintMs - a.inOpenStatementMs));
-            smallMs.push_back(a.openToPaintMs);
-            bigMs.push_back(b.openToPaintMs);
-            smallQ.push_back(a.queryMs);
-            bigQ.push_back(b.queryMs);
-            smallRss.push_back(double(a.rssGrowth) / 1024);
-            bigRss.push_back(double(b.rssGrowth) / 1024);
-            smallRows = a.rowsHeld;
-            bigRows = b.rowsHeld;
+            for (Size& size : sizes) {
+                const Sample a = openUntilPainted(form, customersSql(size.table));
+                same =
+                    same && a.checksum != 0 && (size.checksum == 0 || a.checksum == size.checksum);
+                size.checksum = a.checksum;
+                size.paint.push_back(a.openToPaintMs);
+                size.statement.push_back(a.queryMs);
+                size.heap.push_back(double(a.rssGrowth) / 1024);
+                size.cancel.push_back(a.cancelMs);
+                size.close.push_back(a.closeMs);
+                size.held = a.rowsHeld;
+            }
         }
-        std::printf("  1,000 customers:   Open to first paint %.1f ms (statement %.1f ms), "
-                    "%d rows held, heap growth %.0f KiB\n",
-                    median(smallMs), median(smallQ), smallRows, median(smallRss));
-        std::printf("  200,000 customers: Open to first paint %.1f ms (statement %.1f ms), "
-                    "%d rows held, heap growth %.0f KiB\n",
-                    median(bigMs), median(bigQ), bigRows, median(bigRss));
-        std::printf("  ratio 200k/1k, median of %d pairs: %.2f (without the statement: %.2f); "
+        for (const Size& size : sizes)
+            std::printf("  %9d customers: Open to first paint %6.1f ms (statement %5.1f ms), "
+                        "%d rows held, heap growth %5.0f KiB, Cancel %5.2f ms, close %5.2f ms\n",
+                        size.rows, median(size.paint), median(size.statement), size.held,
+                        median(size.heap), median(size.cancel), median(size.close));
+        std::printf("  ratio 1M/1k of the first paint, median of %d runs: %.2f; "
                     "same rows painted: %s\n",
-                    runs, median(ratio), median(ratioWithoutQuery), same ? "yes" : "NO");
+                    runs, median(sizes.back().paint) / median(sizes.front().paint),
+                    same ? "yes" : "NO");
     }
-    exec(db, QStringLiteral("DROP TABLE velta_fin.bench_clientes_1k"));
-    exec(db, QStringLiteral("DROP TABLE velta_fin.bench_clientes_200k"));
+    for (const Size& size : sizes)
+        exec(db, QStringLiteral("DROP TABLE ") + size.table);
 }
 
 } // namespace

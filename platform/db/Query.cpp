@@ -4,6 +4,7 @@
 #include "DateTimeUtil.h"
 #include "DbError.h"
 #include "FormatSettings.h"
+#include "PgStream.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -199,19 +200,13 @@ bool Query::hasParam(const QString& name) const {
     return false;
 }
 
-QSqlQuery Query::runStatement(const TranslatedStatement& st, bool forwardOnly) {
-    Database& db = database();
-    const Dialect dialect = db.dialect();
-    QSqlQuery q(db.connection());
-    q.setForwardOnly(forwardOnly);
-    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    if (!q.prepare(st.sql))
-        throw DbError(errorText(q.lastError(), q.driver()));
-    for (int i = 0; i < st.paramOrder.size(); ++i) {
-        const QString& name = st.paramOrder.at(i);
+QVariantList Query::boundValues(const TranslatedStatement& st, Dialect dialect) const {
+    QVariantList values;
+    values.reserve(st.paramOrder.size());
+    for (const QString& name : st.paramOrder) {
         const auto lit = st.literalValues.constFind(name);
         if (lit != st.literalValues.constEnd()) {
-            q.bindValue(i, *lit);
+            values.append(*lit);
             continue;
         }
         const Param* found = nullptr;
@@ -220,9 +215,22 @@ QSqlQuery Query::runStatement(const TranslatedStatement& st, bool forwardOnly) {
                 found = &p;
         if (!found)
             throw DbError(QStringLiteral("Parameter '%1' not found").arg(name));
-        q.bindValue(i, bindValue(SqlTranslator::bindingType(found->type, found->value),
-                                 found->value, dialect));
+        values.append(bindValue(SqlTranslator::bindingType(found->type, found->value), found->value,
+                                dialect));
     }
+    return values;
+}
+
+QSqlQuery Query::runStatement(const TranslatedStatement& st, bool forwardOnly) {
+    Database& db = database();
+    const QVariantList values = boundValues(st, db.dialect());
+    QSqlQuery q(db.connection());
+    q.setForwardOnly(forwardOnly);
+    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!q.prepare(st.sql))
+        throw DbError(errorText(q.lastError(), q.driver()));
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
     if (!q.exec())
         throw DbError(errorText(q.lastError(), q.driver()));
     return q;
@@ -251,11 +259,21 @@ void Query::prepareAndRun(bool expectRows) {
             runStatement(st, true);
         return;
     }
-    m_q = std::make_unique<QSqlQuery>(runStatement(m_translated.first(), m_forwardOnly));
+    if (m_forwardOnly && db.dialect() == Dialect::PostgreSQL) {
+        // QPSQL would build the whole result before the first row and read out the rest
+        // when the query closes.
+        const TranslatedStatement& st = m_translated.first();
+        m_stream = std::make_unique<PgStream>(
+            db.connection(), st.sql, boundValues(st, db.dialect()),
+            m_firstRowsSoon ? PgStream::Plan::FirstRows : PgStream::Plan::AllRows);
+        m_record = m_stream->record();
+    } else {
+        m_q = std::make_unique<QSqlQuery>(runStatement(m_translated.first(), m_forwardOnly));
+        m_record = m_q->record();
+    }
     m_db = &db;
     db.registerQuery(this);
     m_active = true;
-    m_record = m_q->record();
     if (db.dialect() != Dialect::Oracle) {
         for (int i = 0; i < m_record.count(); ++i) {
             QSqlField f = m_record.field(i);
@@ -264,11 +282,24 @@ void Query::prepareAndRun(bool expectRows) {
         }
     }
     m_bof = true;
-    m_hasRow = m_q->next();
-    if (!m_hasRow)
-        raiseFetchError();
+    m_hasRow = fetchNext();
     m_eof = !m_hasRow;
     loadCurrent();
+}
+
+bool Query::fetchNext() {
+    if (!m_stream) {
+        if (m_q->next())
+            return true;
+        raiseFetchError();
+        return false;
+    }
+    try {
+        return m_stream->next();
+    } catch (const DbError&) {
+        close();
+        throw;
+    }
 }
 
 void Query::raiseFetchError() {
@@ -293,6 +324,7 @@ void Query::close() {
     if (m_db && m_active)
         m_db->unregisterQuery(this);
     m_q.reset();
+    m_stream.reset();
     m_active = false;
     m_hasRow = false;
     m_eof = m_bof = true;
@@ -307,7 +339,7 @@ void Query::loadCurrent() {
     const int n = m_record.count();
     m_values.resize(n);
     for (int i = 0; i < n; ++i)
-        m_values[i] = m_q->value(i);
+        m_values[i] = m_stream ? m_stream->value(i) : m_q->value(i);
 }
 
 bool Query::first() {
@@ -330,12 +362,11 @@ bool Query::first() {
 bool Query::next() {
     if (!m_active || m_eof)
         return false;
-    if (m_q->next()) {
+    if (fetchNext()) {
         m_bof = false;
         loadCurrent();
         return true;
     }
-    raiseFetchError();
     // Past the last row: the last row stays current.
     m_eof = true;
     if (!m_forwardOnly)

@@ -17,6 +17,7 @@
 namespace platform {
 
 class Database;
+class PgStream;
 class Query;
 
 /// A read view of one column of a Query's current row. Valid while the query stays open.
@@ -73,6 +74,12 @@ public:
 
     /// Read forward only (no prior/last/recordCount); lets big results stream.
     void setForwardOnly(bool on) { m_forwardOnly = on; }
+    /// For a forward-only read that shows its first rows and may be closed before the end
+    /// (a grid): PostgreSQL plans it for a fast start and sends it in batches from a cursor,
+    /// so an order that an index supplies costs nothing up front. Off (the default), the
+    /// statement is planned for its whole result (parallel plans stay possible) and streamed
+    /// row by row: the choice for reports and exports, which read every row.
+    void setFirstRowsSoon(bool on) { m_firstRowsSoon = on; }
 
     void open();
     /// Runs a statement that returns no rows (DML, PL/SQL block, SET ROLE).
@@ -116,6 +123,10 @@ private:
     Database& database() const;
     void prepareAndRun(bool expectRows);
     QSqlQuery runStatement(const TranslatedStatement& st, bool forwardOnly);
+    /// The statement's placeholder values in order, as they are bound on the dialect.
+    QVariantList boundValues(const TranslatedStatement& st, Dialect dialect) const;
+    /// The next row from the backend; throws DbError (closing the query) when the fetch fails.
+    bool fetchNext();
     void setParam(const QString& name, ParamType type, const QVariant& value);
     void loadCurrent();
     /// Closes the query and throws DbError when the last fetch failed (rather than ended).
@@ -128,9 +139,11 @@ private:
     QHash<QString, QString> m_labels;
     QVector<TranslatedStatement> m_translated;
     std::unique_ptr<QSqlQuery> m_q;
+    std::unique_ptr<PgStream> m_stream; ///< forward-only reads on PostgreSQL
     QSqlRecord m_record; ///< column names and types; values live in m_values
     QVector<QVariant> m_values;
     bool m_forwardOnly = false;
+    bool m_firstRowsSoon = false;
     bool m_active = false;
     bool m_hasRow = false;
     bool m_eof = true;

@@ -63,14 +63,18 @@ protected:
 struct ReadMode {
     const char* name;
     bool forwardOnly;
+    bool firstRowsSoon;
 };
 
 TEST_P(FetchErrorTest, AnErrorWhileRowsAreProducedIsRaisedNotTakenForTheEnd) {
-    const ReadMode modes[] = {{"forward-only (streamed)", true}, {"scrollable", false}};
+    const ReadMode modes[] = {{"forward-only (streamed)", true, false},
+                              {"forward-only, first rows soon (batches)", true, true},
+                              {"scrollable", false, false}};
     for (const ReadMode& mode : modes) {
         Query q(*db);
         failMidway(q);
         q.setForwardOnly(mode.forwardOnly);
+        q.setFirstRowsSoon(mode.firstRowsSoon);
         int read = 0;
         QString error;
         try {

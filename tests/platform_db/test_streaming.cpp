@@ -1,0 +1,172 @@
+// Forward-only reads on PostgreSQL stream from the server: closing one before its end leaves
+// the rest unproduced, and a read planned for its first rows leaves the connection free
+// between batches. The same reads on SQLite give the same rows.
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/PgStream.h"
+#include "platform/db/Query.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QSqlQuery>
+
+using platform::Database;
+using platform::DbError;
+using platform::PgStream;
+using platform::Query;
+using testsupport::Backend;
+using testsupport::TestDatabase;
+
+namespace {
+
+const QString kAlias = QStringLiteral("Data_Base");
+
+struct Plan {
+    const char* name;
+    bool firstRowsSoon;
+};
+
+const Plan kPlans[] = {{"AllRows", false}, {"FirstRows", true}};
+
+qint64 scalar(QSqlDatabase db, const QString& sql) {
+    QSqlQuery q(db);
+    if (!q.exec(sql) || !q.next())
+        throw DbError(sql);
+    return q.value(0).toLongLong();
+}
+
+void exec(QSqlDatabase db, const QString& sql) {
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw DbError(sql);
+}
+
+// Every row produced draws a number: the sequence tells how far the server went. The rows
+// are wide, so the server cannot push them all into the sockets' buffers at once.
+constexpr int kRows = 300000;
+
+class PgStreamingTest : public ::testing::TestWithParam<Plan> {
+protected:
+    void SetUp() override {
+        VELTA_SKIP_IF_NO_BACKEND(Backend::PostgreSQL);
+        host = std::make_unique<TestDatabase>(Backend::PostgreSQL);
+        exec(host->db(), QStringLiteral("CREATE SEQUENCE velta.tt_produced"));
+        exec(host->db(),
+             QStringLiteral("CREATE VIEW velta.tt_many AS SELECT n, nextval('velta.tt_produced') "
+                            "AS s, repeat('x', 2000) AS pad FROM generate_series(1, %1) n")
+                 .arg(kRows));
+        exec(host->db(), QStringLiteral("CREATE TABLE velta.tt_log (n INTEGER)"));
+        db = std::make_unique<Database>(kAlias);
+        db->attach(host->db().driver());
+    }
+    void TearDown() override {
+        db.reset();
+        host.reset();
+    }
+    qint64 produced() {
+        return scalar(host->db(), QStringLiteral("SELECT last_value FROM velta.tt_produced"));
+    }
+    std::unique_ptr<TestDatabase> host;
+    std::unique_ptr<Database> db;
+};
+
+TEST_P(PgStreamingTest, ClosingEarlyLeavesTheRestUnproduced) {
+    Query q(*db);
+    q.setForwardOnly(true);
+    q.setFirstRowsSoon(GetParam().firstRowsSoon);
+    q.setSql({QStringLiteral("select n, s from velta.tt_many")});
+    q.open();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.field(0).asInteger(), 4);
+    q.close();
+    EXPECT_LT(produced(), kRows / 2) << "the rows were produced (and read out) after all";
+    // The connection is free and in no transaction of ours.
+    Query after(*db);
+    after.setSql({QStringLiteral("select count(*) from velta.tt_log")});
+    after.open();
+    EXPECT_EQ(after.field(0).asInteger(), 0);
+    // A write after it is committed at once: no transaction of the read is left open.
+    exec(host->db(), QStringLiteral("INSERT INTO velta.tt_log VALUES (1)"));
+    EXPECT_EQ(scalar(host->openAnother(), QStringLiteral("SELECT count(*) FROM velta.tt_log")), 1);
+}
+
+TEST_P(PgStreamingTest, ClosingEarlyKeepsTheHostsTransaction) {
+    ASSERT_TRUE(host->db().transaction());
+    exec(host->db(), QStringLiteral("INSERT INTO velta.tt_log VALUES (1)"));
+    {
+        Query q(*db);
+        q.setForwardOnly(true);
+        q.setFirstRowsSoon(GetParam().firstRowsSoon);
+        q.setSql({QStringLiteral("select n from velta.tt_many where n <= 2000")});
+        q.open();
+        ASSERT_TRUE(q.next());
+        q.close();
+    }
+    exec(host->db(), QStringLiteral("INSERT INTO velta.tt_log VALUES (2)"));
+    ASSERT_TRUE(host->db().rollback()) << "the host's transaction was ended under it";
+    EXPECT_EQ(scalar(host->db(), QStringLiteral("SELECT count(*) FROM velta.tt_log")), 0);
+}
+
+TEST_P(PgStreamingTest, ReadsEveryRowWithItsTypesAndParameters) {
+    Query q(*db);
+    q.setForwardOnly(true);
+    q.setFirstRowsSoon(GetParam().firstRowsSoon);
+    q.setSql({QStringLiteral("select n, n / 4 quarter, to_date('05/03/2024', 'DD/MM/YYYY') dia, "
+                             "'a''?' || :T texto from velta.tt_many where n <= :N and n >= :M")});
+    q.setFloat(QStringLiteral("N"), 1000);
+    q.setFloat(QStringLiteral("M"), 0.5);
+    q.setText(QStringLiteral("T"), QStringLiteral("é?"));
+    q.open();
+    EXPECT_EQ(q.field(0).fieldName(), QStringLiteral("N"));
+    EXPECT_EQ(q.field(1).fieldName(), QStringLiteral("QUARTER"));
+    int rows = 0;
+    double sum = 0;
+    while (!q.eof()) {
+        ++rows;
+        sum += q.field(1).asFloat();
+        EXPECT_EQ(q.field(2).value().toDate(), QDate(2024, 3, 5));
+        EXPECT_EQ(q.field(3).asString(), QStringLiteral("a'?é?"));
+        q.next();
+    }
+    EXPECT_EQ(rows, 1000);
+    EXPECT_DOUBLE_EQ(sum, 1000.0 * 1001 / 2 / 4);
+}
+
+// A grid keeps its read open while the dialog runs other statements on the connection.
+TEST(PgStreamingFirstRows, OtherStatementsRunBetweenBatches) {
+    VELTA_SKIP_IF_NO_BACKEND(Backend::PostgreSQL);
+    TestDatabase host(Backend::PostgreSQL);
+    exec(host.db(), QStringLiteral("CREATE TABLE velta.tt_rows AS SELECT generate_series(1, "
+                                   "1000) AS n"));
+    Database db(kAlias);
+    db.attach(host.db().driver());
+    Query grid(db);
+    grid.setForwardOnly(true);
+    grid.setFirstRowsSoon(true);
+    grid.setSql({QStringLiteral("select n from velta.tt_rows order by n")});
+    grid.open();
+    int rows = 1;
+    for (; rows < 10; ++rows)
+        ASSERT_TRUE(grid.next());
+    Query lookup(db);
+    lookup.setSql({QStringLiteral("select count(*) from velta.tt_rows")});
+    lookup.open();
+    EXPECT_EQ(lookup.field(0).asInteger(), 1000);
+    lookup.close();
+    while (grid.next())
+        ++rows;
+    EXPECT_EQ(rows, 1000);
+    EXPECT_EQ(grid.field(0).asInteger(), 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plans, PgStreamingTest, ::testing::ValuesIn(kPlans),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PgStreamPlaceholders, AreNumberedOutsideLiteralsAndQuotedNames) {
+    EXPECT_EQ(PgStream::numberedPlaceholders(
+                  QStringLiteral("select '?', \"a?\", ? from t where x = ? and y = 'it''s ?'"))
+                  .toStdString(),
+              "select '?', \"a?\", $1 from t where x = $2 and y = 'it''s ?'");
+}
+
+} // namespace
