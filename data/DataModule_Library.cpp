@@ -22,7 +22,9 @@ const QString& TDataModule_Library::DatabaseName() {
 
 namespace {
 
-const QString kSetEmpresa = QStringLiteral("BEGIN VELTA.PKG_VELTA.SET_EMPRESA(:empresa); END;");
+QString kSetEmpresa() {
+    return QStringLiteral("BEGIN VELTA.PKG_VELTA.SET_EMPRESA(:empresa); END;");
+}
 
 // "DEFAULT COMPANY" in the module's number format; 1 when missing or not a number.
 double defaultCompany(const platform::Database& db) {
@@ -86,14 +88,14 @@ void TDataModule_Library::Database1AfterConnect(platform::Database& sender) {
     q.execSql();
     q.setSql({QStringLiteral("BEGIN VELTA.SET_NLS_PARAMETERS; END;")});
     q.execSql();
-    q.setSql({kSetEmpresa});
+    q.setSql({kSetEmpresa()});
     q.setFloat(QStringLiteral("empresa"), defaultCompany(sender));
     q.execSql();
 }
 
 void TDataModule_Library::SetEmpresa(double codigo_empresa) {
     platform::Query q(*Database1);
-    q.setSql({kSetEmpresa});
+    q.setSql({kSetEmpresa()});
     q.setFloat(QStringLiteral("empresa"), codigo_empresa);
     q.execSql();
 }

@@ -15,8 +15,12 @@
 #include <QToolButton>
 
 namespace {
-const QString kOrderByMarker = QStringLiteral("/* Clausula ORDER BY */");
-const QString kWhereMarker = QStringLiteral("/* Clausula WHERE */");
+QString kOrderByMarker() {
+    return QStringLiteral("/* Clausula ORDER BY */");
+}
+QString kWhereMarker() {
+    return QStringLiteral("/* Clausula WHERE */");
+}
 } // namespace
 
 TF_Consult_Form5::TF_Consult_Form5(QWidget* owner) : TF_Single_Form5(owner) {
@@ -71,16 +75,16 @@ QStringList TF_Consult_Form5::sqlOrdenadoPor(const QStringList& sql, const QStri
     QStringList lines = sql;
     qsizetype marker = -1;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines.at(i).contains(kOrderByMarker))
+        if (lines.at(i).contains(kOrderByMarker()))
             marker = i;
     }
     if (marker >= 0)
         lines.erase(lines.begin() + marker, lines.end());
     else
-        lines.append(kWhereMarker);
+        lines.append(kWhereMarker());
     QString quoted = fieldName;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    lines.append(kOrderByMarker);
+    lines.append(kOrderByMarker());
     lines.append(QStringLiteral("ORDER BY \"") + quoted + QLatin1Char('"'));
     return lines;
 }

@@ -21,6 +21,7 @@ TF_Single_Form5::TF_Single_Form5(QWidget* owner) : TF_Global_Form5(owner) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(false);
+    setSizeableBorder(true);
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
@@ -85,31 +86,14 @@ void TF_Single_Form5::runFormDestroy() {
 }
 
 bool TF_Single_Form5::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    QKeyEvent* key = previewedKeyPress(this, watched, event);
+    if (!key)
         return false;
-    auto* target = static_cast<QWidget*>(watched);
-    if (target->window() != this)
-        return false;
-    // Only the first delivery, to the focused control; not the copies passed up to parents.
-    QWidget* focused = focusWidget();
-    if (target != (focused ? focused : this))
-        return false;
-
-    auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
         platform::runHandler(Sair1, [this] { Sair1Click(Sair1); });
         return true;
     }
-    QChar typed;
-    if (!previewedChar(key, typed))
-        return false;
-
-    bool completed = false;
-    platform::runHandler(this, [&] {
-        FormKeyPress(this, typed);
-        completed = true;
-    });
-    return !completed || typed.isNull();
+    return runKeyPreview(this, key, [this](QChar& typed) { FormKeyPress(this, typed); });
 }
 
 bool TF_Single_Form5::event(QEvent* event) {

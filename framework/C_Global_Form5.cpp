@@ -1,8 +1,10 @@
 #include "C_Global_Form5.h"
 
+#include "FormPlacement.h"
 #include "ToolBarStrip.h"
 
 #include <QFrame>
+#include <QShowEvent>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -16,16 +18,20 @@ TF_Global_Form5::TF_Global_Form5(QWidget* owner) : QDialog(owner) {
 
 TF_Global_Form5::~TF_Global_Form5() = default;
 
-void TF_Global_Form5::buildLayout() {
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
+void TF_Global_Form5::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous() || m_placed)
+        return;
+    m_placed = true;
+    if (!m_sizeable)
+        keepSize(this);
+    centreOnScreen(this);
+}
 
-    const ToolBarStripParts parts = buildToolBarStrip(this, m_layout);
-    Panel_ToolBar = parts.panel;
-    Panel_TopToolBar = parts.top;
-    ToolBar1 = parts.bar;
-    Bevel_Panel = parts.bevel;
+void TF_Global_Form5::buildLayout() {
+    const ToolBarStripParts parts = buildToolBarStrip(this);
+    m_layout = parts.layout;
+    std::tie(Panel_ToolBar, Panel_TopToolBar, ToolBar1, Bevel_Panel) = parts.members();
 
     Panel_Separator_1 = new QWidget(ToolBar1);
     Panel_Separator_1->setObjectName(QStringLiteral("Panel_Separator_1"));

@@ -29,6 +29,14 @@ public:
     /// The form's top-to-bottom layout: the strip first; descendants add their client area.
     QVBoxLayout* formLayout() const { return m_layout; }
 
+protected:
+    /// Centred on the screen as it first shows; with a single border it keeps its size.
+    void showEvent(QShowEvent* event) override;
+    /// Descendants with a sizeable border say so in their constructor.
+    void setSizeableBorder(bool on) { m_sizeable = on; }
+
 private:
     QVBoxLayout* m_layout = nullptr;
+    bool m_sizeable = false;
+    bool m_placed = false;
 };

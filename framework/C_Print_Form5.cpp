@@ -1,7 +1,8 @@
 #include "C_Print_Form5.h"
 
-#include "FormKeys.h"
 #include "ExportedFileOpener.h"
+#include "FormKeys.h"
+#include "FormPlacement.h"
 #include "ToolBarStrip.h"
 #include "U_Preview.h"
 #include "U_RelatorioExportar.h"
@@ -44,19 +45,34 @@ using platform::Prompts;
 
 namespace {
 
-const QString kTituloConcluido = QStringLiteral(".:: Processo Concluído ::.");
-const QString kPerguntaVisualizar =
-    QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?");
-const QString kErroGerar = QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta "
-                                          "instalado o programa: Office ou OpenOffice.");
-const QString kTituloAdvertencia = QStringLiteral(".:: Advertência ::.");
-const QString kNaoAbriu =
-    QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\nVerifique se "
-                   "algum destes softwares estão instalado!");
-const QString kSobrescrever =
-    QStringLiteral("O Arquivo informado já existe. \nDeseja sobrescrever o arquivo existente?");
-const QString kExportado = QStringLiteral("Relatório exportado com sucesso");
-const QString kFolhaDados = QStringLiteral("Relatório");
+QString kTituloConcluido() {
+    return QStringLiteral(".:: Processo Concluído ::.");
+}
+QString kPerguntaVisualizar() {
+    return QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?");
+}
+QString kErroGerar() {
+    return QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta "
+                          "instalado o programa: Office ou OpenOffice.");
+}
+QString kTituloAdvertencia() {
+    return QStringLiteral(".:: Advertência ::.");
+}
+QString kNaoAbriu() {
+    return QStringLiteral(
+        "Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\nVerifique se "
+        "algum destes softwares estão instalado!");
+}
+QString kSobrescrever() {
+    return QStringLiteral(
+        "O Arquivo informado já existe. \nDeseja sobrescrever o arquivo existente?");
+}
+QString kExportado() {
+    return QStringLiteral("Relatório exportado com sucesso");
+}
+QString kFolhaDados() {
+    return QStringLiteral("Relatório");
+}
 
 // A spreadsheet column is at most 255 characters wide.
 constexpr double kLarguraMaxima = 255.0;
@@ -81,6 +97,18 @@ bool tipoFlutuante(int id) {
 
 bool tipoData(int id) {
     return id == QMetaType::QDate || id == QMetaType::QDateTime;
+}
+
+// The kind of cell a column is written as, fixed once for the whole column.
+enum class Celula { Indefinida, Inteiro, Flutuante, Data, Texto };
+
+// Every export reads its rows from the first: a query already read (a forward-only one past
+// its first row, as the report window leaves its queries after a preview) runs again.
+void lerDoInicio(platform::Query& query) {
+    if (query.bof())
+        return;
+    query.close();
+    query.open();
 }
 
 // The date and time a backend's value holds, read without any time-zone conversion (which
@@ -108,6 +136,70 @@ std::pair<QDate, QTime> partesDataHora(const QVariant& v) {
     }
     const QDateTime dt = platform::toDateTime(v);
     return {dt.date(), dt.time()};
+}
+
+// The kind a value shows itself to be; Indefinida for a null. SQLite keeps dates as ISO text.
+Celula celulaDoValor(const QVariant& v) {
+    if (v.isNull())
+        return Celula::Indefinida;
+    const int id = v.typeId();
+    if (tipoInteiro(id))
+        return Celula::Inteiro;
+    if (tipoFlutuante(id))
+        return Celula::Flutuante;
+    if (tipoData(id))
+        return Celula::Data;
+    if (id == QMetaType::QString) {
+        const QString s = v.toString();
+        if (s.size() >= 10 && s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-') &&
+            partesDataHora(v).first.isValid())
+            return Celula::Data;
+    }
+    return Celula::Texto;
+}
+
+// The kind of each column: what the statement declares for it (a number or date type), else
+// the kind of its first value that is not null, read ahead when the first row holds a null
+// (SQLite declares nothing for an expression and only TEXT for a date). The query is back at
+// its first row afterwards. A column null in every row is text.
+std::vector<Celula> tiposDasColunas(platform::Query& query) {
+    const int fields = query.fieldCount();
+    std::vector<Celula> tipos(static_cast<size_t>(fields), Celula::Indefinida);
+    int faltam = 0;
+    for (int c = 0; c < fields; ++c) {
+        const platform::Field f = query.field(c);
+        const int declarado = f.dataType().id();
+        Celula& t = tipos[static_cast<size_t>(c)];
+        if (tipoInteiro(declarado))
+            t = Celula::Inteiro;
+        else if (tipoFlutuante(declarado))
+            t = Celula::Flutuante;
+        else if (tipoData(declarado))
+            t = Celula::Data;
+        else
+            t = celulaDoValor(f.value());
+        faltam += t == Celula::Indefinida;
+    }
+    if (faltam == 0)
+        return tipos;
+    bool leu = false;
+    while (faltam > 0 && query.next()) {
+        leu = true;
+        for (int c = 0; c < fields; ++c) {
+            Celula& t = tipos[static_cast<size_t>(c)];
+            if (t == Celula::Indefinida &&
+                (t = celulaDoValor(query.field(c).value())) != Celula::Indefinida)
+                --faltam;
+        }
+    }
+    for (Celula& t : tipos)
+        if (t == Celula::Indefinida)
+            t = Celula::Texto;
+    if (leu) {
+        query.close();
+        query.open();
+    }
+    return tipos;
 }
 
 // A number in the system's format, as the spreadsheet application would read the text: the
@@ -170,29 +262,23 @@ TF_Print_Form5::~TF_Print_Form5() {
 }
 
 void TF_Print_Form5::buildLayout() {
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
-
-    const ToolBarStripParts parts = buildToolBarStrip(this, m_layout);
-    Panel_ToolBar = parts.panel;
-    Panel_TopToolBar = parts.top;
-    ToolBar1 = parts.bar;
-    Bevel_Panel = parts.bevel;
+    const ToolBarStripParts parts = buildToolBarStrip(this);
+    m_layout = parts.layout;
+    std::tie(Panel_ToolBar, Panel_TopToolBar, ToolBar1, Bevel_Panel) = parts.members();
 
     B_Visualiza =
         addSpeedButton(ToolBar1, QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
                        QStringLiteral("Exibir o relatório em vídeo"), true,
-                       style()->standardIcon(QStyle::SP_FileDialogContentsView));
+                       actionIcon(this, "document-print-preview", QStyle::SP_FileDialogContentsView));
     B_Imprime = addSpeedButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
                                QStringLiteral("Imprimir o relatório"), true,
-                               style()->standardIcon(QStyle::SP_FileIcon));
+                               actionIcon(this, "document-print", QStyle::SP_FileIcon));
     B_Exportar = addSpeedButton(ToolBar1, QStringLiteral("B_Exportar"), QStringLiteral("E&xportar"),
                                 QStringLiteral("Exportar"), true,
-                                style()->standardIcon(QStyle::SP_DialogSaveButton));
+                                actionIcon(this, "document-export", QStyle::SP_DialogSaveButton));
     B_Envia = addSpeedButton(ToolBar1, QStringLiteral("B_Envia"), QStringLiteral("&Envia"),
                              QStringLiteral("Enviar E-mail"), true,
-                             style()->standardIcon(QStyle::SP_ArrowRight));
+                             actionIcon(this, "mail-send", QStyle::SP_ArrowRight));
     B_Sair = addSpeedButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
                             QStringLiteral("Fechar a janela"), true,
                             style()->standardIcon(QStyle::SP_DialogCloseButton));
@@ -345,29 +431,26 @@ void TF_Print_Form5::FormKeyPress(QObject*, QChar& Key) {
 }
 
 bool TF_Print_Form5::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-        return false;
-    auto* target = static_cast<QWidget*>(watched);
-    if (target->window() != this)
-        return false;
-    // Only the first delivery, to the focused control; not the copies passed up to parents.
-    QWidget* focused = focusWidget();
-    if (target != (focused ? focused : this))
-        return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    QChar typed;
-    if (!previewedChar(key, typed))
-        return false;
-    bool completed = false;
-    platform::runHandler(this, [&] {
-        FormKeyPress(this, typed);
-        completed = true;
-    });
-    return !completed || typed.isNull();
+    const QKeyEvent* key = previewedKeyPress(this, watched, event);
+    return key && runKeyPreview(this, key, [this](QChar& typed) { FormKeyPress(this, typed); });
+}
+
+void TF_Print_Form5::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TF_Print_Form5::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (!event->spontaneous() && !m_placed) {
+        // Single border, centred on the screen.
+        keepSize(this);
+        centreOnScreen(this);
+        m_placed = true;
+    }
     if (!event->spontaneous())
         platform::runHandler(this, [this] { FormShow(this); });
 }
@@ -406,12 +489,14 @@ void TF_Print_Form5::exportar_pdf(platform::Report* ppRelatorio, const QString& 
         falha(QStringLiteral("No report to export"));
     if (!confirmarSobrescrita(caminho))
         return;
+    if (platform::Query* dados = ppRelatorio->dataSet(); dados && dados->active())
+        lerDoInicio(*dados);
     ppRelatorio->setDeviceType(platform::Report::pdfFileDevice());
     ppRelatorio->setOutputFileName(caminho);
     ppRelatorio->setShowPrintDialog(false);
     if (!ppRelatorio->print())
         return;
-    Prompts::message(Prompts::Kind::Information, kExportado,
+    Prompts::message(Prompts::Kind::Information, kExportado(),
                      textosCaixa(Prompts::Kind::Information));
 }
 
@@ -419,12 +504,12 @@ void TF_Print_Form5::exportar_excel2(platform::Query* Q_Registro, const QString&
     try {
         escreverPlanilha(Q_Registro, caminho);
         Prompts::BoxTexts pergunta = textosCaixa(Prompts::Kind::Confirmation);
-        pergunta.title = kTituloConcluido;
-        if (Prompts::message(Prompts::Kind::Confirmation, kPerguntaVisualizar, pergunta))
+        pergunta.title = kTituloConcluido();
+        if (Prompts::message(Prompts::Kind::Confirmation, kPerguntaVisualizar(), pergunta))
             AbrirArquivoExportado(caminho);
     } catch (...) {
         XLS->discard();
-        Prompts::message(Prompts::Kind::Information, kErroGerar,
+        Prompts::message(Prompts::Kind::Information, kErroGerar(),
                          textosCaixa(Prompts::Kind::Information));
     }
 }
@@ -433,10 +518,12 @@ void TF_Print_Form5::escreverPlanilha(platform::Query* Q_Registro, const QString
     platform::Workbook& book = *XLS;
     book.setFileName(caminho);
     book.appendSheet();
-    book.setSheetName(0, kFolhaDados);
+    book.setSheetName(0, kFolhaDados());
     if (!Q_Registro || !Q_Registro->active())
         falha(QStringLiteral("The query is closed"));
     platform::Query& query = *Q_Registro;
+    lerDoInicio(query);
+    const std::vector<Celula> tipos = tiposDasColunas(query);
     exigir(book.begin(), book);
     platform::Worksheet& sheet = *book.sheet(0);
 
@@ -445,41 +532,46 @@ void TF_Print_Form5::escreverPlanilha(platform::Query* Q_Registro, const QString
     for (int c = 0; c < fields; ++c)
         exigir(sheet.writeText(0, c, query.field(c).displayLabel()), book);
 
-    // SQLite keeps no column types: a date column shows as one by its values, so a null after
-    // the first date of the column is still a date cell.
-    std::vector<char> dateColumn(static_cast<size_t>(fields), 0);
-    std::vector<int> numericType(static_cast<size_t>(fields), 0);
     for (int row = 1; hasRow; hasRow = query.next(), ++row) {
         for (int c = 0; c < fields; ++c) {
             const platform::Field f = query.field(c);
-            // A numeric type comes from the column itself and holds for every row; only text
-            // can turn out to be a date row by row.
-            int& known = numericType[static_cast<size_t>(c)];
-            const int type = known ? known : f.dataType().id();
-            if (tipoFlutuante(type) || tipoInteiro(type))
-                known = type;
             const QVariant v = f.value();
-            bool ok;
-            if (tipoFlutuante(type)) {
-                ok = sheet.writeNumber(row, c, v.isNull() ? 0.0 : v.toDouble());
-            } else if (tipoInteiro(type)) {
-                ok = v.typeId() == QMetaType::Double ? sheet.writeNumber(row, c, v.toDouble())
-                                                     : sheet.writeInteger(row, c, v.toLongLong());
-            } else if (tipoData(type)) {
-                dateColumn[static_cast<size_t>(c)] = 1;
+            // A value that does not fit its column's kind (SQLite stores any value anywhere)
+            // goes as the text it shows, never as a made-up 0.
+            bool ok = false;
+            switch (tipos[static_cast<size_t>(c)]) {
+            case Celula::Inteiro:
+            case Celula::Flutuante: {
+                if (v.isNull()) {
+                    ok = sheet.writeNumber(row, c, 0.0);
+                    break;
+                }
+                bool numero = false;
+                if (tipoInteiro(v.typeId())) {
+                    ok = sheet.writeInteger(row, c, v.toLongLong());
+                    break;
+                }
+                const double d = v.toDouble(&numero);
+                ok = numero && std::isfinite(d) ? sheet.writeNumber(row, c, d)
+                                                : sheet.writeText(row, c, f.displayText());
+                break;
+            }
+            case Celula::Data: {
                 if (v.isNull()) {
                     ok = sheet.writeDateTimeSerial(row, c, 0.0);
-                } else {
-                    const auto [date, time] = partesDataHora(v);
-                    ok = date.isValid() ? sheet.writeDateTime(row, c, date, time)
-                                        : sheet.writeText(row, c, f.displayText());
+                    break;
                 }
-            } else if (v.isNull() && dateColumn[static_cast<size_t>(c)]) {
-                ok = sheet.writeDateTimeSerial(row, c, 0.0);
-            } else {
+                const auto [date, time] = partesDataHora(v);
+                ok = date.isValid() ? sheet.writeDateTime(row, c, date, time)
+                                    : sheet.writeText(row, c, f.displayText());
+                break;
+            }
+            case Celula::Texto:
+            case Celula::Indefinida:
                 // Text shows as it is; other kinds (bytes, booleans...) as the field shows them.
                 ok = sheet.writeText(
                     row, c, v.typeId() == QMetaType::QString ? v.toString() : f.displayText());
+                break;
             }
             exigir(ok, book);
         }
@@ -492,7 +584,7 @@ bool TF_Print_Form5::confirmarSobrescrita(const QString& caminho) {
         return true;
     Prompts::BoxTexts pergunta = textosCaixa(Prompts::Kind::Warning);
     pergunta.yesNo = true;
-    return Prompts::message(Prompts::Kind::Warning, kSobrescrever, pergunta);
+    return Prompts::message(Prompts::Kind::Warning, kSobrescrever(), pergunta);
 }
 
 void TF_Print_Form5::exportar_excel(platform::Query* query, const QString& caminho,
@@ -504,6 +596,7 @@ void TF_Print_Form5::exportar_excel(platform::Query* query, const QString& camin
     if (!query || !query->active())
         falha(QStringLiteral("The query is closed"));
     platform::Query& Q_Registro = *query;
+    lerDoInicio(Q_Registro);
     if (NumeroTotalColunas == 0)
         NumeroTotalColunas = Q_Registro.fieldCount();
     exigir(book.begin(), book);
@@ -540,14 +633,14 @@ void TF_Print_Form5::exportar_excel(platform::Query* query, const QString& camin
         }
     }
     exigir(book.save(), book);
-    Prompts::message(Prompts::Kind::Information, kExportado,
+    Prompts::message(Prompts::Kind::Information, kExportado(),
                      textosCaixa(Prompts::Kind::Information));
 }
 
 void TF_Print_Form5::AbrirArquivoExportado(const QString& caminho) {
     Prompts::BoxTexts aviso = textosCaixa(Prompts::Kind::Warning);
-    aviso.title = kTituloAdvertencia;
-    const auto avisar = [aviso] { Prompts::message(Prompts::Kind::Warning, kNaoAbriu, aviso); };
+    aviso.title = kTituloAdvertencia();
+    const auto avisar = [aviso] { Prompts::message(Prompts::Kind::Warning, kNaoAbriu(), aviso); };
     if (!ExportedFileOpener::open(QFileInfo(caminho).absoluteFilePath(), avisar))
         avisar();
 }

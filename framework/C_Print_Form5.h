@@ -95,13 +95,16 @@ public:
     void exportar_relatorio(platform::Query* Q_Registro, platform::Report* ppRelatorio,
                             int NumeroTotalColunas);
     /// Prints the report to the PDF file caminho (asking before replacing a file; No ends
-    /// quietly), then reports success. The report keeps the PDF device afterwards. Failures
+    /// quietly), then reports success. The report's data set is read from its first row (run
+    /// again when already read). The report keeps the PDF device afterwards. Failures
     /// propagate to the application's error handling; no partial file is left under caminho.
     void exportar_pdf(platform::Report* ppRelatorio, const QString& caminho);
 
     /// Writes every column and row of an open query to the spreadsheet file caminho: the data
     /// sheet "Relatório" first, then the empty sheets appended by this object's exports so far;
-    /// a header row of display labels; cells typed by the field's type. Replaces the file
+    /// a header row of display labels; cells typed by the column's type (declared by the
+    /// statement, else shown by its first non-null value). The rows are read from the first,
+    /// the query run again when it was already read. Replaces the file
     /// without asking, then offers to open it. Any failure (closed query, bad path, full disk)
     /// shows the export's error message instead; no file is left half written.
     void exportar_excel2(platform::Query* Q_Registro, const QString& caminho);
@@ -123,6 +126,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    /// The report window has no Escape shortcut: a stray Escape must not throw away the filters
+    /// typed so far, so the dialog's own Escape-rejects is switched off.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void executaGuardado(const TNotifyEvent& handler, QObject* Sender);
@@ -136,6 +142,7 @@ private:
     TNotifyEvent EventoImprimeFilho;
     QHash<QToolButton*, TNotifyEvent> m_onClick;
     QVBoxLayout* m_layout = nullptr;
+    bool m_placed = false;
 };
 
 /// The print form object of the export dialog currently open, nullptr when none.

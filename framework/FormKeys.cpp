@@ -1,10 +1,13 @@
 #include "FormKeys.h"
 
+#include "platform/ui/HandlerBoundary.h"
+
 #include <QAbstractItemModel>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTextEdit>
+#include <QWidget>
 
 bool enterMovesToNextControl(QWidget* focused, QChar& key) {
     if (key != QChar(u'\r'))
@@ -25,6 +28,31 @@ bool enterMovesToNextControl(QWidget* focused, QChar& key) {
         return false; // a new line
     key = QChar();
     return true;
+}
+
+QKeyEvent* previewedKeyPress(QWidget* form, QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return nullptr;
+    auto* target = static_cast<QWidget*>(watched);
+    if (target->window() != form)
+        return nullptr;
+    QWidget* focused = form->focusWidget();
+    if (target != (focused ? focused : form))
+        return nullptr;
+    return static_cast<QKeyEvent*>(event);
+}
+
+bool runKeyPreview(QObject* form, const QKeyEvent* key,
+                   const std::function<void(QChar&)>& formKeyPress) {
+    QChar typed;
+    if (!previewedChar(key, typed))
+        return false;
+    bool completed = false;
+    platform::runHandler(form, [&] {
+        formKeyPress(typed);
+        completed = true;
+    });
+    return !completed || typed.isNull();
 }
 
 bool previewedChar(const QKeyEvent* key, QChar& typed) {

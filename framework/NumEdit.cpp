@@ -89,7 +89,9 @@ class DigitLimit : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override {
-        if (significantDigits(input) <= kMaxSignificantDigits)
+        const auto* edit = qobject_cast<const TNumEdit*>(parent());
+        if (significantDigits(input) <= kMaxSignificantDigits &&
+            (!edit || edit->fitsVisibleWidth(input)))
             return Acceptable;
         platform::messageBeep();
         return Invalid;
@@ -159,6 +161,22 @@ void TNumEdit::setValue(double value) {
     if (hasFocus())
         selectAll();
     update();
+}
+
+bool TNumEdit::fitsVisibleWidth(const QString& text) const {
+    if (!isVisible())
+        return true;
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    area = area.marginsRemoved(textMargins());
+    const int room = area.width() - 4; // the edit's own horizontal margin
+    const auto& fmt = platform::FormatSettings::instance();
+    const double value = textToNumber(text, objectName());
+    const QString shown =
+        FShowSeparator ? fmt.formatNumber(value, FDecimals) : fmt.formatFixed(value, FDecimals);
+    const QFontMetrics fm = fontMetrics();
+    return fm.horizontalAdvance(text) <= room && fm.horizontalAdvance(shown) <= room;
 }
 
 QString TNumEdit::formattedText() const {

@@ -54,6 +54,10 @@ public:
 
     /// What the box shows while it has no focus.
     QString formattedText() const;
+    /// Whether text fits the box's visible width, both as typed and as the box shows the
+    /// number it gives once the focus leaves (separators, decimals). A box not on screen has
+    /// no visible width, and every text fits.
+    bool fitsVisibleWidth(const QString& text) const;
 
     /// The text-to-number rule: 0 when text is the control's name; else the digits, the first
     /// decimal separator and a leading minus sign of text.

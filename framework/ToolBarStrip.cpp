@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QToolBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -13,8 +14,12 @@ void styleToolBarStrip(QWidget* strip) {
     strip->setAutoFillBackground(true);
 }
 
-ToolBarStripParts buildToolBarStrip(QWidget* owner, QBoxLayout* layout) {
+ToolBarStripParts buildToolBarStrip(QWidget* owner) {
     ToolBarStripParts parts{};
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    parts.layout = layout;
     parts.panel = new QFrame(owner);
     parts.panel->setObjectName(QStringLiteral("Panel_ToolBar"));
     parts.panel->setFrameShape(QFrame::NoFrame);
@@ -93,4 +98,14 @@ QWidget* addToolDivider(QToolBar* bar, const QString& name, int width) {
     styleToolBarStrip(d);
     bar->addWidget(d);
     return d;
+}
+
+QIcon actionIcon(const QWidget* owner, const char* themeName, QStyle::StandardPixmap fallback) {
+    const QString name = QString::fromLatin1(themeName);
+    if (QIcon::hasThemeIcon(name))
+        return QIcon::fromTheme(name);
+    const QString symbolic = name + QStringLiteral("-symbolic");
+    if (QIcon::hasThemeIcon(symbolic))
+        return QIcon::fromTheme(symbolic);
+    return owner->style()->standardIcon(fallback);
 }

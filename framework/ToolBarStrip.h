@@ -1,12 +1,16 @@
 #pragma once
 
+#include <tuple>
+
 #include <QIcon>
+#include <QStyle>
 #include <QString>
 
 class QAction;
 class QBoxLayout;
 class QFrame;
 class QToolBar;
+class QVBoxLayout;
 class QToolButton;
 class QWidget;
 
@@ -23,10 +27,16 @@ struct ToolBarStripParts {
     QFrame* top;    ///< "Panel_TopToolBar"
     QToolBar* bar;  ///< "ToolBar1": buttons are added to it afterwards
     QFrame* bevel;  ///< "Bevel_Panel"
+    QVBoxLayout* layout; ///< the owner's top-to-bottom layout, the strip first
+
+    /// For assigning the forms' members at once: panel, top, bar, bevel.
+    std::tuple<QFrame*, QFrame*, QToolBar*, QFrame*> members() const {
+        return {panel, top, bar, bevel};
+    }
 };
 
-/// Builds the strip in owner and puts it at the top of layout.
-ToolBarStripParts buildToolBarStrip(QWidget* owner, QBoxLayout* layout);
+/// Gives owner its top-to-bottom layout (no margins, no spacing) with the strip at the top.
+ToolBarStripParts buildToolBarStrip(QWidget* owner);
 
 /// A flat speed button in the strip's look, added at the end of bar (or before the action
 /// `before`). The hint is kept as the "hint" property and shown as tooltip only when showHint
@@ -34,6 +44,11 @@ ToolBarStripParts buildToolBarStrip(QWidget* owner, QBoxLayout* layout);
 QToolButton* addSpeedButton(QToolBar* bar, const QString& name, const QString& caption,
                             const QString& hint, bool showHint, const QIcon& glyph = QIcon(),
                             QAction* before = nullptr);
+
+/// A glyph that shows what a button does: the desktop theme's icon of that name (freedesktop
+/// naming: "document-print", "document-save", "edit-find", ...; its symbolic variant when the
+/// theme has only that), else the style's standard pixmap.
+QIcon actionIcon(const QWidget* owner, const char* themeName, QStyle::StandardPixmap fallback);
 
 /// A divider of the given width, added at the end of bar.
 QWidget* addToolDivider(QToolBar* bar, const QString& name, int width);

@@ -1,5 +1,7 @@
 #include "U_Erro.h"
 
+#include "FormPlacement.h"
+
 #include "U_ProcessarContabilizacaoInconsistencia.h"
 
 #include "data/DataModule_Library.h"
@@ -25,10 +27,12 @@ TF_Erro* F_Erro = nullptr;
 
 namespace {
 
-const QColor kBand(0, 70, 160);
-const QColor kNavy(0, 0, 128);
-const QColor kDisc(0, 32, 96);
-const QString kCrLf = QStringLiteral("\r\n");
+constexpr QColor kBand(0, 70, 160);
+constexpr QColor kNavy(0, 0, 128);
+constexpr QColor kDisc(0, 32, 96);
+QString kCrLf() {
+    return QStringLiteral("\r\n");
+}
 
 // The background: a blue band with the product word over the left third, a white panel to
 // the right and a thin blue frame.
@@ -81,7 +85,7 @@ QString memoLinesText(const QString& text) {
     QStringList lines = text.split(breaks);
     if (lines.size() > 1 && lines.constLast().isEmpty())
         lines.removeLast();
-    return lines.join(kCrLf) + kCrLf;
+    return lines.join(kCrLf()) + kCrLf();
 }
 
 void runStatement(const QString& sql) {
@@ -170,7 +174,7 @@ QString TF_Erro::informacoesTecnicas() const {
                             QStringLiteral("****** Mensagem Técnica ******"), sMensagemTecnica};
     QString text;
     for (const QString& item : items)
-        text += item + kCrLf;
+        text += item + kCrLf();
     return text;
 }
 
@@ -237,7 +241,16 @@ bool TF_Erro::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void TF_Erro::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TF_Erro::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    centreOnScreen(this);
     Memo1->setFocus();
 }

@@ -51,6 +51,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    /// The window closes on "&OK" or Enter only: Escape is not one of its keys.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ProcessarInconsistencias();

@@ -1,6 +1,8 @@
 #include "U_Preview.h"
 
+#include "FormKeys.h"
 #include "NumEdit.h"
+#include "PageThumbnails.h"
 #include "ToolBarStrip.h"
 
 #include "platform/report/PageViewer.h"
@@ -22,6 +24,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 TF_Preview* F_Preview = nullptr;
@@ -115,8 +118,7 @@ void TF_Preview::buildLayout() {
     B_Imprime =
         addSpeedButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
                        QStringLiteral("Imprimir o relatório"), true,
-                       QIcon::fromTheme(QStringLiteral("document-print"),
-                                        style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
+                       actionIcon(this, "document-print", QStyle::SP_FileDialogDetailedView));
     for (QToolButton* b : {B_Sair, B_Imprime})
         b->setFixedSize(65, 50);
     ToolButton7 = new QWidget(ToolBar1);
@@ -156,6 +158,9 @@ void TF_Preview::buildLayout() {
     bold.setBold(true);
     bold.setPixelSize(13);
     NumEdit1->setFont(bold);
+    // The box takes no number wider than itself: room for four-digit page numbers.
+    NumEdit1->setFixedWidth(
+        std::max(34, QFontMetrics(bold).horizontalAdvance(QStringLiteral("9.999")) + 12));
     NumEdit1->setToolTip(QStringLiteral("Ir para a página ..."));
     SpeedButton5 = pageButton(Panel2, QStringLiteral("SpeedButton5"),
                               QStringLiteral("Próxima página"), QStyle::SP_MediaSeekForward);
@@ -165,6 +170,7 @@ void TF_Preview::buildLayout() {
                                                       SpeedButton5, SpeedButton6})
         pageRow->addWidget(w);
     pageRow->addStretch();
+    Panel2->setFixedWidth(std::max(155, 4 * 25 + NumEdit1->width() + 4 + 8));
     groups->addWidget(Panel2);
 
     Panel3 = groupPanel(Panel4, QStringLiteral("Panel3"), 138, Label3, QStringLiteral("Zoom"),
@@ -175,10 +181,15 @@ void TF_Preview::buildLayout() {
     zoomCol->addWidget(Label3);
     AdrockComboBox1 = new QComboBox(Panel3);
     AdrockComboBox1->setObjectName(QStringLiteral("AdrockComboBox1"));
-    AdrockComboBox1->setFixedWidth(124);
     AdrockComboBox1->setToolTip(QStringLiteral("Zoom"));
     for (const ZoomItem& z : kZoomItems)
         AdrockComboBox1->addItem(QString::fromUtf8(z.text));
+    // 124 pixels where the texts fit in them; wider where the style or the font needs it, so
+    // "Largura da Página" and "Tamanho Normal" are never cut.
+    AdrockComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    AdrockComboBox1->setFixedWidth(std::max(124, AdrockComboBox1->sizeHint().width()));
+    Panel3->setFixedWidth(std::max(138, AdrockComboBox1->width() + 14));
+    Panel4->setFixedWidth(std::max(543, Panel2->width() + Panel3->width() + 4));
     zoomCol->addWidget(AdrockComboBox1);
     groups->addWidget(Panel3);
     groups->addStretch();
@@ -187,7 +198,14 @@ void TF_Preview::buildLayout() {
     ppViewer1->setPageMargin(30);
     ppViewer1->setZoomSetting(platform::PageViewer::ZoomSetting::PageWidth);
     ppViewer1->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(ppViewer1, 1);
+    Miniaturas = new PageThumbnails(this);
+    Miniaturas->setViewer(ppViewer1);
+    auto* pages = new QHBoxLayout;
+    pages->setContentsMargins(0, 0, 0, 0);
+    pages->setSpacing(0);
+    pages->addWidget(Miniaturas);
+    pages->addWidget(ppViewer1, 1);
+    layout->addLayout(pages, 1);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -270,8 +288,10 @@ void TF_Preview::done(int result) {
     // A layout still under way ends with the window: the caller may close its query next.
     ppViewer1->stopGeneration();
     // The page box is left as the window goes, so the next showing enters it afresh.
+    m_closing = true;
     if (focusWidget() == NumEdit1)
         NumEdit1->clearFocus();
+    m_closing = false;
     QDialog::done(result);
 }
 
@@ -318,13 +338,22 @@ void TF_Preview::NumEdit1Enter(QObject*) {
 }
 
 void TF_Preview::NumEdit1Exit(QObject*) {
+    // The box leaves as the window closes: nothing to go to then, and nothing to report.
+    if (m_closing)
+        return;
     const QString text = QString::number(NumEdit1->Value(), 'f', 0);
     bool ok = false;
     const int page = text.toInt(&ok);
-    if (!ok)
+    // Whatever was typed, the box shows the page on screen afterwards, so an out-of-range or
+    // unreadable number neither stays in sight nor fails again on the next exit.
+    const auto showCurrent = [this] { NumEdit1->setValue(ppViewer1->absolutePageNo()); };
+    if (!ok) {
+        showCurrent();
         throw std::runtime_error(
             QStringLiteral("'%1' não é um valor inteiro válido").arg(text).toStdString());
+    }
     ppViewer1->gotoPage(page);
+    showCurrent();
 }
 
 void TF_Preview::NumEdit1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift) {
@@ -408,13 +437,9 @@ void TF_Preview::ppViewer1StatusChange(QObject*) {
 }
 
 bool TF_Preview::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
-        static_cast<QWidget*>(watched)->window() != this)
+    const QKeyEvent* key = previewedKeyPress(this, watched, event);
+    if (!key)
         return false;
-    QWidget* focused = focusWidget();
-    if (watched != (focused ? static_cast<QObject*>(focused) : this))
-        return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
     const QKeySequence pressed(key->keyCombination());
     for (QAction* a : {Imprime1, Irparapgina1, Zoom1, Sair1}) {
         if (a->shortcut() == pressed) {

@@ -9,6 +9,7 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class QToolButton;
+class PageThumbnails;
 class TNumEdit;
 
 namespace platform {
@@ -51,6 +52,8 @@ public:
     QLabel* Label3 = nullptr;
     QComboBox* AdrockComboBox1 = nullptr;
     platform::PageViewer* ppViewer1 = nullptr;
+    /// The small pages beside the viewer; a click goes to the page.
+    PageThumbnails* Miniaturas = nullptr;
     QFrame* Panel1 = nullptr;
     QLabel* L_Status = nullptr;
     QMenu* PopupMenu1 = nullptr;
@@ -83,6 +86,7 @@ protected:
 
 private:
     bool Executed = false;
+    bool m_closing = false;
 };
 
 /// The preview window of the report being shown; nullptr when none.

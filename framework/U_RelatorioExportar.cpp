@@ -1,6 +1,7 @@
 #include "U_RelatorioExportar.h"
 
 #include "C_Print_Form5.h"
+#include "ToolBarStrip.h"
 
 #include "platform/ui/Application.h"
 #include "platform/ui/HandlerBoundary.h"
@@ -11,6 +12,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -19,9 +21,11 @@
 TF_RelatorioExportar* F_RelatorioExportar = nullptr;
 
 namespace {
-const QString kSemCaminho =
-    QStringLiteral("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!");
+QString kSemCaminho() {
+    return QStringLiteral(
+        "Não foi informado o caminho para salvar o arquivo. Por favor, verifique!");
 }
+} // namespace
 
 TF_RelatorioExportar::TF_RelatorioExportar(QWidget* owner) : TF_Consult_Form5(owner) {
     setObjectName(QStringLiteral("F_RelatorioExportar"));
@@ -38,6 +42,7 @@ TF_RelatorioExportar::~TF_RelatorioExportar() {
 void TF_RelatorioExportar::buildLayout() {
     TF_Consult_Form5::buildLayout();
     B_Localiza->setText(QStringLiteral("&Salvar"));
+    B_Localiza->setIcon(actionIcon(this, "document-save", QStyle::SP_DialogSaveButton));
     B_Localiza->setProperty("hint", QStringLiteral("Salvar"));
     for (QAction* a : ToolBar1->actions()) {
         QWidget* w = ToolBar1->widgetForAction(a);
@@ -102,7 +107,13 @@ void TF_RelatorioExportar::FormDestroy(QObject* Sender) {
 }
 
 void TF_RelatorioExportar::b_arquivoClick(QObject*) {
-    QString name = platform::Prompts::saveFileName(QString(), caminho->text(), QString());
+    // No question here: the export itself asks, once and in the module's words, before it
+    // replaces a PDF (a spreadsheet is replaced without asking).
+    const QString proposto =
+        caminho->text().isEmpty()
+            ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+            : caminho->text();
+    QString name = platform::Prompts::saveFileName(QString(), proposto, QString(), false);
     if (name.isEmpty())
         return;
     const QString suffix = QFileInfo(name).suffix();
@@ -118,7 +129,7 @@ void TF_RelatorioExportar::b_arquivoClick(QObject*) {
 void TF_RelatorioExportar::B_LocalizaClick(QObject* Sender) {
     TF_Consult_Form5::B_LocalizaClick(Sender);
     if (caminho->text().isEmpty()) {
-        platform::Prompts::information(kSemCaminho);
+        platform::Prompts::information(kSemCaminho());
         caminho->setFocus();
         return;
     }

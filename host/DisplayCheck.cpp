@@ -49,3 +49,7 @@ QString DisplayCheck::missingDisplay() {
                           "server); the report window cannot be shown. Batch commands such as "
                           "--init-demo run without one.");
 }
+
+void DisplayCheck::useOffscreen() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+}

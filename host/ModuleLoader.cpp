@@ -11,8 +11,10 @@ ModuleLoader::~ModuleLoader() {
 QString ModuleLoader::defaultPath() {
     const QDir exeDir(QCoreApplication::applicationDirPath());
     const QString name = QStringLiteral("libRDevolucaoProdutoDestino.so");
+    // Installed (bin/ and lib/<multiarch>/velta/), then the build tree (bin/ and lib/).
     for (const QString& candidate :
-         {exeDir.filePath(name), exeDir.filePath(QStringLiteral("../lib/") + name)})
+         {exeDir.filePath(QStringLiteral(VELTA_MODULE_FROM_BIN "/") + name), exeDir.filePath(name),
+          exeDir.filePath(QStringLiteral("../lib/") + name)})
         if (QFileInfo::exists(candidate))
             return QFileInfo(candidate).canonicalFilePath();
     return exeDir.filePath(name);
@@ -38,6 +40,10 @@ bool ModuleLoader::load(const QString& path) {
         return false;
     }
     return true;
+}
+
+QFunctionPointer ModuleLoader::resolve(const char* name) {
+    return loaded() ? m_lib.resolve(name) : nullptr;
 }
 
 void ModuleLoader::dbSync(QSqlDriver* hostConnection) {

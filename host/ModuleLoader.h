@@ -15,13 +15,17 @@ public:
     ModuleLoader() = default;
     ~ModuleLoader();
 
-    /// The module next to the host (or in ../lib), unless a path is given.
+    /// The module where the install puts it relative to the host (../lib/<multiarch>/velta),
+    /// else beside the host or in ../lib (the build tree).
     static QString defaultPath();
 
     /// False with errorString() set when the library or an entry point is missing.
     bool load(const QString& path);
     bool loaded() const { return m_dbSync != nullptr; }
     QString errorString() const { return m_error; }
+
+    /// Another export of the loaded module (the batch export), or null.
+    QFunctionPointer resolve(const char* name);
 
     void dbSync(QSqlDriver* hostConnection);
     void openReport(bool modal);

@@ -1,5 +1,7 @@
 #include "ReportArguments.h"
 
+#include "SessionOptionCheck.h"
+
 #include <QDate>
 #include <QRegularExpression>
 #include <QSet>
@@ -11,6 +13,11 @@ namespace {
 
 [[noreturn]] void refuse(const QString& message) {
     throw std::invalid_argument(message.toStdString());
+}
+
+void check(const QString& why) {
+    if (!why.isEmpty())
+        refuse(why);
 }
 
 QDate parseDate(const QString& option, const QString& text) {
@@ -76,7 +83,7 @@ ReportArguments ReportArguments::parse(const QStringList& words) {
             value = words[++i];
         }
         if (code != codes.end()) {
-            a.request << code->second + u'=' + wholeNumber(option, value);
+            a.request.insert(code->second, wholeNumber(option, value));
         } else if (option == u"--layout"_s) {
             const QString v = value.toLower();
             if (v != u"analitico"_s && v != u"sintetico"_s)
@@ -89,25 +96,25 @@ ReportArguments ReportArguments::parse(const QStringList& words) {
             quebra = v;
         } else if (option == u"--de"_s) {
             from = parseDate(option, value);
-            a.request << u"de="_s + value;
+            a.request.insert(u"de"_s, value);
         } else if (option == u"--ate"_s) {
             to = parseDate(option, value);
-            a.request << u"ate="_s + value;
+            a.request.insert(u"ate"_s, value);
         } else if (option == u"--pdf"_s || option == u"--xlsx"_s) {
             if (!a.outputFile.isEmpty())
                 refuse(u"give --pdf or --xlsx, not both"_s);
             if (value.isEmpty())
                 refuse(u"%1 needs a file name"_s.arg(option));
             a.outputFile = value;
-            a.request << option.mid(2) + u'=' + value;
+            a.request.insert(option.mid(2), value);
         } else if (option == u"--database"_s) {
             a.database = value;
         } else if (option == u"--user"_s) {
-            a.user = value;
+            check(SessionOptionCheck::user(value, a.user));
         } else if (option == u"--company"_s) {
-            a.company = int(wholeNumber(option, value).toLongLong());
+            check(SessionOptionCheck::company(value, a.company));
         } else if (option == u"--language"_s) {
-            a.language = int(wholeNumber(option, value).toLongLong());
+            check(SessionOptionCheck::language(value, a.language));
         } else if (option == u"--module"_s) {
             a.modulePath = value;
         }
@@ -125,6 +132,7 @@ ReportArguments ReportArguments::parse(const QStringList& words) {
             to.toString(u"dd/MM/yyyy"_s), from.toString(u"dd/MM/yyyy"_s)));
     if (a.outputFile.isEmpty())
         refuse(u"no output: give --pdf FILE or --xlsx FILE"_s);
-    a.request << u"layout="_s + layout << u"quebra="_s + quebra;
+    a.request.insert(u"layout"_s, layout);
+    a.request.insert(u"quebra"_s, quebra);
     return a;
 }

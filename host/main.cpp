@@ -2,10 +2,10 @@
 // report module, hands it the connection and opens its window; or, with --init-demo, creates
 // the demo database.
 #include "DisplayCheck.h"
+#include "HostSession.h"
 #include "HostWindow.h"
-#include "ModuleLoader.h"
 #include "ReportCommand.h"
-#include "SessionWriter.h"
+#include "SessionOptionCheck.h"
 #include "SoapCommand.h"
 
 #include "hostdb/HostDb.h"
@@ -14,31 +14,15 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
-#include <memory>
 
 namespace {
 
-// Exit codes, as the README lists them.
-constexpr int kExitDatabase = 1;
-constexpr int kExitArguments = 2;
-constexpr int kExitModule = 3;
-constexpr int kExitNoDisplay = 4;
-
-int fail(const QString& message, int code = kExitDatabase) {
+int fail(const QString& message, int code = HostSession::DatabaseFailed) {
     std::fprintf(stderr, "velta-host: %s\n", qPrintable(message));
     return code;
-}
-
-QString defaultDemoDir() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/velta/demo");
 }
 
 /// What the command line asked for, every value already checked.
@@ -100,18 +84,17 @@ public:
         out.noOpen = m_parser.isSet(m_noOpen);
         out.databaseGiven = m_parser.isSet(m_database);
         out.module = m_parser.value(m_module);
-        QString why;
-        if (!number(m_language, 1, 3, out.language, why) ||
-            !number(m_company, 1, 999999, out.company, why) ||
-            !number(m_scale, 1, hostdb::kMaxDemoScale, out.scale, why))
-            return why;
-        out.user = m_parser.value(m_user).trimmed();
-        if (out.user.isEmpty())
-            return QStringLiteral("--user needs a user name");
+        for (const QString& why :
+             {SessionOptionCheck::language(m_parser.value(m_language), out.language),
+              SessionOptionCheck::company(m_parser.value(m_company), out.company),
+              SessionOptionCheck::number(QStringLiteral("scale"), m_parser.value(m_scale), 1,
+                                         hostdb::kMaxDemoScale, out.scale),
+              SessionOptionCheck::user(m_parser.value(m_user), out.user)})
+            if (!why.isEmpty())
+                return why;
         try {
-            out.where = hostdb::Location::parse(out.databaseGiven
-                                                    ? m_parser.value(m_database)
-                                                    : QStringLiteral("sqlite:") + defaultDemoDir());
+            out.where = out.databaseGiven ? hostdb::Location::parse(m_parser.value(m_database))
+                                          : HostSession::defaultDemo();
         } catch (const platform::DbError& e) {
             return e.message();
         }
@@ -122,127 +105,32 @@ public:
     QString helpText() const { return m_parser.helpText(); }
 
 private:
-    bool number(const QCommandLineOption& option, int low, int high, int& out, QString& why) {
-        const QString text = m_parser.value(option);
-        bool ok = false;
-        out = text.trimmed().toInt(&ok);
-        if (ok && out >= low && out <= high)
-            return true;
-        why = QStringLiteral("--%1 must be a whole number from %2 to %3, not '%4'")
-                  .arg(option.names().constFirst())
-                  .arg(low)
-                  .arg(high)
-                  .arg(text);
-        return false;
-    }
-
     QCommandLineParser m_parser;
     QCommandLineOption m_help{QStringLiteral("help")};
     QCommandLineOption m_database, m_language, m_user, m_company, m_init, m_scale, m_module,
         m_noOpen;
 };
 
-void buildDemo(const hostdb::Location& where, int scale) {
-    QElapsedTimer timer;
-    timer.start();
-    int lastPercent = -1;
-    hostdb::buildDemo(where, hostdb::DemoOptions{scale, hostdb::DemoOptions{}.seed},
-                      [&](qint64 done, qint64 total, const QString& stage) {
-                          const int percent = total > 0 ? int(done * 100 / total) : 0;
-                          if (percent == lastPercent)
-                              return;
-                          lastPercent = percent;
-                          std::fprintf(stderr, "\rdemo data: %3d%% %-40s", percent,
-                                       qPrintable(stage));
-                          std::fflush(stderr);
-                      });
-    std::fprintf(stderr, "\rdemo data: 100%% done in %.1f s%-30s\n", timer.elapsed() / 1000.0, "");
-}
-
-/// Why the default demo database cannot be used as it stands (absent, or cut short).
-QString defaultDemoDefect(const hostdb::Location& where) {
-    const QString cn = QStringLiteral("velta-host-check");
-    QString defect;
-    try {
-        QSqlDatabase db = hostdb::open(where, cn);
-        defect = hostdb::demoDefect(db);
-        db.close();
-    } catch (const platform::DbError& e) {
-        defect = e.message();
-    }
-    QSqlDatabase::removeDatabase(cn);
-    return defect;
-}
-
 int runHost(QApplication& app, const HostOptions& o) {
+    HostSession::Options options;
+    options.where = o.where;
+    options.defaultDemo = !o.databaseGiven;
+    options.language = o.language;
+    options.company = o.company;
+    options.user = o.user;
+    options.module = o.module;
     try {
-        if (!o.databaseGiven) {
-            const QString defect = defaultDemoDefect(o.where);
-            if (!defect.isEmpty()) {
-                std::fprintf(stderr, "velta-host: creating the demo database in %s (%s)\n",
-                             qPrintable(o.where.sqliteDir), qPrintable(defect));
-                buildDemo(o.where, 1);
-            }
-        }
-    } catch (const std::exception& e) {
-        return fail(
-            QStringLiteral("cannot create the demo database: %1").arg(QString::fromUtf8(e.what())));
-    }
-
-    QSqlDatabase db;
-    try {
-        db = hostdb::open(o.where, QStringLiteral("velta-host"));
-    } catch (const std::exception& e) {
-        return fail(QStringLiteral("cannot open the database %1: %2")
-                        .arg(o.where.toString(), QString::fromUtf8(e.what())));
-    }
-    const auto closeDb = qScopeGuard([&db] { db.close(); });
-    const QString defect = hostdb::demoDefect(db);
-    if (!defect.isEmpty())
-        return fail(QStringLiteral("the database %1 is incomplete: %2 (create it again with "
-                                   "velta-host --init-demo)")
-                        .arg(o.where.toString(), defect));
-
-    // The session rows hold this session's connection parameters: they go on every way out.
-    const auto clearSession = qScopeGuard([&db] {
-        try {
-            SessionWriter::write(db, {});
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "velta-host: cannot remove the session rows: %s\n", e.what());
-        }
-    });
-    try {
-        hostdb::setSessionUser(db, o.user);
-        SessionWriter::setCompany(db, o.where.backend, o.company);
-        SessionWriter::write(
-            db, SessionWriter::connectionParams(o.where, o.language, o.company, o.user));
-    } catch (const std::exception& e) {
-        return fail(QStringLiteral("cannot open the database %1: %2")
-                        .arg(o.where.toString(), QString::fromUtf8(e.what())));
-    }
-
-    ModuleLoader loader;
-    if (!loader.load(o.module.isEmpty() ? ModuleLoader::defaultPath() : o.module))
-        return fail(QStringLiteral("cannot load the report module: %1").arg(loader.errorString()),
-                    kExitModule);
-    try {
-        loader.dbSync(db.driver());
-    } catch (const std::exception& e) {
-        loader.release();
-        return fail(QStringLiteral("the module rejected the connection: %1")
-                        .arg(QString::fromUtf8(e.what())));
-    }
-
-    int rc = 0;
-    {
-        HostWindow window(loader, o.where.toString());
+        HostSession session(QStringLiteral("velta-host"), options);
+        session.open();
+        session.loadModule();
+        HostWindow window(session.module(), o.where.toString());
         window.show();
         if (!o.noOpen)
             QTimer::singleShot(0, &window, [&window] { window.openReport(true); });
-        rc = app.exec();
+        return app.exec();
+    } catch (const HostSession::Failure& f) {
+        return fail(f.message, f.exitCode);
     }
-    loader.release();
-    return rc;
 }
 
 } // namespace
@@ -269,8 +157,8 @@ int main(int argc, char** argv) {
                                            "[options] (see --help)")
                                 .arg(bad.endsWith(QLatin1Char('.')) ? bad.chopped(1) : bad,
                                      QLatin1String(command)),
-                            kExitArguments);
-        return fail(bad + QStringLiteral(" (see --help)"), kExitArguments);
+                            HostSession::BadArguments);
+        return fail(bad + QStringLiteral(" (see --help)"), HostSession::BadArguments);
     }
     if (cli.helpRequested()) {
         const QCoreApplication app(argc, argv);
@@ -279,12 +167,11 @@ int main(int argc, char** argv) {
     }
 
     if (options.initDemo) {
-        // Batch work shows no window and never needs a display; the company logos are still
-        // drawn with fonts, which need the GUI application.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The company logos are drawn with fonts, which need the GUI application.
+        DisplayCheck::useOffscreen();
         const QGuiApplication app(argc, argv);
         try {
-            buildDemo(options.where, options.scale);
+            HostSession::buildDemo(QStringLiteral("velta-host"), options.where, options.scale);
         } catch (const std::exception& e) {
             return fail(QStringLiteral("cannot create the demo database: %1")
                             .arg(QString::fromUtf8(e.what())));
@@ -294,7 +181,7 @@ int main(int argc, char** argv) {
 
     const QString noDisplay = DisplayCheck::missingDisplay();
     if (!noDisplay.isEmpty())
-        return fail(noDisplay, kExitNoDisplay);
+        return fail(noDisplay, HostSession::NoDisplay);
     QApplication app(argc, argv);
     return runHost(app, options);
 }

@@ -7,12 +7,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -68,6 +71,62 @@ void requireReplaceable(const QString& dir) {
     }
 }
 
+/// Whether a folder holds only what a demo build writes (schema files, the main file, their
+/// journals); anything else means it is not ours to replace or remove.
+bool holdsOnlyDemoFiles(const QString& dir) {
+    try {
+        requireReplaceable(dir);
+        return true;
+    } catch (const platform::DbError&) {
+        return false;
+    }
+}
+
+/// An exclusive lock on a build folder, held while the build runs: a later build tells a
+/// folder being built from one left by a build that was killed.
+class BuildLock {
+public:
+    explicit BuildLock(const QString& dir)
+        : m_fd(::open(QFile::encodeName(dir).constData(),
+                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) {
+        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~BuildLock() {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    BuildLock(const BuildLock&) = delete;
+    BuildLock& operator=(const BuildLock&) = delete;
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+/// The name pattern of the build folders beside target (QTemporaryDir's six characters).
+QRegularExpression buildFolderPattern(const QString& targetName) {
+    return QRegularExpression(u"^\\."_s + QRegularExpression::escape(targetName) +
+                              u"\\.new-[A-Za-z0-9]{6}$"_s);
+}
+
+/// Removes the build folders that killed builds of target left beside it: only folders of our
+/// own name pattern, not links, holding only demo files, and not locked by a running build.
+void removeLeftoverBuilds(const QString& parent, const QString& targetName) {
+    const QRegularExpression pattern = buildFolderPattern(targetName);
+    const QFileInfoList entries =
+        QDir(parent).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& e : entries) {
+        if (e.isSymLink() || !pattern.match(e.fileName()).hasMatch())
+            continue;
+        const BuildLock lock(e.absoluteFilePath());
+        if (lock.held() && holdsOnlyDemoFiles(e.absoluteFilePath()))
+            QDir(e.absoluteFilePath()).removeRecursively();
+    }
+}
+
 /// Puts the folder built at `built` in the place of `target` in one step.
 void swapInto(const QString& built, const QString& target) {
     const QByteArray from = QFile::encodeName(built);
@@ -91,12 +150,14 @@ void buildSqlite(const Location& where, const DemoOptions& options, const Progre
     if (!QDir().mkpath(info.absolutePath()))
         throw platform::DbError(
             u"Cannot create the folder %1"_s.arg(QDir::toNativeSeparators(info.absolutePath())));
+    removeLeftoverBuilds(info.absolutePath(), info.fileName());
     // A sibling, so that the swap is a rename within one file system. What it holds at the
     // end (a failed build, or the old demo after the swap) is removed with it.
     QTemporaryDir building(info.absolutePath() + u"/."_s + info.fileName() + u".new-XXXXXX"_s);
     if (!building.isValid())
         throw platform::DbError(u"Cannot create a folder beside %1: %2"_s.arg(
             QDir::toNativeSeparators(target), building.errorString()));
+    const BuildLock lock(building.path());
     {
         Location sibling = where;
         sibling.sqliteDir = building.path();
@@ -122,7 +183,10 @@ void buildDemo(const Location& where, const DemoOptions& options, const Progress
 }
 
 QString demoDefect(QSqlDatabase& db) {
+    const bool postgres = detail::backendOf(db) == Backend::PostgreSQL;
     for (const detail::TableDef& t : detail::tables()) {
+        if (!detail::onBackend(t, postgres))
+            continue;
         QSqlQuery q(db);
         if (!q.exec(u"SELECT 1 FROM %1 WHERE 1 = 0"_s.arg(t.qualifiedName()))) {
             const QString text = detail::errorText(q);

@@ -21,6 +21,10 @@ QStringList oracleFunctions() {
     const QString dateSub = name(HostRoutine::DateSub);
     const QString trunc = name(HostRoutine::Trunc);
     const QString mod = name(HostRoutine::Mod);
+    const QString comparedText = name(HostRoutine::TextAs);
+    // Oracle's TO_NUMBER of a text: numbers only (PostgreSQL's cast also takes NaN and
+    // Infinity), refused with Oracle's error.
+    const QString textNumber = name(HostRoutine::ToNumber);
     return {
         // A number as Oracle writes it: no trailing zeros, no exponent, no zero before the
         // point. A float keeps 15 significant digits in the conversion to numeric.
@@ -104,6 +108,36 @@ $$)"_s.arg(mod),
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT CASE WHEN b = 0 THEN a ELSE a - b * trunc(a / b) END
 $$)"_s.arg(mod),
+
+        // A text compared with a column: Oracle converts it to the column's type. Overloaded
+        // by the column's type and inlined, so that "col = f(col, $1)" plans as "col = $1".
+        uR"(CREATE FUNCTION %1(t text) RETURNS numeric LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+BEGIN
+  IF t IS NULL THEN
+    RETURN NULL;
+  END IF;
+  IF t !~ '^\s*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?\s*$' THEN
+    RAISE EXCEPTION 'ORA-01722: invalid number';
+  END IF;
+  RETURN t::numeric;
+END
+$$)"_s.arg(textNumber),
+        uR"(CREATE FUNCTION %1(c numeric, t text) RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT %2(t)
+$$)"_s.arg(comparedText, textNumber),
+        uR"(CREATE FUNCTION %1(c integer, t text) RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT %2(t)
+$$)"_s.arg(comparedText, textNumber),
+        uR"(CREATE FUNCTION %1(c bigint, t text) RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT %2(t)
+$$)"_s.arg(comparedText, textNumber),
+        uR"(CREATE FUNCTION %1(c double precision, t text) RETURNS double precision LANGUAGE sql
+IMMUTABLE PARALLEL SAFE AS $$
+  SELECT %2(t)::double precision
+$$)"_s.arg(comparedText, textNumber),
+        uR"(CREATE FUNCTION %1(c text, t text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT t
+$$)"_s.arg(comparedText),
 
         // INSTR with a start position (negative: counted from the end, searching backwards)
         // and an occurrence.

@@ -5,6 +5,7 @@
 #include "RoleCheck.h"
 #include "SchemaModel.h"
 #include "SqlUtil.h"
+#include "SqliteRoutines.h"
 
 #include "platform/db/DeploymentSettings.h"
 
@@ -59,21 +60,22 @@ $$)"_s);
                          "FROM velta.VELTA_SESSION_ROWS WHERE SESSAO = velta.sessao_id()"_s);
         return;
     }
-    detail::exec(db, u"CREATE VIEW velta.VELTA_SESSION AS SELECT NAME, C_VALUE, N_VALUE "
-                     "FROM VELTA_SESSION_ROWS WHERE SESSAO = velta_sessao_id()"_s);
-    detail::exec(db,
-                 u"CREATE TRIGGER velta.VELTA_SESSION_INSERT INSTEAD OF INSERT ON VELTA_SESSION "
-                 "BEGIN INSERT INTO VELTA_SESSION_ROWS (NAME, C_VALUE, N_VALUE, SESSAO) "
-                 "VALUES (NEW.NAME, NEW.C_VALUE, NEW.N_VALUE, velta_sessao_id()); END"_s);
-    detail::exec(
-        db, u"CREATE TRIGGER velta.VELTA_SESSION_DELETE INSTEAD OF DELETE ON VELTA_SESSION "
-            "BEGIN DELETE FROM VELTA_SESSION_ROWS WHERE SESSAO = velta_sessao_id() "
-            "AND NAME IS OLD.NAME AND C_VALUE IS OLD.C_VALUE AND N_VALUE IS OLD.N_VALUE; END"_s);
-    detail::exec(db,
-                 u"CREATE TRIGGER velta.VELTA_SESSION_UPDATE INSTEAD OF UPDATE ON VELTA_SESSION "
-                 "BEGIN UPDATE VELTA_SESSION_ROWS SET NAME = NEW.NAME, C_VALUE = NEW.C_VALUE, "
-                 "N_VALUE = NEW.N_VALUE WHERE SESSAO = velta_sessao_id() AND NAME IS OLD.NAME "
-                 "AND C_VALUE IS OLD.C_VALUE AND N_VALUE IS OLD.N_VALUE; END"_s);
+    // On SQLite the rows live with the connection (see SqliteRoutines.h): a session write
+    // changes no page of a schema file, so it never waits for another program's long read.
+    const QString rows = QString::fromLatin1(detail::kSessionRowsFunction);
+    detail::exec(db, u"CREATE VIEW velta.VELTA_SESSION AS SELECT json_extract(value, '$[0]') "
+                     "AS NAME, json_extract(value, '$[1]') AS C_VALUE, json_extract(value, "
+                     "'$[2]') AS N_VALUE FROM json_each(%1())"_s.arg(rows));
+    detail::exec(db, u"CREATE TRIGGER velta.VELTA_SESSION_INSERT INSTEAD OF INSERT ON "
+                     "VELTA_SESSION BEGIN SELECT %1(NEW.NAME, NEW.C_VALUE, NEW.N_VALUE); END"_s.arg(
+                         QString::fromLatin1(detail::kSessionInsertFunction)));
+    detail::exec(db, u"CREATE TRIGGER velta.VELTA_SESSION_DELETE INSTEAD OF DELETE ON "
+                     "VELTA_SESSION BEGIN SELECT %1(OLD.NAME, OLD.C_VALUE, OLD.N_VALUE); END"_s.arg(
+                         QString::fromLatin1(detail::kSessionDeleteFunction)));
+    detail::exec(db, u"CREATE TRIGGER velta.VELTA_SESSION_UPDATE INSTEAD OF UPDATE ON "
+                     "VELTA_SESSION BEGIN SELECT %1(OLD.NAME, OLD.C_VALUE, OLD.N_VALUE, NEW.NAME, "
+                     "NEW.C_VALUE, NEW.N_VALUE); END"_s.arg(
+                         QString::fromLatin1(detail::kSessionUpdateFunction)));
 }
 
 void recreatePostgresSchemas(QSqlDatabase& db) {
@@ -111,7 +113,8 @@ void createSchemaObjects(QSqlDatabase& db) {
     else
         dropSqliteSchemas(db);
     for (const TableDef& t : tables())
-        exec(db, createTableSql(t, postgres));
+        if (onBackend(t, postgres))
+            exec(db, createTableSql(t, postgres));
     for (const IndexDef& i : indexes())
         exec(db, createIndexSql(i, postgres));
     if (postgres)

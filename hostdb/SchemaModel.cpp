@@ -306,4 +306,8 @@ QString createIndexSql(const IndexDef& index, bool postgres) {
            columns;
 }
 
+bool onBackend(const TableDef& table, bool postgres) {
+    return postgres || table.name != QLatin1String("VELTA_SESSION_ROWS");
+}
+
 } // namespace hostdb::detail

@@ -46,6 +46,9 @@ const QList<TableDef>& tables();
 const QList<IndexDef>& indexes();
 /// The table named schema.name (case-insensitive); throws DbError when there is none.
 const TableDef& table(const QString& qualifiedName);
+/// Whether the table exists on that backend: VELTA_SESSION_ROWS, behind the session view, is
+/// PostgreSQL's only; SQLite keeps a session's rows with its connection.
+bool onBackend(const TableDef& table, bool postgres);
 
 /// Backend type of a column.
 QString sqliteType(ColumnType type);

@@ -381,6 +381,31 @@ void mod(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     resultNumber(ctx, std::fmod(a->value(), b->value()));
 }
 
+// --- comparisons and division -------------------------------------------------------------
+
+/// SQLite divides by zero into NULL; Oracle refuses.
+void divisor(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const auto n = numberOf(argv[0]);
+    if (sqlite3_value_type(argv[0]) != SQLITE_NULL && n && n->value() == 0)
+        return resultError(ctx, u"ORA-01476: divisor is equal to zero"_s);
+    sqlite3_result_value(ctx, argv[0]);
+}
+
+/// The text compared with a column's value, converted as Oracle converts it for the column's
+/// type: a number column reads it as a number (or refuses it), any other keeps the text.
+void textAs(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const int columnType = sqlite3_value_type(argv[0]);
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL ||
+        (columnType != SQLITE_INTEGER && columnType != SQLITE_FLOAT)) {
+        sqlite3_result_value(ctx, argv[1]);
+        return;
+    }
+    const auto n = numberOf(argv[1]);
+    if (!n || !std::isfinite(n->value()))
+        return invalidNumber(ctx);
+    resultNumber(ctx, n->value());
+}
+
 using Function = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 struct Registration {
@@ -398,7 +423,8 @@ const Registration kFunctions[] = {
     {HostRoutine::Instr, 3, instr},      {HostRoutine::Instr, 4, instr},
     {HostRoutine::Lpad, 2, lpad},        {HostRoutine::Lpad, 3, lpad},
     {HostRoutine::Rpad, 2, rpad},        {HostRoutine::Rpad, 3, rpad},
-    {HostRoutine::Mod, 2, mod},
+    {HostRoutine::Mod, 2, mod},          {HostRoutine::Divisor, 1, divisor},
+    {HostRoutine::TextAs, 2, textAs},
 };
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QString>
 #include <QUuid>
 #include <memory>
@@ -39,6 +41,8 @@ struct SessionState {
     QString user = u"VELTA"_s;
     QString enabledRole;
     std::vector<PendingInconsistency> pending;
+    /// The session table's rows of this connection: [NAME, C_VALUE, N_VALUE] each.
+    QJsonArray sessionRows;
     /// Tells this connection's rows of the session table from other connections'.
     QString sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
 };
@@ -253,6 +257,54 @@ void sessaoId(sqlite3_context* ctx, int, sqlite3_value**) {
     resultText(ctx, stateOf(ctx).sessionId);
 }
 
+/// A column value as the session rows keep it; numbers compare by value whatever their
+/// storage class, as the host's NUMBER does.
+QJsonValue sessionValue(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        return QJsonValue(QJsonValue::Null);
+    case SQLITE_INTEGER:
+        return QJsonValue(double(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT:
+        return QJsonValue(sqlite3_value_double(v));
+    default:
+        return QJsonValue(textArg(v));
+    }
+}
+
+QJsonArray sessionRow(sqlite3_value** argv) {
+    return QJsonArray{sessionValue(argv[0]), sessionValue(argv[1]), sessionValue(argv[2])};
+}
+
+void sessionRows(sqlite3_context* ctx, int, sqlite3_value**) {
+    resultText(ctx, QString::fromUtf8(
+                        QJsonDocument(stateOf(ctx).sessionRows).toJson(QJsonDocument::Compact)));
+}
+
+void sessionInsert(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    stateOf(ctx).sessionRows.append(sessionRow(argv));
+    sqlite3_result_null(ctx);
+}
+
+void sessionDelete(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    QJsonArray& rows = stateOf(ctx).sessionRows;
+    const QJsonArray gone = sessionRow(argv);
+    for (qsizetype i = rows.size() - 1; i >= 0; --i)
+        if (rows.at(i).toArray() == gone)
+            rows.removeAt(i);
+    sqlite3_result_null(ctx);
+}
+
+void sessionUpdate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    QJsonArray& rows = stateOf(ctx).sessionRows;
+    const QJsonArray old = sessionRow(argv);
+    const QJsonArray now = sessionRow(argv + 3);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (rows.at(i).toArray() == old)
+            rows.replace(i, now);
+    sqlite3_result_null(ctx);
+}
+
 void zeraInconsistencia(sqlite3_context* ctx, int, sqlite3_value**) {
     stateOf(ctx).pending.clear();
     sqlite3_result_null(ctx);
@@ -332,6 +384,20 @@ void installSqliteRoutines(sqlite3* handle) {
         if (rc != SQLITE_OK)
             throw platform::DbError(u"Cannot install the host routine %1: %2"_s.arg(
                 QString::fromUtf8(name), QString::fromUtf8(sqlite3_errmsg(handle))));
+    }
+    const struct {
+        const char* name;
+        int args;
+        Routine fn;
+    } sessionTable[] = {{kSessionRowsFunction, 0, sessionRows},
+                        {kSessionInsertFunction, 3, sessionInsert},
+                        {kSessionDeleteFunction, 3, sessionDelete},
+                        {kSessionUpdateFunction, 6, sessionUpdate}};
+    for (const auto& f : sessionTable) {
+        if (sqlite3_create_function_v2(handle, f.name, f.args, SQLITE_UTF8, new StateHandle(state),
+                                       f.fn, nullptr, nullptr, releaseState) != SQLITE_OK)
+            throw platform::DbError(u"Cannot install the routine %1: %2"_s.arg(
+                QString::fromUtf8(f.name), QString::fromUtf8(sqlite3_errmsg(handle))));
     }
     // Letter case as the host's database folds it (not ASCII only); these replace SQLite's own.
     const struct {

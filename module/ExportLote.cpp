@@ -3,6 +3,9 @@
 
 #include "platform/ui/ExceptionMessage.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
 #include <QString>
 #include <QtGlobal>
 #include <cstring>
@@ -28,20 +31,30 @@ extern "C" {
 /// Progress callback: a line of text (UTF-8) for the user, and the caller's context.
 using VeltaProgresso = void (*)(void* contexto, const char* textoUtf8);
 
-/// Writes the report for a request of "name=value" lines (UTF-8; see RDevolucaoLote) after
-/// DBSync. Returns 0 on success; 2 for a request it refuses, 1 for any other failure, with the
-/// message in `erro` (UTF-8, cut to `tamanhoErro` bytes with its terminating zero).
-/// `tempos`, when given, receives query ms, layout ms, pages and rows.
+/// Writes the report after DBSync. The request is a JSON object of named text items (UTF-8;
+/// see RDevolucaoLote): a file name travels as one JSON string, whatever characters it holds.
+/// Returns 0 on success; 2 for a request it refuses, 1 for any other failure, with the message in
+/// `erro` (UTF-8, cut to `tamanhoErro` bytes with its terminating zero). `tempos`, when given,
+/// receives query ms, layout ms, pages and rows.
 Q_DECL_EXPORT int Ex_RDevolucaoProdutoDestinoLote(const char* pedidoUtf8, VeltaProgresso progresso,
                                                   void* contexto, char* erro, int tamanhoErro,
                                                   qint64* tempos) {
     copia(QString(), erro, tamanhoErro);
     try {
-        const QStringList linhas =
-            QString::fromUtf8(pedidoUtf8 ? pedidoUtf8 : "").split(QLatin1Char('\n'));
+        QJsonParseError erroJson;
+        const QJsonDocument documento =
+            QJsonDocument::fromJson(QByteArray(pedidoUtf8 ? pedidoUtf8 : ""), &erroJson);
+        if (erroJson.error != QJsonParseError::NoError || !documento.isObject()) {
+            copia(QStringLiteral("the request is not a JSON object (%1)")
+                      .arg(erroJson.error != QJsonParseError::NoError
+                               ? erroJson.errorString()
+                               : QStringLiteral("other JSON")),
+                  erro, tamanhoErro);
+            return 2;
+        }
         std::optional<RDevolucaoLote> lote;
         try {
-            lote.emplace(linhas);
+            lote.emplace(documento.object());
         } catch (const std::invalid_argument& e) {
             copia(QString::fromUtf8(e.what()), erro, tamanhoErro);
             return 2;

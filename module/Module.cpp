@@ -16,6 +16,7 @@
 #include "search/C_PesquisaGlobal5Report.h"
 #include "soap/SoapUnits.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QSqlDatabase>
 
@@ -25,13 +26,32 @@ namespace {
 
 bool g_started = false;
 bool g_synced = false;
+/// Why the start-up block did not run, when it was refused.
+QString g_startUpRefused;
 
 // The host may call the entry points in any order; a call out of order is an error it can
 // catch, never a crash.
 void requireStarted(const char* call) {
+    if (!g_startUpRefused.isEmpty())
+        throw platform::DbError(
+            QStringLiteral("%1: %2").arg(QLatin1String(call), g_startUpRefused));
     if (!g_started || !DataModule_Library)
         throw platform::DbError(QStringLiteral("%1 called after LibExit: load the module again")
                                     .arg(QLatin1String(call)));
+}
+
+// The handle must be the driver of a connection the host opened in this process. Only the
+// pointer is compared, so a wrong one (another object, a stale or foreign pointer) is refused
+// without ever being used.
+void requireHostDriver(QSqlDriver* handle) {
+    if (!handle)
+        throw platform::DbError(QStringLiteral("DBSync was given no connection handle"));
+    for (const QString& name : QSqlDatabase::connectionNames())
+        if (QSqlDatabase::database(name, false).driver() == handle)
+            return;
+    throw platform::DbError(QStringLiteral(
+        "DBSync was given a handle that is not the driver (QSqlDatabase::driver()) of a "
+        "connection open in this process"));
 }
 
 template <class T> void destroy(T*& global) {
@@ -45,6 +65,16 @@ template <class T> void destroy(T*& global) {
 void StartUp() {
     if (g_started)
         return;
+    // The module's windows need the host's widget application; without one Qt aborts the
+    // whole process at the first window. A load without it is refused, and every entry
+    // point says so.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        g_startUpRefused = QStringLiteral(
+            "the module was loaded before the host created its QApplication; its start-up did "
+            "not run (create the QApplication first, then load the module)");
+        return;
+    }
+    g_startUpRefused.clear();
     // The service units register their contracts first, as the unit initialisations that
     // precede the start-up block did.
     soapunits::initialization();
@@ -76,6 +106,7 @@ bool Started() {
 
 void DBSync(QSqlDriver* hostConnection) {
     requireStarted("DBSync");
+    requireHostDriver(hostConnection);
     g_synced = false;
     platform::Application& app = platform::Application::instance();
     app.ensureMainWindow();

@@ -7,12 +7,14 @@ class QSqlDriver;
 namespace veltamodule {
 
 /// The start-up block: component library start, module-wide windows and data module in
-/// their fixed order, short date format. Touches no database.
+/// their fixed order, short date format. Touches no database. Without a QApplication it does
+/// nothing and every entry point then throws DbError saying why.
 void StartUp();
 bool Started();
 
 /// Adopts the host's open connection (its QSqlDriver) and session parameters, installs the
-/// error window as the handler for unhandled errors and selects the language. Errors
+/// error window as the handler for unhandled errors and selects the language. A handle that
+/// is not the driver of a connection open in this process is refused (DbError). Errors
 /// propagate to the caller; the steps after a failing one do not run. After LibExit it
 /// throws DbError.
 void DBSync(QSqlDriver* hostConnection);

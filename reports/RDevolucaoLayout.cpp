@@ -17,10 +17,18 @@ constexpr double kLargura = 284.2;
 constexpr double kLinhaGrossa = 0.75;
 constexpr double kLinhaFina = 0.45;
 
-const QString kQtdeAnalitico = u"#,0.0;-#,0.0"_s;
-const QString kQtdeSintetico = u"#,0;-#,0"_s;
-const QString kPeso = u"#,0.000;(#,0.000)"_s;
-const QString kValor = u"#,0.00;(#,0.00)"_s;
+QString kQtdeAnalitico() {
+    return u"#,0.0;-#,0.0"_s;
+}
+QString kQtdeSintetico() {
+    return u"#,0;-#,0"_s;
+}
+QString kPeso() {
+    return u"#,0.000;(#,0.000)"_s;
+}
+QString kValor() {
+    return u"#,0.00;(#,0.00)"_s;
+}
 
 struct Coluna {
     double l, w;
@@ -163,7 +171,7 @@ void RDevolucaoLayout::montaGrupos() {
     const bool a = m_analitico;
     const ReportFont f8 = ReportFont::arial(8);
     const ReportFont somaFonte = ReportFont::arial(a ? 6 : 7, true);
-    const QString qtdeSoma = a ? kQtdeAnalitico : kQtdeSintetico;
+    const QString qtdeSoma = a ? kQtdeAnalitico() : kQtdeSintetico();
 
     auto colunaDe = [a](QStringView campo) -> const Coluna& {
         return a ? coluna(kAnalitico, campo) : coluna(kSintetico, campo);
@@ -178,9 +186,9 @@ void RDevolucaoLayout::montaGrupos() {
         band->addSum(prefixo + u"Qtde"_s, u"QUANTIDADE_RECEPCAO"_s,
                      {qtde.l - 4.0, topo + 0.5, qtde.w + 4.0, 0}, somaFonte, kDir, qtdeSoma);
         band->addSum(prefixo + u"Peso"_s, u"PESO_RECEPCAO"_s, {peso.l, topo + 0.5, peso.w, 0},
-                     somaFonte, kDir, kPeso);
+                     somaFonte, kDir, kPeso());
         band->addSum(prefixo + u"Valor"_s, u"VALOR_TOTAL_ITEM_BO"_s,
-                     {valor.l - 2.0, topo + 0.5, valor.w + 2.0, 0}, somaFonte, kDir, kValor);
+                     {valor.l - 2.0, topo + 0.5, valor.w + 2.0, 0}, somaFonte, kDir, kValor());
     };
 
     platform::ReportGroup* empresa =

@@ -9,14 +9,23 @@
 #include "platform/db/Query.h"
 #include "platform/report/PdfOutput.h"
 #include "platform/report/Report.h"
+#include "platform/report/ReportError.h"
 #include "platform/report/ReportGenerator.h"
 #include "platform/xlsx/Workbook.h"
 #include "platform/xlsx/Worksheet.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 
 using namespace Qt::StringLiterals;
 using F = RDevolucaoFiltro;
@@ -69,20 +78,76 @@ QString textoData(const QDate& d) {
     return d.toString(platform::FormatSettings::instance().shortDateFormat());
 }
 
+/// The system's words for a write to the folder of `arquivo` that failed, when its cause can be
+/// seen afterwards: a full file system, or a file size limit on this process.
+QString causaDaFalha(const QString& arquivo) {
+    const QByteArray pasta = QFile::encodeName(QFileInfo(arquivo).absolutePath());
+    struct statvfs fs {};
+    if (::statvfs(pasta.constData(), &fs) == 0 && fs.f_bavail == 0)
+        return QString::fromLocal8Bit(std::strerror(ENOSPC));
+    struct rlimit limite {};
+    if (::getrlimit(RLIMIT_FSIZE, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY)
+        return u"%1 (this process may write files of at most %2 bytes)"_s
+            .arg(QString::fromLocal8Bit(std::strerror(EFBIG)))
+            .arg(qulonglong(limite.rlim_cur));
+    return {};
+}
+
+/// The PDF writer's message for a failed write, with the cause that Qt's file loses (its
+/// QSaveFile reports "Unknown error" once the failed write has been flushed away).
+QString comCausa(const QString& mensagem, const QString& arquivo) {
+    static const QString semCausa = u"Unknown error"_s;
+    if (!mensagem.startsWith(u"Não foi possível gravar o arquivo"_s) ||
+        (!mensagem.endsWith(semCausa) && !mensagem.endsWith(u'.')))
+        return mensagem;
+    const QString causa = causaDaFalha(arquivo);
+    if (causa.isEmpty())
+        return mensagem;
+    if (mensagem.endsWith(semCausa))
+        return mensagem.chopped(semCausa.size()) + causa;
+    return mensagem.chopped(1) + u": "_s + causa;
+}
+
 } // namespace
 
-RDevolucaoLote::RDevolucaoLote(const QStringList& pedido) {
+QString RDevolucaoLote::problemaNoNome(const QString& arquivo) {
+    // A control character in a file name is almost always a mistake of quoting, and it would
+    // make the printed path ambiguous.
+    QString visivel = arquivo;
+    std::optional<QChar> primeiro;
+    for (QChar& c : visivel)
+        if (c.category() == QChar::Other_Control) {
+            if (!primeiro)
+                primeiro = c;
+            c = u'?';
+        }
+    if (!primeiro)
+        return {};
+    return u"the file name \"%1\" holds a control character (U+%2); choose a name without one"_s
+        .arg(visivel, u"%1"_s.arg(primeiro->unicode(), 4, 16, QChar(u'0')).toUpper());
+}
+
+RDevolucaoLote::RDevolucaoLote(const QStringList& pedido)
+    : RDevolucaoLote([&pedido] {
+          QJsonObject itens;
+          for (const QString& item : pedido) {
+              const qsizetype eq = item.indexOf(u'=');
+              if (eq <= 0)
+                  recusa(u"malformed request item \"%1\""_s.arg(item));
+              const QString nome = item.left(eq).trimmed().toLower();
+              if (itens.contains(nome))
+                  recusa(u"%1 given twice"_s.arg(nome));
+              itens.insert(nome, item.mid(eq + 1));
+          }
+          return itens;
+      }()) {}
+
+RDevolucaoLote::RDevolucaoLote(const QJsonObject& pedido) {
     QHash<QString, QString> valores;
-    for (const QString& linha : pedido) {
-        if (linha.trimmed().isEmpty())
-            continue;
-        const qsizetype eq = linha.indexOf(u'=');
-        if (eq <= 0)
-            recusa(u"malformed request line \"%1\""_s.arg(linha));
-        const QString nome = linha.left(eq).trimmed().toLower();
-        if (valores.contains(nome))
-            recusa(u"%1 given twice"_s.arg(nome));
-        valores.insert(nome, linha.mid(eq + 1));
+    for (auto it = pedido.constBegin(); it != pedido.constEnd(); ++it) {
+        if (!it.value().isString())
+            recusa(u"request item \"%1\" is not text"_s.arg(it.key()));
+        valores.insert(it.key(), it.value().toString());
     }
     for (auto it = valores.cbegin(); it != valores.cend(); ++it) {
         const QString& nome = it.key();
@@ -106,6 +171,9 @@ RDevolucaoLote::RDevolucaoLote(const QStringList& pedido) {
                 recusa(u"give either pdf or xlsx, not both"_s);
             if (valor.isEmpty())
                 recusa(u"%1: no file name"_s.arg(nome));
+            const QString porque = problemaNoNome(it.value());
+            if (!porque.isEmpty())
+                recusa(u"%1: %2"_s.arg(nome, porque));
             m_arquivo = it.value();
             m_saida = nome == u"pdf"_s ? Saida::Pdf : Saida::Xlsx;
         } else if (nomesCodigos().contains(nome)) {
@@ -175,16 +243,22 @@ RDevolucaoLote::geraPdf(const std::function<void(const QString&)>& progresso) {
     query.open();
     t.consultaMs = relogio.restart();
 
-    platform::PdfOutput pdf(m_arquivo, layout.report()->objectName());
     platform::ReportGenerator gerador(*layout.report());
-    platform::ReportPage pagina;
-    while (gerador.nextPage(pagina)) {
-        pdf.addPage(pagina);
-        ++t.paginas;
-        if (progresso && t.paginas % 50 == 0)
-            progresso(u"page %1"_s.arg(t.paginas));
+    // Alive while a failure is explained: its unfinished file still fills the disk then.
+    std::optional<platform::PdfOutput> pdf;
+    try {
+        pdf.emplace(m_arquivo, layout.report()->objectName());
+        platform::ReportPage pagina;
+        while (gerador.nextPage(pagina)) {
+            pdf->addPage(pagina);
+            ++t.paginas;
+            if (progresso && t.paginas % 50 == 0)
+                progresso(u"page %1"_s.arg(t.paginas));
+        }
+        pdf->commit();
+    } catch (const platform::ReportError& e) {
+        throw platform::ReportError(comCausa(e.message(), m_arquivo));
     }
-    pdf.commit();
     t.layoutMs = relogio.elapsed();
     t.linhas = gerador.rowCount();
     if (progresso)

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <functional>
 
+class QJsonObject;
+
 /// The report without a window: the same filters, statements and layouts as the report
 /// window, written to a PDF file (the chosen layout) or to an .xlsx file (the chosen query's
 /// rows). Runs on "Data_Base", which the host has handed over through DBSync.
@@ -13,12 +15,19 @@ class RDevolucaoLote {
 public:
     enum class Saida { Pdf, Xlsx };
 
-    /// Reads a request of "name=value" lines: layout (A|S), quebra (D|C|M|P), de and ate
+    /// Reads a request, an object of named text items: layout (A|S), quebra (D|C|M|P), de and ate
     /// (dd/mm/yyyy), the codes empresa, regiao, agente, tipo_cliente, cliente, linha, produto,
     /// motivo, destino (whole numbers >= 0, default 0), and exactly one of pdf or xlsx (the
     /// output file). Throws std::invalid_argument with a readable message for anything else:
-    /// an unknown name, a repeated one, an impossible date, a reversed period, a bad code.
-    RDevolucaoLote(const QStringList& pedido);
+    /// an unknown name, a repeated one, a value that is not text, an impossible date, a reversed
+    /// period, a bad code. The output file's name must hold no control character.
+    explicit RDevolucaoLote(const QJsonObject& pedido);
+    /// The same request written as "name=value" items (split at the first '=').
+    explicit RDevolucaoLote(const QStringList& pedido);
+
+    /// Why a file name cannot be an output file (empty when it can): a control character,
+    /// which would make the path printed for the user ambiguous.
+    static QString problemaNoNome(const QString& arquivo);
 
     const RDevolucaoPedido& pedido() const { return m_pedido; }
     Saida saida() const { return m_saida; }

@@ -2,6 +2,7 @@
 
 #include "platform/db/DateTimeUtil.h"
 #include "platform/db/FormatSettings.h"
+#include "platform/ui/Localizer.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
@@ -36,9 +37,8 @@ TcxDateEdit::TcxDateEdit(QWidget* owner, bool botoesLimparHoje)
     if (botoesLimparHoje) {
         auto* h = new QHBoxLayout;
         m_limpar = new QToolButton(painel);
-        m_limpar->setText(u"Limpar"_s);
         m_hoje = new QToolButton(painel);
-        m_hoje->setText(u"Hoje"_s);
+        traduzBotoes();
         h->addStretch();
         h->addWidget(m_hoje);
         h->addWidget(m_limpar);
@@ -86,7 +86,17 @@ void TcxDateEdit::setText(const QString& text) {
     m_edit->setText(text);
 }
 
+void TcxDateEdit::traduzBotoes() {
+    if (!m_limpar)
+        return;
+    // The component library's own words: from the translation file when one is active.
+    const platform::Localizer* textos = platform::Localizer::current();
+    m_limpar->setText(textos ? textos->text(u"cxSDatePopupClear"_s, u"Limpar"_s) : u"Limpar"_s);
+    m_hoje->setText(textos ? textos->text(u"cxSDatePopupToday"_s, u"Hoje"_s) : u"Hoje"_s);
+}
+
 void TcxDateEdit::abreCalendario() {
+    traduzBotoes();
     const QDate d = Date();
     m_calendario->setSelectedDate(d.isValid() ? d : platform::workstationNow().date());
     m_edit->setFocus();

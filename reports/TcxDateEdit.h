@@ -34,6 +34,9 @@ public:
 
 private:
     void abreCalendario();
+    /// Clear and Today in the words of the active translation file ("cxSDatePopupClear",
+    /// "cxSDatePopupToday"), else the module's own.
+    void traduzBotoes();
 
     QLineEdit* m_edit;
     QToolButton* m_botao;

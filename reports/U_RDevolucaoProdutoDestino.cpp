@@ -297,7 +297,7 @@ void TF_RDevolucaoProdutoDestino::sai(F f) {
         label->setText(d.isNull() ? QString() : d.toString());
         return;
     }
-    Prompts::warning(def.aviso);
+    Prompts::message(Prompts::Kind::Warning, def.aviso, textosCaixa(Prompts::Kind::Warning));
     edit->setFocus();
     label->clear();
     edit->setValue(0);
@@ -413,7 +413,8 @@ void TF_RDevolucaoProdutoDestino::B_VisualizaClick(QObject* Sender) {
     const PeriodoErro erro =
         validaPeriodo(cxDataInicial->Text(), cxDataFinal->Text(), p.dataInicial, p.dataFinal);
     if (erro != PeriodoErro::Nenhum) {
-        Prompts::information(mensagem(erro));
+        Prompts::message(Prompts::Kind::Information, mensagem(erro),
+                         textosCaixa(Prompts::Kind::Information));
         cxDataInicial->setFocus();
         platform::abortSilently();
     }
@@ -468,9 +469,14 @@ void TF_RDevolucaoProdutoDestino::ppReportSinteticoBeforePrint(QObject*) {
 // ---- showing the window -------------------------------------------------------------------
 
 bool RelogioServidorDivergente(const QDateTime& servidor, const QDateTime& local) {
-    // Whole milliseconds, not day fractions: exactly 3 hours must pass on every platform.
+    // The two readings compare as day counts of what each clock shows (date and time of day),
+    // not as elapsed time: a daylight-saving change in between does not shorten the distance.
+    // Counted in whole milliseconds so that exactly 3 hours passes on every platform.
+    const auto contagem = [](const QDateTime& t) {
+        return t.date().toJulianDay() * qint64(86'400'000) + t.time().msecsSinceStartOfDay();
+    };
     constexpr qint64 limit = 3 * 3600 * 1000;
-    const qint64 diff = local.msecsTo(servidor);
+    const qint64 diff = contagem(servidor) - contagem(local);
     return diff > limit || diff < -limit;
 }
 
@@ -491,8 +497,10 @@ void ExibirFormulario(TF_RDevolucaoProdutoDestino* form, bool modal) {
     const QDateTime servidor = DataHoraServidor();
     const QDateTime local = platform::workstationNow();
     if (RelogioServidorDivergente(servidor, local)) {
-        platform::Prompts::warning(
-            QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
+        platform::Prompts::message(
+            platform::Prompts::Kind::Warning,
+            QStringLiteral("Data/hora do servidor é muito diferente do computador local."),
+            form->textosCaixa(platform::Prompts::Kind::Warning));
         return;
     }
     platform::Prompts::exec(form);

@@ -3,11 +3,11 @@
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config
       qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql
-      libsqlite3-dev libpq-dev libxlsxwriter-dev fonts-liberation
+      libsqlite3-dev libpq-dev libxlsxwriter-dev libminizip-dev fonts-liberation locales
       libgtest-dev libgmock-dev libbenchmark-dev
       postgresql postgresql-client
       poppler-utils python3 python3-openpyxl xvfb xauth
-      python3-zeep)
+      python3-zeep qt6-translations-l10n)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -18,3 +18,12 @@ if ((${#missing[@]})); then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
+# The users' locale, and one more with a decimal comma: the tests run under them.
+for loc in pt_BR.UTF-8 tr_TR.UTF-8; do
+  if ! locale -a 2>/dev/null | grep -qix "${loc/UTF-8/utf8}"; then
+    sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo sed -i "s/^# *${loc} UTF-8/${loc} UTF-8/" /etc/locale.gen
+    grep -q "^${loc} UTF-8" /etc/locale.gen || echo "${loc} UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+    $sudo locale-gen >&2
+  fi
+done

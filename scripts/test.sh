@@ -8,5 +8,7 @@ scripts/build.sh
 pgdir="$(mktemp -d /tmp/velta-pg.XXXXXX)"
 trap 'scripts/pg-cluster.sh stop "$pgdir"' EXIT
 VELTA_TEST_PG="$(scripts/pg-cluster.sh start "$pgdir")"
+# The users' locale: decimal comma, thousands dot. Files and SQL must not change with it.
+export LC_ALL=pt_BR.UTF-8
 export VELTA_TEST_PG VELTA_REQUIRE_PG=1 QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600 "$@"

@@ -19,24 +19,17 @@ public:
     QVariant Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
                   pgStyle Style);
 
-    void B_OKClick(QObject* Sender);
-    void B_CancelaClick(QObject* Sender);
     /// Replaces the filter line and reopens; the list stays open whatever it holds.
     void B_PesquisaClick(QObject* Sender);
-    void DBGrid1DblClick(QObject* Sender);
-    void DBGrid1TitleClick(int Column);
     void DBGrid1KeyDown(QObject* Sender, int Key);
-    void Word_SearchKeyDown(QObject* Sender, int Key);
     void FormShow(QObject* Sender);
-    void Pesquisar1Click(QObject* Sender);
-    void OK1Click(QObject* Sender);
-    void Cancela1Click(QObject* Sender);
-    void Localizar1Click(QObject* Sender);
 
-    static const QStringList comparisons;
+    /// The comparison box's items, in this dialog's order. A function, not a static list:
+    /// the start-up block builds dialogs while the library's statics may be uninitialised.
+    static QStringList comparisons();
 
 protected:
-    void wordSearchEnter() override;
+    void runSearch() override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };

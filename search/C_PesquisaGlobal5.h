@@ -27,29 +27,21 @@ public:
     QVariant Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
                   pgStyle Style, const QString& OrderField);
 
-    void B_OKClick(QObject* Sender);
-    void B_CancelaClick(QObject* Sender);
     /// Replaces the filter line, reopens; one hit confirms the dialog, two or more put the
     /// cursor on the first row and end with a silent abort, none leaves the grid empty.
     void B_LocalizaClick(QObject* Sender);
-    void DBGrid1DblClick(QObject* Sender);
-    /// Orders by the clicked column (always ascending), keeping the filter.
-    void DBGrid1TitleClick(int Column);
     void Word_SearchChange(QObject* Sender);
-    void Word_SearchKeyDown(QObject* Sender, int Key);
     void FormShow(QObject* Sender);
     void QueryAfterOpen();
-    void Pesquisar1Click(QObject* Sender);
-    void OK1Click(QObject* Sender);
-    void Cancela1Click(QObject* Sender);
-    void Localizar1Click(QObject* Sender);
 
     /// The comparison items, in the order DefaultOperator counts them.
-    static const QStringList comparisons;
+    /// The comparison box's items, in this dialog's order. A function, not a static list:
+    /// the start-up block builds dialogs while the library's statics may be uninitialised.
+    static QStringList comparisons();
 
 protected:
     void afterOpen() override { QueryAfterOpen(); }
-    void wordSearchEnter() override;
+    void runSearch() override;
     void showEvent(QShowEvent* event) override;
 };
 

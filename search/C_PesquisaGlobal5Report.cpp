@@ -25,10 +25,11 @@
 
 TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report = nullptr;
 
-const QStringList TF_PesquisaGlobal5Report::comparisons{
-    QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
-    QStringLiteral("="),        QStringLiteral("<"),          QStringLiteral("<="),
-    QStringLiteral(">"),        QStringLiteral(">="),         QStringLiteral("<>")};
+QStringList TF_PesquisaGlobal5Report::comparisons() {
+    return {QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
+            QStringLiteral("="),        QStringLiteral("<"),          QStringLiteral("<="),
+            QStringLiteral(">"),        QStringLiteral(">="),         QStringLiteral("<>")};
+}
 
 namespace {
 
@@ -62,13 +63,9 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : SearchDialo
     cxGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
 
     buildToolBar();
-    B_Localiza =
-        addSpeedButton(ToolBar1, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
-                       QStringLiteral("Localiza um registro"), true,
-                       style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    B_Localiza->setEnabled(false);
+    B_Localiza = addLocalizaButton();
 
-    setComparisons(comparisons);
+    setComparisons(comparisons());
     pnlAtivo = new QWidget(Panel1);
     pnlAtivo->setObjectName(QStringLiteral("pnlAtivo"));
     chkAtivos = new QCheckBox(QStringLiteral("Ativos"), pnlAtivo);
@@ -117,33 +114,14 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner) : SearchDialo
     sel->addWidget(b_InverterSelecao);
     sel->addStretch();
 
-    auto* main = new QVBoxLayout(this);
-    main->setContentsMargins(0, 0, 0, 0);
-    main->setSpacing(0);
-    main->addWidget(ToolBar1);
-    main->addWidget(Panel1);
-    main->addWidget(cxGrid1, 1);
-    main->addWidget(pnlMultiplasSelecao);
+    layOutForm(pnlMultiplasSelecao);
 
     m_selecao = new SelecaoQueryModel(Query.get());
     setGridModel(m_selecao);
 
-    Pesquisar1 =
-        addMenuAction(PopupMenu1, QStringLiteral("Pesquisar1"), QStringLiteral("&Localizar"),
-                      {QKeySequence(Qt::Key_F3)}, [this] { Pesquisar1Click(Pesquisar1); });
-    OK1 = addMenuAction(PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"),
-                        {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
-                        [this] { OK1Click(OK1); });
-    Cancela1 = addMenuAction(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"),
-                             {QKeySequence(Qt::Key_Escape)}, [this] { Cancela1Click(Cancela1); });
-    Localizar1 =
-        addMenuAction(PopupMenu2, QStringLiteral("Localizar1"), QStringLiteral("Localizar"),
-                      {QKeySequence(Qt::Key_Return)}, [this] { Localizar1Click(Localizar1); });
-    wireKeysAndMenus();
+    buildMenus(QStringLiteral("&Localizar"), false);
 
     using platform::connectHandler;
-    connectHandler(B_OK, &QToolButton::clicked, this, [this] { B_OKClick(B_OK); });
-    connectHandler(B_Cancela, &QToolButton::clicked, this, [this] { B_CancelaClick(B_Cancela); });
     connectHandler(B_Localiza, &QToolButton::clicked, this,
                    [this] { B_LocalizaClick(B_Localiza); });
     connectHandler(Word_Search, &QLineEdit::textChanged, this,
@@ -174,8 +152,8 @@ void TF_PesquisaGlobal5Report::ReiniciaParametros() {
 void TF_PesquisaGlobal5Report::PreparaConsulta() {
     closeQuery();
     Query->setSql({QStringLiteral("SELECT T.*  FROM ("), parametrosPesquisa.Sql,
-                   QStringLiteral(") T "), SearchStatement::whereMarker,
-                   SearchStatement::orderByMarker});
+                   QStringLiteral(") T "), SearchStatement::whereMarker(),
+                   SearchStatement::orderByMarker()});
 }
 
 void TF_PesquisaGlobal5Report::bindColumns() {
@@ -237,10 +215,7 @@ void TF_PesquisaGlobal5Report::afterOpen() {
 }
 
 std::optional<QStringList> TF_PesquisaGlobal5Report::Open() {
-    struct Closer {
-        TF_PesquisaGlobal5Report* form;
-        ~Closer() { form->closeQuery(); }
-    } closer{this};
+    QueryCloser closer{this};
     QStringList list;
     bool filling = false;
     try {
@@ -342,14 +317,6 @@ void TF_PesquisaGlobal5Report::FormCloseQuery(QObject*, bool& CanClose) {
     CanClose = true;
 }
 
-void TF_PesquisaGlobal5Report::B_OKClick(QObject*) {
-    done(QDialog::Accepted);
-}
-
-void TF_PesquisaGlobal5Report::B_CancelaClick(QObject*) {
-    done(QDialog::Rejected);
-}
-
 void TF_PesquisaGlobal5Report::B_LocalizaClick(QObject*) {
     const bool ativoFilter = pnlAtivo->isVisibleTo(this);
     if (ativoFilter && !chkAtivos->isChecked() && !chkInativos->isChecked()) {
@@ -384,33 +351,6 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick(QObject*) {
 
 void TF_PesquisaGlobal5Report::Word_SearchChange(QObject*) {
     B_Localiza->setEnabled(!Word_Search->text().isEmpty());
-}
-
-void TF_PesquisaGlobal5Report::Word_SearchKeyDown(QObject*, int Key) {
-    if (Key == 13)
-        B_LocalizaClick(B_Localiza);
-}
-
-void TF_PesquisaGlobal5Report::Localizar1Click(QObject*) {
-    try {
-        B_LocalizaClick(B_Localiza);
-    } catch (const platform::SilentAbort&) {
-        cxGrid1->setFocus();
-        throw;
-    }
-    cxGrid1->setFocus();
-}
-
-void TF_PesquisaGlobal5Report::Pesquisar1Click(QObject*) {
-    B_LocalizaClick(B_Localiza);
-}
-
-void TF_PesquisaGlobal5Report::OK1Click(QObject*) {
-    B_OK->click();
-}
-
-void TF_PesquisaGlobal5Report::Cancela1Click(QObject*) {
-    B_Cancela->click();
 }
 
 void TF_PesquisaGlobal5Report::chkAtivosClick(QObject*) {
@@ -464,6 +404,6 @@ void TF_PesquisaGlobal5Report::b_InverterSelecaoClick(QObject*) {
     setTicks(Tick::Invert);
 }
 
-void TF_PesquisaGlobal5Report::wordSearchEnter() {
-    Word_SearchKeyDown(Word_Search, 13);
+void TF_PesquisaGlobal5Report::runSearch() {
+    B_LocalizaClick(B_Localiza);
 }

@@ -48,17 +48,10 @@ public:
     void FormShow(QObject* Sender);
     /// Any close but OK resets the parameters; the close itself is never refused.
     void FormCloseQuery(QObject* Sender, bool& CanClose);
-    void B_OKClick(QObject* Sender);
-    void B_CancelaClick(QObject* Sender);
     /// Searches from the unfiltered statement with the word filter and the active-flag line;
     /// one hit confirms, several end quietly on the first row, none leaves the grid empty.
     void B_LocalizaClick(QObject* Sender);
     void Word_SearchChange(QObject* Sender);
-    void Word_SearchKeyDown(QObject* Sender, int Key);
-    void Localizar1Click(QObject* Sender);
-    void Pesquisar1Click(QObject* Sender);
-    void OK1Click(QObject* Sender);
-    void Cancela1Click(QObject* Sender);
     void chkAtivosClick(QObject* Sender);
     void chkInativosClick(QObject* Sender);
     void cxGrid1DBTableView1DblClick(QObject* Sender);
@@ -68,12 +61,16 @@ public:
 
     void done(int r) override;
 
-    static const QStringList comparisons;
+    /// The comparison box's items, in this dialog's order. A function, not a static list:
+    /// the start-up block builds dialogs while the library's statics may be uninitialised.
+    static QStringList comparisons();
     /// Result columns the grid can bind: the check column, nine data columns, the flag.
     static constexpr int gridColumns = 11;
 
 protected:
-    void wordSearchEnter() override;
+    void runSearch() override;
+    /// Its columns follow its own rule (applyColumns, from afterOpen).
+    void sizeColumns() override {}
     void afterOpen() override;
     void showEvent(QShowEvent* event) override;
 

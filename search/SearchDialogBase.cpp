@@ -5,24 +5,33 @@
 
 #include "framework/ToolBarStrip.h"
 #include "platform/db/Query.h"
+#include "platform/ui/CursorGuard.h"
 #include "platform/ui/HandlerBoundary.h"
 #include "platform/ui/QueryTableModel.h"
+#include "platform/ui/SilentAbort.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QRadioButton>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <stdexcept>
 
 SearchDialogBase::SearchDialogBase(QWidget* owner)
-    : QDialog(owner), Query(std::make_unique<platform::Query>(TDataModule_Library::DatabaseName())) {
+    : QDialog(owner),
+      Query(std::make_unique<platform::Query>(TDataModule_Library::DatabaseName())) {
     Query->setForwardOnly(true);
 
     DBGrid1 = new QTableView(this);
@@ -38,7 +47,7 @@ SearchDialogBase::SearchDialogBase(QWidget* owner)
     titles->setSectionsClickable(true);
     titles->setHighlightSections(false);
     titles->setSectionResizeMode(QHeaderView::Interactive);
-    titles->setStretchLastSection(true);
+    titles->setStretchLastSection(false);
     QFont bold = titles->font();
     bold.setBold(true);
     titles->setFont(bold);
@@ -68,6 +77,12 @@ SearchDialogBase::SearchDialogBase(QWidget* owner)
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+
+    DBGrid1->installEventFilter(this);
+    m_readOn = new QTimer(this);
+    m_readOn->setInterval(0);
+    connect(m_readOn, &QTimer::timeout, this,
+            [this] { platform::runHandler(this, [this] { readOnBatch(); }); });
 }
 
 SearchDialogBase::~SearchDialogBase() {
@@ -78,6 +93,7 @@ SearchDialogBase::~SearchDialogBase() {
 
 void SearchDialogBase::setGridModel(platform::QueryTableModel* model) {
     m_model = model;
+    m_model->setCacheLimit(cachedRowLimit);
     m_model->setParent(this);
     DBGrid1->setModel(m_model);
 }
@@ -109,13 +125,22 @@ void SearchDialogBase::wireKeysAndMenus() {
 }
 
 bool SearchDialogBase::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() == Qt::Key_End &&
+            (mods == Qt::NoModifier || mods == Qt::ControlModifier)) {
+            platform::runHandler(this, [this] { goToLastRow(); });
+            return true;
+        }
+    }
     if (watched == Word_Search &&
         (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             event->accept();
             if (event->type() == QEvent::KeyPress)
-                platform::runHandler(this, [this] { wordSearchEnter(); });
+                platform::runHandler(this, [this] { Localizar1Click(Word_Search); });
             return event->type() == QEvent::KeyPress;
         }
     }
@@ -125,9 +150,9 @@ bool SearchDialogBase::eventFilter(QObject* watched, QEvent* event) {
 QString SearchDialogBase::Predicado(const QString& operador, const QString& valor) {
     const SearchPredicate p = SearchPredicate::build(operador, valor);
     if (p.value.isNull())
-        Query->setNull(SearchPredicate::paramName, platform::ParamType::Text);
+        Query->setNull(SearchPredicate::paramName(), platform::ParamType::Text);
     else
-        Query->setText(SearchPredicate::paramName, p.value.toString());
+        Query->setText(SearchPredicate::paramName(), p.value.toString());
     return p.text;
 }
 
@@ -151,6 +176,7 @@ void SearchDialogBase::replaceFilter() {
 }
 
 void SearchDialogBase::closeQuery() {
+    stopReadingOn();
     Query->close();
     m_model->refresh();
 }
@@ -167,6 +193,52 @@ void SearchDialogBase::openQuery() {
     }
     setCurrentRow(0);
     afterOpen();
+    sizeColumns();
+}
+
+void SearchDialogBase::fitColumns() {
+    const int columns = m_model->columnCount();
+    if (columns == 0)
+        return;
+    DBGrid1->resizeColumnsToContents();
+    QList<int> widths;
+    int total = 0;
+    for (int c = 0; c < columns; ++c) {
+        const int w = DBGrid1->isColumnHidden(c) ? 0 : DBGrid1->columnWidth(c);
+        widths << w;
+        total += w;
+    }
+    const int room = DBGrid1->viewport()->width();
+    if (total > room) {
+        // Too wide together: the widest give way first, down to a common cap, so the narrow
+        // ones (codes, states) stay whole; what is cut shows in full as a tooltip.
+        int lo = 40;
+        int hi = *std::max_element(widths.cbegin(), widths.cend());
+        while (lo < hi) {
+            const int cap = (lo + hi + 1) / 2;
+            int sum = 0;
+            for (int w : std::as_const(widths))
+                sum += std::min(w, cap);
+            if (sum <= room)
+                lo = cap;
+            else
+                hi = cap - 1;
+        }
+        total = 0;
+        for (int c = 0; c < columns; ++c) {
+            widths[c] = std::min(widths[c], lo);
+            total += widths[c];
+        }
+    }
+    // Room left over goes to the last column shown.
+    int last = columns - 1;
+    while (last > 0 && DBGrid1->isColumnHidden(last))
+        --last;
+    if (total < room)
+        widths[last] += room - total;
+    for (int c = 0; c < columns; ++c)
+        if (!DBGrid1->isColumnHidden(c))
+            DBGrid1->setColumnWidth(c, widths[c]);
 }
 
 int SearchDialogBase::rowsRead() const {
@@ -202,6 +274,18 @@ void SearchDialogBase::buildToolBar() {
     B_Cancela =
         addSpeedButton(ToolBar1, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QString(),
                        false, style()->standardIcon(QStyle::SP_DialogCancelButton));
+    platform::connectHandler(B_OK, &QToolButton::clicked, this, [this] { B_OKClick(B_OK); });
+    platform::connectHandler(B_Cancela, &QToolButton::clicked, this,
+                             [this] { B_CancelaClick(B_Cancela); });
+}
+
+QToolButton* SearchDialogBase::addLocalizaButton() {
+    QToolButton* b =
+        addSpeedButton(ToolBar1, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
+                       QStringLiteral("Localiza um registro"), true,
+                       actionIcon(this, "edit-find", QStyle::SP_FileDialogContentsView));
+    b->setEnabled(false);
+    return b;
 }
 
 void SearchDialogBase::setToolButtonVisible(QToolButton* button, bool visible) {
@@ -219,4 +303,187 @@ QAction* SearchDialogBase::addMenuAction(QMenu* menu, const QString& name, const
     a->setShortcuts(keys);
     platform::connectHandler(a, &QAction::triggered, this, std::move(handler));
     return a;
+}
+
+void SearchDialogBase::done(int result) {
+    stopReadingOn();
+    QDialog::done(result);
+}
+
+bool SearchDialogBase::readingOn() const {
+    return m_readOn->isActive();
+}
+
+void SearchDialogBase::goToLastRow() {
+    if (m_model->allFetched()) {
+        showLastRow();
+        return;
+    }
+    if (readingOn())
+        return;
+    m_readingFor.start();
+    m_readOn->start();
+}
+
+void SearchDialogBase::readOnBatch() {
+    try {
+        // A few batches per turn of the event loop: keys and paints still get through.
+        for (int i = 0; i < 4 && !m_model->allFetched(); ++i)
+            m_model->fetchBatch();
+    } catch (...) {
+        stopReadingOn();
+        throw;
+    }
+    if (m_model->allFetched()) {
+        stopReadingOn();
+        showLastRow();
+        return;
+    }
+    // Long readings show how far they got and can be stopped.
+    if (!m_progress && m_readingFor.elapsed() >= 400) {
+        m_progress = new QProgressDialog(this);
+        m_progress->setObjectName(QStringLiteral("ProgressoLeitura"));
+        m_progress->setWindowTitle(windowTitle());
+        m_progress->setCancelButtonText(QStringLiteral("Cancelar"));
+        m_progress->setRange(0, 0);
+        m_progress->setAutoClose(false);
+        m_progress->setAutoReset(false);
+        m_progress->setWindowModality(Qt::WindowModal);
+        connect(m_progress, &QProgressDialog::canceled, this, [this] {
+            stopReadingOn();
+            showLastRow();
+        });
+        m_progress->show();
+    }
+    if (m_progress)
+        m_progress->setLabelText(QStringLiteral("Lendo registros: %L1").arg(m_model->rowCount()));
+}
+
+void SearchDialogBase::stopReadingOn() {
+    m_readOn->stop();
+    if (m_progress) {
+        m_progress->hide();
+        m_progress->deleteLater();
+        m_progress = nullptr;
+    }
+}
+
+void SearchDialogBase::showLastRow() {
+    const int last = m_model->rowCount() - 1;
+    if (last < 0)
+        return;
+    const QModelIndex current = DBGrid1->currentIndex();
+    DBGrid1->setCurrentIndex(m_model->index(last, current.isValid() ? current.column() : 0));
+    DBGrid1->scrollToBottom();
+}
+
+void SearchDialogBase::B_OKClick(QObject*) {
+    done(QDialog::Accepted);
+}
+
+void SearchDialogBase::B_CancelaClick(QObject*) {
+    done(QDialog::Rejected);
+}
+
+void SearchDialogBase::DBGrid1DblClick(QObject*) {
+    B_OK->click();
+}
+
+void SearchDialogBase::DBGrid1TitleClick(int Column) {
+    platform::SqlWaitCursor wait;
+    const QString name = m_model->fieldName(Column);
+    if (name.isEmpty())
+        return;
+    const QStringList lines = SearchStatement::orderedBy(Query->sql(), name);
+    closeQuery();
+    Query->setSql(lines);
+    openQuery();
+}
+
+void SearchDialogBase::Word_SearchKeyDown(QObject*, int Key) {
+    if (Key == 13)
+        runSearch();
+}
+
+void SearchDialogBase::Pesquisar1Click(QObject*) {
+    runSearch();
+}
+
+void SearchDialogBase::OK1Click(QObject*) {
+    B_OK->click();
+}
+
+void SearchDialogBase::Cancela1Click(QObject*) {
+    B_Cancela->click();
+}
+
+void SearchDialogBase::Localizar1Click(QObject*) {
+    try {
+        Word_SearchKeyDown(Word_Search, 13);
+    } catch (const platform::SilentAbort&) {
+        // Several hits end the search quietly; the user goes on in the list.
+        DBGrid1->setFocus();
+        throw;
+    }
+    DBGrid1->setFocus();
+}
+
+void SearchDialogBase::openWrapped(const QString& sql, const QString& orderField) {
+    closeQuery();
+    Query->setSql(SearchStatement::wrapped(sql, orderField));
+    openQuery();
+}
+
+void SearchDialogBase::buildMenus(const QString& searchCaption, bool separatorAfterSearch) {
+    Pesquisar1 = addMenuAction(PopupMenu1, QStringLiteral("Pesquisar1"), searchCaption,
+                               {QKeySequence(Qt::Key_F3)}, [this] { Pesquisar1Click(Pesquisar1); });
+    if (separatorAfterSearch)
+        PopupMenu1->addSeparator();
+    OK1 = addMenuAction(PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"),
+                        {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
+                        [this] { OK1Click(OK1); });
+    Cancela1 = addMenuAction(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"),
+                             {QKeySequence(Qt::Key_Escape)}, [this] { Cancela1Click(Cancela1); });
+    Localizar1 =
+        addMenuAction(PopupMenu2, QStringLiteral("Localizar1"), QStringLiteral("Localizar"),
+                      {QKeySequence(Qt::Key_Return)}, [this] { Localizar1Click(Localizar1); });
+    wireKeysAndMenus();
+}
+
+QGridLayout* SearchDialogBase::layOutWordPanel() {
+    auto* panel = new QGridLayout(Panel1);
+    panel->setContentsMargins(6, 4, 6, 4);
+    panel->setHorizontalSpacing(6);
+    panel->setVerticalSpacing(2);
+    panel->addWidget(ComboBox1, 0, 0);
+    panel->addWidget(ComboBox2, 0, 1);
+    panel->addWidget(Word_Search, 0, 2);
+    auto* cases = new QHBoxLayout;
+    cases->addWidget(RadioMaiuscula);
+    cases->addWidget(RadioMinuscula);
+    cases->addWidget(RadioIdentico);
+    cases->addStretch();
+    panel->addLayout(cases, 1, 0, 1, 3);
+    panel->setColumnStretch(0, 3);
+    panel->setColumnStretch(1, 2);
+    panel->setColumnStretch(2, 4);
+    return panel;
+}
+
+void SearchDialogBase::layOutForm(QWidget* below) {
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    main->addWidget(ToolBar1);
+    main->addWidget(Panel1);
+    main->addWidget(DBGrid1, 1);
+    if (below)
+        main->addWidget(below);
+}
+
+void SearchDialogBase::wireGridClicks() {
+    platform::connectHandler(DBGrid1, &QAbstractItemView::doubleClicked, this,
+                             [this] { DBGrid1DblClick(DBGrid1); });
+    platform::connectHandler(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                             [this](int section) { DBGrid1TitleClick(section); });
 }

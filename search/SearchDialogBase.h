@@ -4,6 +4,7 @@
 #include "pgStyle.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QVariant>
 #include <functional>
@@ -11,10 +12,13 @@
 
 class QAction;
 class QComboBox;
+class QGridLayout;
 class QLineEdit;
 class QMenu;
+class QProgressDialog;
 class QRadioButton;
 class QTableView;
+class QTimer;
 class QToolBar;
 class QToolButton;
 
@@ -67,6 +71,37 @@ public:
     /// Rows read so far (at least two whenever the result has two or more).
     int rowsRead() const;
 
+    /// End and Ctrl+End in the grid: reads the rest of the result in batches while the window
+    /// stays responsive (a progress window with Cancel shows when it takes long), then puts
+    /// the cursor on the last row. Only the rows around the view and a bounded cache stay in
+    /// memory. Cancel stops on the last row read so far.
+    void goToLastRow();
+    /// True while goToLastRow() is still reading.
+    bool readingOn() const;
+    /// Rows of the result whose values the grid keeps in memory at most (whole batches).
+    static constexpr int cachedRowLimit = 16 * 256;
+
+    // Handlers the dialogs share (named as their layouts name them).
+    /// The modal result OK.
+    void B_OKClick(QObject* Sender);
+    /// The modal result Cancel.
+    void B_CancelaClick(QObject* Sender);
+    /// Presses B_OK.
+    void DBGrid1DblClick(QObject* Sender);
+    /// Orders by the clicked column (always ascending), keeping the filter.
+    void DBGrid1TitleClick(int Column);
+    /// Key code 13 runs the dialog's search.
+    void Word_SearchKeyDown(QObject* Sender, int Key);
+    /// F3: the dialog's search.
+    void Pesquisar1Click(QObject* Sender);
+    /// Enter on the form's menu: presses B_OK.
+    void OK1Click(QObject* Sender);
+    /// Escape: presses B_Cancela.
+    void Cancela1Click(QObject* Sender);
+    /// Enter in Word_Search: the search, then the focus to the grid (also when several hits
+    /// end the search quietly), so Down and Enter go on in the list.
+    void Localizar1Click(QObject* Sender);
+
 protected:
     /// Puts model under the grid (the dialog owns it).
     void setGridModel(platform::QueryTableModel* model);
@@ -83,6 +118,9 @@ protected:
     void openQuery();
     /// Closes the query and empties the grid.
     void closeQuery();
+    /// Sizes the grid's columns to the rows on screen within the grid's width: narrow columns
+    /// whole, the widest cut to a common cap when all do not fit, room left to the last.
+    void fitColumns();
     /// Value of a result column on the row under the grid cursor; Null when the grid is empty.
     /// Throws std::out_of_range for a column the result does not have.
     QVariant currentValue(int column) const;
@@ -90,15 +128,42 @@ protected:
     void setCurrentRow(int row);
 
     virtual void afterOpen() {}
-    /// Key code 13 in Word_Search; the keys reach it before any shortcut of the form.
-    virtual void wordSearchEnter() = 0;
+    /// After each opening, once afterOpen() ran: fitColumns() unless the dialog has its own rule.
+    virtual void sizeColumns() { fitColumns(); }
+    /// The dialog's search button (B_Localiza or B_Pesquisa), run by Enter in Word_Search, F3
+    /// and Localizar1.
+    virtual void runSearch() = 0;
+
+    /// Closes the query when a call ends, however it ends.
+    struct QueryCloser {
+        SearchDialogBase* form;
+        ~QueryCloser() { form->closeQuery(); }
+    };
+    /// Open's statement set-up: the caller's SELECT wrapped with the two marker lines (and the
+    /// ordering line when orderField is given), then opened. Throws as openQuery().
+    void openWrapped(const QString& sql, const QString& orderField);
+
+    /// The two context menus: Pesquisar1 (F3, with searchCaption), a separator when asked,
+    /// OK1 (Enter), Cancela1 (Escape); Localizar1 (Enter) on Word_Search; then their keys.
+    void buildMenus(const QString& searchCaption, bool separatorAfterSearch);
+    /// Word-search panel: column, comparison and word on the first row, the case buttons in a
+    /// row below. Returns the panel's grid for a dialog's own additions.
+    QGridLayout* layOutWordPanel();
+    /// Tool bar, word-search panel, the grid taking the rest, then `below` when given.
+    void layOutForm(QWidget* below = nullptr);
+    /// Double click confirms; a title click orders by that column.
+    void wireGridClicks();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void done(int result) override;
 
     /// Word_Search, its context menu and the shortcuts of both menus.
     void wireKeysAndMenus();
     /// The white tool bar at the top with B_OK and B_Cancela.
     void buildToolBar();
+    /// The search button "&Localizar" ("Localiza um registro") after B_OK and B_Cancela,
+    /// disabled until a word is typed.
+    QToolButton* addLocalizaButton();
     /// Shows or hides a button of ToolBar1 (the bar shows its actions, not the widgets).
     void setToolButtonVisible(QToolButton* button, bool visible);
     /// An action of a context menu: caption, keys, and the handler behind the boundary.
@@ -106,5 +171,12 @@ protected:
                            const QList<QKeySequence>& keys, std::function<void()> handler);
 
 private:
+    void readOnBatch();
+    void stopReadingOn();
+    void showLastRow();
+
     platform::QueryTableModel* m_model = nullptr;
+    QTimer* m_readOn = nullptr;
+    QProgressDialog* m_progress = nullptr;
+    QElapsedTimer m_readingFor;
 };

@@ -2,7 +2,9 @@
 
 #include <stdexcept>
 
-const QString SearchPredicate::paramName = QStringLiteral("VALOR_PESQUISA");
+QString SearchPredicate::paramName() {
+    return QStringLiteral("VALOR_PESQUISA");
+}
 
 QString SearchPredicate::trimmedValue(const QString& value) {
     qsizetype from = 0;
@@ -16,7 +18,7 @@ QString SearchPredicate::trimmedValue(const QString& value) {
 
 SearchPredicate SearchPredicate::build(const QString& comparison, const QString& value) {
     const QString v = trimmedValue(value);
-    const QString param = QLatin1Char(':') + paramName;
+    const QString param = QLatin1Char(':') + paramName();
     const QString like = QStringLiteral("LIKE ") + param;
     SearchPredicate p;
     QString bound;

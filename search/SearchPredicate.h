@@ -8,7 +8,7 @@
 /// named by paramName, so a typed quote, percent sign or keyword cannot change the statement.
 struct SearchPredicate {
     /// Name of the bound parameter the predicate text refers to (without the colon).
-    static const QString paramName;
+    static QString paramName();
 
     QString text;   ///< e.g. "LIKE :VALOR_PESQUISA"
     QVariant value; ///< the text to bind; Null for an empty value (the host reads '' as Null)

@@ -2,8 +2,13 @@
 
 #include <stdexcept>
 
-const QString SearchStatement::whereMarker = QStringLiteral("/* Clausula WHERE */");
-const QString SearchStatement::orderByMarker = QStringLiteral("/* Clausula ORDER BY */");
+QString SearchStatement::whereMarker() {
+    return QStringLiteral("/* Clausula WHERE */");
+}
+
+QString SearchStatement::orderByMarker() {
+    return QStringLiteral("/* Clausula ORDER BY */");
+}
 
 namespace {
 
@@ -25,8 +30,8 @@ QString SearchStatement::quoted(const QString& name) {
 }
 
 QStringList SearchStatement::wrapped(const QString& sql, const QString& orderField) {
-    QStringList lines{QStringLiteral("SELECT * FROM ("), sql, QStringLiteral(")"), whereMarker,
-                      orderByMarker};
+    QStringList lines{QStringLiteral("SELECT * FROM ("), sql, QStringLiteral(")"), whereMarker(),
+                      orderByMarker()};
     const QString order = orderField.trimmed();
     if (!order.isEmpty())
         lines.append(QStringLiteral("ORDER BY ") + quoted(order));
@@ -34,23 +39,23 @@ QStringList SearchStatement::wrapped(const QString& sql, const QString& orderFie
 }
 
 QStringList SearchStatement::withFilter(const QStringList& lines, const QString& filterLine) {
-    const qsizetype w = lastLineWith(lines, whereMarker);
-    const qsizetype o = lastLineWith(lines, orderByMarker);
+    const qsizetype w = lastLineWith(lines, whereMarker());
+    const qsizetype o = lastLineWith(lines, orderByMarker());
     if (w < 0 || o < w)
         throw std::logic_error("Search statement without its WHERE and ORDER BY marker lines");
     QStringList out = lines;
     out.erase(out.begin() + w, out.begin() + o);
-    out.insert(w, whereMarker);
+    out.insert(w, whereMarker());
     out.insert(w + 1, filterLine);
     return out;
 }
 
 QStringList SearchStatement::orderedBy(const QStringList& lines, const QString& column) {
-    const qsizetype o = lastLineWith(lines, orderByMarker);
+    const qsizetype o = lastLineWith(lines, orderByMarker());
     if (o < 0)
         throw std::logic_error("Search statement without its ORDER BY marker line");
     QStringList out = lines.mid(0, o);
-    out.append(orderByMarker);
+    out.append(orderByMarker());
     out.append(QStringLiteral("ORDER BY ") + quoted(column));
     return out;
 }

@@ -8,8 +8,8 @@
 /// columns of its result; two comment lines mark where the filter and the ordering go.
 class SearchStatement {
 public:
-    static const QString whereMarker;   ///< "/* Clausula WHERE */"
-    static const QString orderByMarker; ///< "/* Clausula ORDER BY */"
+    static QString whereMarker();   ///< "/* Clausula WHERE */"
+    static QString orderByMarker(); ///< "/* Clausula ORDER BY */"
 
     /// How the typed word and the column are compared.
     enum class CaseMode { Upper, Lower, AsTyped };

@@ -6,7 +6,9 @@
 namespace platform {
 
 namespace {
-const QDate kEpoch(1899, 12, 30);
+QDate kEpoch() {
+    return QDate(1899, 12, 30);
+}
 
 std::function<QDateTime()>& clockSource() {
     static std::function<QDateTime()> source;
@@ -23,7 +25,7 @@ void setWorkstationClock(std::function<QDateTime()> source) {
 }
 
 double toDayCount(const QDateTime& dt) {
-    const double days = kEpoch.daysTo(dt.date());
+    const double days = kEpoch().daysTo(dt.date());
     const double frac = dt.time().msecsSinceStartOfDay() / 86400000.0;
     return days + frac;
 }
@@ -31,7 +33,7 @@ double toDayCount(const QDateTime& dt) {
 QDateTime fromDayCount(double days) {
     const double whole = std::floor(days);
     const qint64 ms = std::llround((days - whole) * 86400000.0);
-    return QDateTime(kEpoch.addDays(static_cast<qint64>(whole)), QTime(0, 0)).addMSecs(ms);
+    return QDateTime(kEpoch().addDays(static_cast<qint64>(whole)), QTime(0, 0)).addMSecs(ms);
 }
 
 QDateTime toDateTime(const QVariant& v) {

@@ -10,7 +10,9 @@ namespace platform {
 
 namespace {
 
-const QString kPasswordKey = QStringLiteral("database/rolePassword");
+QString kPasswordKey() {
+    return QStringLiteral("database/rolePassword");
+}
 
 } // namespace
 
@@ -31,7 +33,7 @@ QString DeploymentSettings::rolePassword() {
     if (!QFileInfo::exists(path))
         return {};
     QSettings settings(path, QSettings::IniFormat);
-    return settings.value(kPasswordKey).toString();
+    return settings.value(kPasswordKey()).toString();
 }
 
 void DeploymentSettings::storeRolePassword(const QString& password) {
@@ -46,7 +48,7 @@ void DeploymentSettings::storeRolePassword(const QString& password) {
     }
     {
         QSettings settings(path, QSettings::IniFormat);
-        settings.setValue(kPasswordKey, password);
+        settings.setValue(kPasswordKey(), password);
         settings.sync();
     }
     // QSettings may replace the file when it saves; set the mode again on what is there now.

@@ -1,12 +1,14 @@
 #include "HostNames.h"
 
+#include <iterator>
+
 namespace platform {
 
 namespace {
 
 // SQLite functions belong to the connection, so a schema can only be a prefix there. An empty
 // name: the engine's own function serves (PostgreSQL has lpad, CAST AS numeric, to_date).
-const std::vector<HostRoutineNames> kRoutines = {
+constexpr HostRoutineNames kRoutines[] = {
     {HostRoutine::GetEmpresa, "VELTA.PKG_VELTA.GET_EMPRESA", "velta_pkg_velta_get_empresa",
      "velta.pkg_velta_get_empresa"},
     {HostRoutine::SetEmpresa, "VELTA.PKG_VELTA.SET_EMPRESA", "velta_pkg_velta_set_empresa",
@@ -34,7 +36,7 @@ const std::vector<HostRoutineNames> kRoutines = {
     {HostRoutine::SetUser, "VELTA.SET_USER", "velta_set_user", "velta.set_user"},
     {HostRoutine::SessaoId, "VELTA.SESSAO_ID", "velta_sessao_id", "velta.sessao_id"},
     {HostRoutine::ToText, "", "velta_to_text", "velta.to_text"},
-    {HostRoutine::ToNumber, "", "velta_to_number", ""},
+    {HostRoutine::ToNumber, "", "velta_to_number", "velta.to_number"},
     {HostRoutine::ToDate, "", "velta_to_date", ""},
     {HostRoutine::DateAdd, "", "velta_add", "velta.date_add"},
     {HostRoutine::DateSub, "", "velta_sub", "velta.date_sub"},
@@ -45,12 +47,16 @@ const std::vector<HostRoutineNames> kRoutines = {
     {HostRoutine::Lpad, "", "velta_lpad", ""},
     {HostRoutine::Rpad, "", "velta_rpad", ""},
     {HostRoutine::Mod, "", "velta_mod", "velta.mod"},
+    {HostRoutine::Divisor, "", "velta_divisor", ""},
+    {HostRoutine::TextAs, "", "velta_compared_text", "velta.compared_text"},
 };
 
 } // namespace
 
 const std::vector<HostRoutineNames>& hostRoutines() {
-    return kRoutines;
+    // Built on first use: the translator can run while the library is still loading.
+    static const std::vector<HostRoutineNames> routines(std::begin(kRoutines), std::end(kRoutines));
+    return routines;
 }
 
 QString hostRoutineName(HostRoutine id, Dialect dialect) {

@@ -43,6 +43,8 @@ enum class HostRoutine {
     Lpad,      ///< LPAD (SQLite)
     Rpad,      ///< RPAD (SQLite)
     Mod,       ///< MOD, with MOD(a, 0) = a
+    Divisor,   ///< SQLite: the divisor, refusing zero (SQLite divides by zero into NULL)
+    TextAs,    ///< (column, text): the text as Oracle converts it for the column's type
 };
 
 /// One routine: its name in Oracle SQL (empty for the helpers) and on each engine.

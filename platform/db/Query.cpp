@@ -234,9 +234,14 @@ void Query::prepareAndRun(bool expectRows) {
     if (!db.connected())
         throw DbError(QStringLiteral("Database '%1' is not connected").arg(db.databaseName()));
     QHash<QString, ParamType> types;
-    for (const Param& p : std::as_const(m_params))
+    QSet<QString> wholeNumberTexts;
+    for (const Param& p : std::as_const(m_params)) {
         types.insert(p.name.toUpper(), SqlTranslator::bindingType(p.type, p.value));
-    m_translated = SqlTranslator::translate(m_sql.join(QLatin1Char('\n')), db.dialect(), types);
+        if (p.type == ParamType::Text && SqlTranslator::isPlainWholeNumber(p.value))
+            wholeNumberTexts.insert(p.name.toUpper());
+    }
+    m_translated = SqlTranslator::translate(m_sql.join(QLatin1Char('\n')), db.dialect(), types,
+                                            wholeNumberTexts);
     if (m_translated.isEmpty())
         throw DbError(QStringLiteral("Empty SQL statement"));
     if (expectRows && m_translated.size() != 1)
@@ -251,6 +256,13 @@ void Query::prepareAndRun(bool expectRows) {
     db.registerQuery(this);
     m_active = true;
     m_record = m_q->record();
+    if (db.dialect() != Dialect::Oracle) {
+        for (int i = 0; i < m_record.count(); ++i) {
+            QSqlField f = m_record.field(i);
+            f.setName(m_translated.first().oracleColumnName(f.name()));
+            m_record.replace(i, f);
+        }
+    }
     m_bof = true;
     m_hasRow = m_q->next();
     if (!m_hasRow)

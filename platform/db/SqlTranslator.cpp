@@ -12,7 +12,9 @@ using namespace sql;
 namespace {
 
 // Starts with \x01, which no parameter name of a statement can contain.
-const QString kRolePassword = QStringLiteral("\x01ROLE_PASSWORD");
+QString kRolePassword() {
+    return QStringLiteral("\x01ROLE_PASSWORD");
+}
 
 /// Oracle keeps its own text; only the named parameters become positional.
 QString oracleText(const Nodes& nodes, QStringList& paramOrder) {
@@ -73,8 +75,8 @@ std::optional<TranslatedStatement> setRole(const QString& text, Dialect dialect)
     st.sql = dialect == Dialect::SQLite
                  ? QStringLiteral("SELECT velta_set_role('%1', ?)").arg(role)
                  : QStringLiteral("SELECT velta.set_role('%1', CAST(? AS TEXT))").arg(role);
-    st.paramOrder << kRolePassword;
-    st.literalValues.insert(kRolePassword, unquote(m.captured(2), false));
+    st.paramOrder << kRolePassword();
+    st.literalValues.insert(kRolePassword(), unquote(m.captured(2), false));
     return st;
 }
 
@@ -98,8 +100,27 @@ void dropFinalSemicolon(Nodes& nodes) {
                                        "block)"));
 }
 
-TranslatedStatement statement(Nodes nodes, Dialect dialect,
-                              const QHash<QString, ParamType>& types) {
+/// Collects the names written in quotes. On PostgreSQL a quoted name in upper case, which
+/// Oracle takes for the unquoted name, becomes the lower-case name PostgreSQL folds to: the
+/// search dialogs quote the names the rows came back under ("UF" for an unquoted uf).
+void foldQuotedNames(Nodes& nodes, Dialect dialect, QSet<QString>& quotedNames) {
+    for (Node& n : nodes) {
+        if (n.isGroup()) {
+            foldQuotedNames(n.children, dialect, quotedNames);
+            continue;
+        }
+        if (n.kind != TokenKind::Quoted)
+            continue;
+        const QString name = identifierKey(n);
+        quotedNames.insert(name);
+        static const QRegularExpression upperName(QStringLiteral("^[A-Z][A-Z0-9_$#]*$"));
+        if (dialect == Dialect::PostgreSQL && upperName.match(name).hasMatch())
+            n.text = u'"' + name.toLower() + u'"';
+    }
+}
+
+TranslatedStatement statement(Nodes nodes, Dialect dialect, const QHash<QString, ParamType>& types,
+                              const QSet<QString>& wholeNumberTexts) {
     const int first = nextSignificant(nodes, 0, int(nodes.size()));
     if (first >= 0 && nodes[first].isWord("MERGE"))
         unsupported(QStringLiteral("MERGE statement"));
@@ -113,14 +134,15 @@ TranslatedStatement statement(Nodes nodes, Dialect dialect,
     int aliasCounter = 0;
     rewriteQueryBlocks(nodes, aliasCounter);
     TranslatedStatement st;
-    Emitter emitter(dialect, types, st.paramOrder);
+    Emitter emitter(dialect, types, st.paramOrder, wholeNumberTexts);
     st.sql = emitter.statement(nodes).trimmed();
     return st;
 }
 
 /// "BEGIN stmt; stmt; END;": one statement per procedure call or DML inside.
 QVector<TranslatedStatement> block(const Nodes& nodes, int begin, Dialect dialect,
-                                   const QHash<QString, ParamType>& types) {
+                                   const QHash<QString, ParamType>& types,
+                                   const QSet<QString>& wholeNumberTexts) {
     const int size = int(nodes.size());
     int last = prevSignificant(nodes, 0, size);
     if (last >= 0 && nodes[last].isOp("/"))
@@ -141,14 +163,15 @@ QVector<TranslatedStatement> block(const Nodes& nodes, int begin, Dialect dialec
         if (s >= 0) {
             const Node& head = nodes[s];
             if (head.isWord("DELETE") || head.isWord("INSERT") || head.isWord("UPDATE")) {
-                out.append(statement(Nodes(nodes.begin() + s, nodes.begin() + k), dialect, types));
+                out.append(statement(Nodes(nodes.begin() + s, nodes.begin() + k), dialect, types,
+                                     wholeNumberTexts));
             } else if (head.isWord("NULL") && nextSignificant(nodes, s + 1, k) < 0) {
                 // NULL; does nothing
             } else if (head.isWord("EXCEPTION")) {
                 unsupported(QStringLiteral("PL/SQL exception handler (EXCEPTION)"));
             } else {
                 TranslatedStatement st;
-                Emitter emitter(dialect, types, st.paramOrder);
+                Emitter emitter(dialect, types, st.paramOrder, wholeNumberTexts);
                 st.sql = QStringLiteral("SELECT ") + emitter.procedureCall(nodes, s, k);
                 out.append(st);
             }
@@ -179,14 +202,35 @@ QVariant SqlTranslator::bindingValue(ParamType bound, const QVariant& value) {
     return value;
 }
 
+bool SqlTranslator::isPlainWholeNumber(const QVariant& value) {
+    if (value.isNull() || value.typeId() != QMetaType::QString)
+        return false;
+    const QString s = value.toString();
+    const qsizetype digitsFrom = s.startsWith(u'-') ? 1 : 0;
+    if (s.size() <= digitsFrom || s.size() - digitsFrom > 9)
+        return false;
+    for (qsizetype i = digitsFrom; i < s.size(); ++i)
+        if (s.at(i) < u'0' || s.at(i) > u'9')
+            return false;
+    return true;
+}
+
+QString TranslatedStatement::oracleColumnName(const QString& returned) const {
+    return quotedNames.contains(returned) ? returned : returned.toUpper();
+}
+
 QVector<TranslatedStatement> SqlTranslator::translate(const QString& oracleSql, Dialect dialect,
-                                                      const QHash<QString, ParamType>& paramTypes) {
+                                                      const QHash<QString, ParamType>& paramTypes,
+                                                      const QSet<QString>& wholeNumberTexts) {
     if (auto role = setRole(oracleSql, dialect))
         return {*role};
     Nodes nodes = parseSql(oracleSql);
+    QSet<QString> quotedNames;
+    foldQuotedNames(nodes, dialect, quotedNames);
     if (dialect == Dialect::Oracle) {
         TranslatedStatement st;
         st.sql = oracleText(nodes, st.paramOrder);
+        st.quotedNames = quotedNames;
         return {st};
     }
     const int first = nextSignificant(nodes, 0, int(nodes.size()));
@@ -194,10 +238,16 @@ QVector<TranslatedStatement> SqlTranslator::translate(const QString& oracleSql, 
         return {};
     if (nodes[first].isWord("DECLARE"))
         unsupported(QStringLiteral("PL/SQL block with declarations (DECLARE)"));
-    if (nodes[first].isWord("BEGIN"))
-        return block(nodes, first, dialect, paramTypes);
-    dropFinalSemicolon(nodes);
-    return {statement(std::move(nodes), dialect, paramTypes)};
+    QVector<TranslatedStatement> out;
+    if (nodes[first].isWord("BEGIN")) {
+        out = block(nodes, first, dialect, paramTypes, wholeNumberTexts);
+    } else {
+        dropFinalSemicolon(nodes);
+        out = {statement(std::move(nodes), dialect, paramTypes, wholeNumberTexts)};
+    }
+    for (TranslatedStatement& st : out)
+        st.quotedNames = quotedNames;
+    return out;
 }
 
 } // namespace platform

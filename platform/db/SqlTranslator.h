@@ -3,6 +3,7 @@
 #include "Dialect.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -23,6 +24,13 @@ struct TranslatedStatement {
     /// Values the statement itself supplies (a role password lifted out of the text), keyed
     /// by synthetic names that appear in paramOrder; bound like parameters, never shown.
     QHash<QString, QVariant> literalValues;
+    /// Every "quoted identifier" of the Oracle text, as written between the quotes.
+    QSet<QString> quotedNames;
+
+    /// The name under which Oracle returns a column that the engine returned as `returned`:
+    /// upper case, unless the statement wrote that name in quotes (Oracle folds unquoted
+    /// names and aliases to upper case, PostgreSQL to lower case, SQLite not at all).
+    QString oracleColumnName(const QString& returned) const;
 };
 
 /// Rewrites Oracle SQL, as the module writes it, for the target dialect.
@@ -37,8 +45,19 @@ struct TranslatedStatement {
 /// rewrite faithfully.
 class SqlTranslator {
 public:
+    ///
+    /// A text parameter compared with a column ("COL = :P") takes Oracle's implicit
+    /// conversion to the column's type: a number column reads the text as TO_NUMBER does
+    /// ("1004.0" is 1004, "abc" fails with ORA-01722). wholeNumberTexts names the text
+    /// parameters whose value is a plain whole number (isPlainWholeNumber): every engine
+    /// converts those exactly as Oracle does, so they stay bare and the column keeps its index.
     static QVector<TranslatedStatement> translate(const QString& oracleSql, Dialect dialect,
-                                                  const QHash<QString, ParamType>& paramTypes);
+                                                  const QHash<QString, ParamType>& paramTypes,
+                                                  const QSet<QString>& wholeNumberTexts = {});
+
+    /// Digits with an optional minus, at most nine of them: a text every engine reads as the
+    /// same integer, whatever the type of the column it is compared with.
+    static bool isPlainWholeNumber(const QVariant& value);
 
     /// The type under which a parameter of the declared type and value is translated and
     /// bound. A Float whose value is a whole number that fits in 32 bits becomes Integer: on

@@ -15,11 +15,15 @@ bool isArithmetic(const Node& n) {
     return n.isOp("+") || n.isOp("-") || n.isOp("*") || n.isOp("/");
 }
 
-bool isComparison(const Node& n) {
+bool isComparisonOperator(const Node& n) {
     for (const char* op : {"=", "<>", "!=", "^=", "<", ">", "<=", ">="})
         if (n.isOp(op))
             return true;
-    return n.isWord("LIKE");
+    return false;
+}
+
+bool isComparison(const Node& n) {
+    return isComparisonOperator(n) || n.isWord("LIKE");
 }
 
 /// The AND of "x BETWEEN a AND b".
@@ -149,6 +153,108 @@ struct AdditiveChain {
 } // namespace
 
 // ---------------------------------------------------------------------------------------
+
+std::map<int, Span> Emitter::comparedTexts(const Nodes& ns, int from, int to) const {
+    std::map<int, Span> out;
+    // The column side: a plain column name whose type only the database knows.
+    const auto column = [&](int a, int end) {
+        if (a < 0 || !isName(ns[a]) || isReserved(ns[a]))
+            return false;
+        const NameChain chain = nameChainAt(ns, a, to);
+        if (chain.end != end || chain.parts.size() > 2 || isHostSchema(ns[a]) ||
+            ns[chain.parts.back()].isWord("ROWID"))
+            return false;
+        const int next = nextSignificant(ns, end, to);
+        if (next >= 0 && ns[next].isGroup())
+            return false;
+        return typeOf(ns, a, end) == ValueType::Unknown;
+    };
+    // The parameter side: a text parameter standing alone.
+    const auto text = [&](int i) {
+        if (i < 0 || ns[i].kind != TokenKind::Param)
+            return false;
+        const QString key = ns[i].text.toUpper();
+        return paramType(key) == ParamType::Text && !m_wholeNumberTexts.contains(key);
+    };
+    const auto alone = [&](int before, int after) {
+        return (before < 0 || (!isOperatorBeside(ns[before]) && !isComparison(ns[before]))) &&
+               (after < 0 || (!isOperatorBeside(ns[after]) && !isComparison(ns[after])));
+    };
+    for (int k = from; k < to; ++k) {
+        if (!isComparisonOperator(ns[k]))
+            continue;
+        const int l = prevSignificant(ns, from, k);
+        const int r = nextSignificant(ns, k + 1, to);
+        if (l < 0 || r < 0)
+            continue;
+        const int a = primaryStart(ns, from, l);
+        const int b = primaryEnd(ns, r, to);
+        if (a < 0 || b < 0 || !alone(prevSignificant(ns, from, a), nextSignificant(ns, b, to)))
+            continue;
+        if (text(r) && b == r + 1 && column(a, l + 1))
+            out[r] = {a, l + 1};
+        else if (text(l) && a == l && column(r, b))
+            out[l] = {r, b};
+    }
+    return out;
+}
+
+std::map<int, int> Emitter::divisors(const Nodes& ns, int from, int to) const {
+    std::map<int, int> out;
+    if (m_dialect != Dialect::SQLite)
+        return out;
+    for (int k = from; k < to; ++k) {
+        if (!ns[k].isOp("/"))
+            continue;
+        const int start = nextSignificant(ns, k + 1, to);
+        int r = start;
+        while (r >= 0 && (ns[r].isOp("+") || ns[r].isOp("-")))
+            r = nextSignificant(ns, r + 1, to);
+        const int b = r < 0 ? -1 : primaryEnd(ns, r, to);
+        if (b < 0)
+            unsupported(QStringLiteral("Right operand of / that is not a single name, call, "
+                                       "literal, parameter or parenthesised expression"));
+        // A literal other than zero cannot divide by zero.
+        if (const Node* only = soleNode(ns, {r, b});
+            only && only->kind == TokenKind::Number && only->text.toDouble() != 0)
+            continue;
+        out[start] = b;
+    }
+    return out;
+}
+
+std::map<int, QString> Emitter::likeEscapes(const Nodes& ns, int from, int to) const {
+    // PostgreSQL reads a backslash in a LIKE pattern as an escape; Oracle has none unless
+    // the statement names one.
+    std::map<int, QString> out;
+    if (m_dialect != Dialect::PostgreSQL)
+        return out;
+    for (int k = from; k < to; ++k) {
+        if (!ns[k].isWord("LIKE"))
+            continue;
+        int r = nextSignificant(ns, k + 1, to);
+        int b = -1;
+        while (r >= 0) {
+            while (r >= 0 && (ns[r].isOp("+") || ns[r].isOp("-")))
+                r = nextSignificant(ns, r + 1, to);
+            b = r < 0 ? -1 : primaryEnd(ns, r, to);
+            if (b < 0)
+                break;
+            const int next = nextSignificant(ns, b, to);
+            if (next < 0 || !isOperatorBeside(ns[next]))
+                break;
+            r = nextSignificant(ns, next + 1, to);
+        }
+        if (b < 0)
+            unsupported(QStringLiteral("LIKE without a pattern"));
+        const int next = nextSignificant(ns, b, to);
+        if (next >= 0 && ns[next].isWord("ESCAPE"))
+            continue;
+        out[b - 1] = QStringLiteral(" ESCAPE ''");
+        k = b - 1;
+    }
+    return out;
+}
 
 ParamType Emitter::paramType(const QString& key) const {
     if (auto it = m_types.constFind(key); it != m_types.constEnd())
@@ -450,12 +556,18 @@ QString Emitter::range(const Nodes& ns, int from, int to) {
             likeOperands[a] = l + 1;
         }
     }
+    const std::map<int, Span> texts = comparedTexts(ns, from, to);
+    const std::map<int, int> checkedDivisors = divisors(ns, from, to);
+    const std::map<int, QString> escapes = likeEscapes(ns, from, to);
+    auto pendingEscape = escapes.begin();
     const std::map<int, QString> nullOrder = nullOrdering(ns, from, to);
     auto pendingOrder = nullOrder.begin();
 
     QString out;
     Clause clause = Clause::Expr;
     for (int i = from; i < to;) {
+        for (; pendingEscape != escapes.end() && pendingEscape->first < i; ++pendingEscape)
+            out += pendingEscape->second;
         for (; pendingOrder != nullOrder.end() && pendingOrder->first < i; ++pendingOrder)
             out += pendingOrder->second;
         if (auto dc = decodeComparisons.find(i); dc != decodeComparisons.end()) {
@@ -478,6 +590,11 @@ QString Emitter::range(const Nodes& ns, int from, int to) {
             out += range(ns, like->first, like->second);
             out += QStringLiteral(" AS TEXT)");
             i = like->second;
+            continue;
+        }
+        if (auto d = checkedDivisors.find(i); d != checkedDivisors.end()) {
+            out += routine(HostRoutine::Divisor) + u'(' + range(ns, d->first, d->second) + u')';
+            i = d->second;
             continue;
         }
         if (auto d = dividends.find(i); d != dividends.end()) {
@@ -507,6 +624,14 @@ QString Emitter::range(const Nodes& ns, int from, int to) {
             out += n.text;
             break;
         case TokenKind::Param:
+            if (auto t = texts.find(i); t != texts.end()) {
+                // Emitted in the statement's order: the column (which holds no parameter)
+                // and then the text, before or after the column's own mention.
+                out += routine(HostRoutine::TextAs) + u'(' +
+                       range(ns, t->second.first, t->second.second) + QStringLiteral(", ") +
+                       placeholder(n.text, false) + u')';
+                break;
+            }
             out += placeholder(n.text, isCompared(ns, from, i, to, &ns == m_inList));
             break;
         case TokenKind::Group:
@@ -579,6 +704,8 @@ QString Emitter::range(const Nodes& ns, int from, int to) {
         }
         ++i;
     }
+    for (; pendingEscape != escapes.end(); ++pendingEscape)
+        out += pendingEscape->second;
     for (; pendingOrder != nullOrder.end(); ++pendingOrder)
         out += pendingOrder->second;
     return out;

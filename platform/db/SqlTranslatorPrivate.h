@@ -8,6 +8,7 @@
 #include "SqlTranslator.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -75,8 +76,10 @@ ValueType additiveType(ValueType acc, bool minus, ValueType term);
 /// collecting the parameter names in placeholder order.
 class Emitter {
 public:
-    Emitter(Dialect dialect, const QHash<QString, ParamType>& types, QStringList& paramOrder)
-        : m_dialect(dialect), m_types(types), m_paramOrder(paramOrder) {}
+    Emitter(Dialect dialect, const QHash<QString, ParamType>& types, QStringList& paramOrder,
+            const QSet<QString>& wholeNumberTexts)
+        : m_dialect(dialect), m_types(types), m_paramOrder(paramOrder),
+          m_wholeNumberTexts(wholeNumberTexts) {}
 
     QString statement(const Nodes& nodes) { return range(nodes, 0, int(nodes.size())); }
     /// A procedure call of a PL/SQL block (a name, optionally with arguments) as an
@@ -109,12 +112,19 @@ private:
     QString operand(const Nodes& nodes, int from, int to);
     QString arithmetic(const Nodes& nodes, const Spans& terms, const std::vector<bool>& minus);
     QString placeholder(const QString& name, bool compared);
+    /// Text parameters compared with a column: param node index -> the column's span.
+    std::map<int, Span> comparedTexts(const Nodes& nodes, int from, int to) const;
+    /// SQLite: divisors to check for zero, start -> end (PostgreSQL raises by itself).
+    std::map<int, int> divisors(const Nodes& nodes, int from, int to) const;
+    /// PostgreSQL: the last node of each LIKE pattern that needs "ESCAPE ''".
+    std::map<int, QString> likeEscapes(const Nodes& nodes, int from, int to) const;
     ParamType paramType(const QString& name) const;
     ValueType primaryType(const Nodes& nodes, int from, int to) const;
 
     Dialect m_dialect;
     const QHash<QString, ParamType>& m_types;
     QStringList& m_paramOrder;
+    const QSet<QString>& m_wholeNumberTexts;
     const Nodes* m_inList = nullptr; ///< contents of the IN (...) list being emitted
 };
 

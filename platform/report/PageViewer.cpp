@@ -10,6 +10,7 @@
 #include "platform/ui/Prompts.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrinter>
@@ -77,6 +78,7 @@ void PageViewer::printToScreen() {
     m_cachedNo = 0;
     m_current = 0;
     m_pageSizeMm = m_report->pageSizeMm();
+    emit pagesChanged();
     setStatus(QStringLiteral("Gerando página 1..."));
     try {
         m_generator = std::make_unique<ReportGenerator>(*m_report);
@@ -148,6 +150,7 @@ void PageViewer::finishGeneration() {
 }
 
 void PageViewer::pagesAdded(bool finished) {
+    emit pagesChanged();
     if (finished && m_generator) {
         m_generator.reset();
         if (m_report)
@@ -176,6 +179,14 @@ ReportPage PageViewer::currentPage() const {
         m_cachedNo = m_current;
     }
     return m_cached;
+}
+
+ReportPage PageViewer::page(int absolutePageNo) const {
+    if (absolutePageNo == m_current)
+        return currentPage();
+    if (absolutePageNo < 1 || absolutePageNo > m_pages.size())
+        return {};
+    return ReportPage::unpack(m_pages.at(absolutePageNo - 1));
 }
 
 void PageViewer::showPage(int n) {
@@ -313,6 +324,10 @@ bool PageViewer::print() {
     printer.setPageOrientation(m_report->orientation());
     printer.setPageSize(QPageSize(m_report->paperSizeMm(), QPageSize::Millimeter));
     printer.setFromTo(1, int(m_pages.size()));
+    // The dialog's print-to-file proposal is named after the report's output file.
+    const QString docName = QFileInfo(m_report->outputFileName()).completeBaseName();
+    if (!docName.isEmpty())
+        printer.setDocName(docName);
     if (m_report->showPrintDialog() &&
         !Prompts::printerDialog(printer, QString(), m_report->allowPrintToFile()))
         return false;

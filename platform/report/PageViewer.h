@@ -50,6 +50,8 @@ public:
     int pageCount() const { return m_pages.size(); }
     /// The page shown, unpacked; an empty page when there is none.
     ReportPage currentPage() const;
+    /// Any page laid out so far (1-based), unpacked; an empty page when out of range.
+    ReportPage page(int absolutePageNo) const;
 
     /// "Gerando página 3...", "Página 2 de 5", or the last error.
     const QString& status() const { return m_status; }
@@ -76,6 +78,8 @@ public:
 signals:
     void pageChanged();
     void statusChanged();
+    /// Pages were laid out, or the layout started over.
+    void pagesChanged();
 
 protected:
     void paintEvent(QPaintEvent* e) override;

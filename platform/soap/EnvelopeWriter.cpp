@@ -110,6 +110,14 @@ std::vector<Value> EnvelopeWriter::emptyArguments(const OperationDecl& op) {
         case Scalar::Boolean:
             args.push_back(Value::fromBool(false));
             break;
+        // Zero and the first instant, like the zeros of the numbers: a nil would have no
+        // valid form where the parameter is not nillable.
+        case Scalar::Decimal:
+            args.push_back(Value::own(new TXSDecimal(QStringLiteral("0"))));
+            break;
+        case Scalar::DateTime:
+            args.push_back(Value::own(new TXSDateTime));
+            break;
         case Scalar::Registered:
             if (t.type->kind == TypeKind::Enumeration)
                 args.push_back(Value::fromEnum(0));
@@ -119,7 +127,7 @@ std::vector<Value> EnvelopeWriter::emptyArguments(const OperationDecl& op) {
                 args.push_back(t.type->form == ArrayForm::Base64 ? Value::fromBytes({})
                                                                  : Value::list());
             else
-                args.push_back(Value::nil());
+                args.push_back(Value::own(t.type->create()));
             break;
         default:
             args.push_back(Value::nil());
@@ -195,6 +203,13 @@ bool isObjectType(const TypeRef& t) {
            isKind(t, TypeKind::Class);
 }
 
+// A date-time, decimal or data object that holds nothing where the schema wants a value: the
+// element names on the way down, completed into the field's path as it travels up.
+struct MissingValue {
+    QStringList path; ///< the properties from the parameter down to the field
+    QString field;    ///< the innermost class and property, "Viagem.EstimativaInicio"
+};
+
 } // namespace
 
 void EnvelopeWriter::writeLiteral(XmlOut& out, const Context& ctx, const QString& elementNs,
@@ -219,7 +234,11 @@ void EnvelopeWriter::writeLiteral(XmlOut& out, const Context& ctx, const QString
                      (type.scalar == Scalar::String && nillable && value.toString().isNull()) ||
                      (type.scalar == Scalar::AnyType && !value.toVariant().isValid());
     if (nil) {
-        // Without the nillable flag the schema has no nil: an empty element is what stays.
+        // An empty element is no date-time, decimal or object, and without the nillable flag
+        // the schema has no nil: no form of the element is valid, so the request is refused
+        // before it goes out. Strings and variants may stand empty.
+        if (!nillable && isObjectType(type))
+            throw MissingValue{};
         if (nillable)
             out.attribute(QStringLiteral("xsi:nil"), QStringLiteral("true"));
         out.end();
@@ -267,8 +286,16 @@ void EnvelopeWriter::writeLiteralContent(XmlOut& out, const Context& ctx, const 
             QString items;
             if (isKind(p.type, TypeKind::Array))
                 items = itemNameOf(cls, p);
-            writeLiteral(out, ctx, childNs, QString::fromUtf8(p.name), p.type, p.flags, v, {},
-                         items);
+            try {
+                writeLiteral(out, ctx, childNs, QString::fromUtf8(p.name), p.type, p.flags, v, {},
+                             items);
+            } catch (MissingValue& missing) {
+                if (missing.field.isEmpty())
+                    missing.field =
+                        m_types.require(cls).xmlName + QLatin1Char('.') + QString::fromUtf8(p.name);
+                missing.path.prepend(QString::fromUtf8(p.name));
+                throw;
+            }
         }
         return;
     }
@@ -404,9 +431,21 @@ QByteArray EnvelopeWriter::request(const QString& portType, const QString& opera
                 const TInvokableClassRegistry::ParamInfo* info = entry->paramInfo(operation, pname);
                 const unsigned flags = info ? info->flags : 0u;
                 const QString ns = (flags & Unqualified) ? QString() : entry->namespaceUri;
-                writeLiteral(out, ctx, ns, pname, p.type, flags, args[size_t(i)],
-                             info ? info->namespaceUri : QString(),
-                             info ? info->arrayItemName : QString());
+                try {
+                    writeLiteral(out, ctx, ns, pname, p.type, flags, args[size_t(i)],
+                                 info ? info->namespaceUri : QString(),
+                                 info ? info->arrayItemName : QString());
+                } catch (MissingValue& missing) {
+                    missing.path.prepend(pname);
+                    throw SoapError(
+                        SoapError::Kind::Contract,
+                        QStringLiteral("%1.%2: %3%4 is required and not nillable but holds no "
+                                       "value, which no valid request can say")
+                            .arg(portType, operation, missing.path.join(QLatin1Char('.')),
+                                 missing.field.isEmpty()
+                                     ? QString()
+                                     : QStringLiteral(" (%1)").arg(missing.field)));
+                }
             } else {
                 writeEncoded(out, pname, p.type, args[size_t(i)]);
             }

@@ -27,8 +27,9 @@ public:
     QByteArray request(const QString& portType, const QString& operation,
                        const std::vector<Value>& args, bool indent = false) const;
 
-    /// The arguments of a call with nothing filled in: empty strings, zeros, false, the first
-    /// enumeration value, nil objects and empty arrays.
+    /// The arguments of a call with nothing filled in: empty strings, zeros (decimal objects
+    /// of 0, date-time objects of 0001-01-01T00:00:00), false, the first enumeration value,
+    /// new data objects (every field empty, zero or nil) and empty arrays.
     static std::vector<Value> emptyArguments(const OperationDecl& operation);
 
     /// The character set the port type's messages use ("utf-8" when none is registered).

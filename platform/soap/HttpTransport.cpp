@@ -18,8 +18,49 @@ HttpTransport::HttpTransport(const TInvokableClassRegistry& invokables,
                              const TRemotableTypeRegistry& types)
     : m_invokables(invokables), m_types(types) {}
 
+namespace {
+
+// The charset parameter of a Content-Type, without quotes; empty when there is none.
+QByteArray charsetOf(const QByteArray& contentType) {
+    for (const QByteArray& part : contentType.split(';')) {
+        const QByteArray p = part.trimmed();
+        if (p.toLower().startsWith("charset=")) {
+            QByteArray v = p.mid(8).trimmed();
+            if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"'))
+                v = v.mid(1, v.size() - 2);
+            return v;
+        }
+    }
+    return {};
+}
+
+// Failures of the connection or of the transfer itself (a body cut off, one whose content
+// encoding cannot be undone), as opposed to the errors that Qt derives from an HTTP status.
+bool isTransferError(QNetworkReply::NetworkError e, int status) {
+    const int code = int(e);
+    return (code >= 1 && code < 200) || e == QNetworkReply::ProtocolFailure ||
+           e == QNetworkReply::ProtocolUnknownError ||
+           (status < 400 && e == QNetworkReply::UnknownContentError);
+}
+
+} // namespace
+
 SoapResponse HttpTransport::invoke(const QUrl& endpoint, const QString& portType,
                                    const QString& operation, const std::vector<Value>& args) const {
+    try {
+        return call(endpoint, portType, operation, args);
+    } catch (const std::bad_alloc&) {
+        // Reading is bounded, but the limits are the caller's: under a tight memory limit the
+        // call fails as a call, not as the process.
+        throw SoapError(SoapError::Kind::Malformed,
+                        QStringLiteral("%1 at %2: the answer could not be read within the "
+                                       "memory available")
+                            .arg(operation, endpoint.toDisplayString(QUrl::RemoveUserInfo)));
+    }
+}
+
+SoapResponse HttpTransport::call(const QUrl& endpoint, const QString& portType,
+                                 const QString& operation, const std::vector<Value>& args) const {
     const TInvokableClassRegistry::Entry* entry = m_invokables.find(portType);
     if (!entry)
         throw SoapError(SoapError::Kind::Contract,
@@ -45,6 +86,9 @@ SoapResponse HttpTransport::invoke(const QUrl& endpoint, const QString& portType
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
 
+    // One time limit for the whole operation: sending, waiting, and reading the answer.
+    XmlTree::Limits limits = m_limits;
+    limits.deadline = QDeadlineTimer(m_timeoutMs);
     QNetworkAccessManager manager;
     std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
     QEventLoop loop;
@@ -52,6 +96,8 @@ SoapResponse HttpTransport::invoke(const QUrl& endpoint, const QString& portType
     timer.setSingleShot(true);
     bool timedOut = false;
     bool tooLarge = false;
+    std::unique_ptr<XmlTree> tree;
+    std::exception_ptr parseError;
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
         timedOut = true;
         reply->abort();
@@ -65,6 +111,27 @@ SoapResponse HttpTransport::invoke(const QUrl& endpoint, const QString& portType
                              reply->abort();
                          }
                      });
+    // The answer is parsed as it arrives, so a limit stops the transfer when it is crossed
+    // and the parse runs under the operation's time limit.
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
+        if (parseError || tooLarge || timedOut)
+            return;
+        try {
+            if (!tree)
+                tree = std::make_unique<XmlTree>(
+                    limits,
+                    charsetOf(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()));
+            tree->addData(reply->readAll());
+        } catch (const SoapError& e) {
+            parseError = std::current_exception();
+            if (e.kind() == SoapError::Kind::Timeout)
+                timedOut = true;
+            reply->abort();
+        } catch (const std::bad_alloc&) {
+            parseError = std::current_exception();
+            reply->abort();
+        }
+    });
     timer.start(m_timeoutMs);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -80,13 +147,32 @@ SoapResponse HttpTransport::invoke(const QUrl& endpoint, const QString& portType
             SoapError::Kind::Malformed,
             QStringLiteral("%1: the answer is larger than %2 bytes").arg(where).arg(maxBytes));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray answer = reply->readAll();
-    if (status == 0)
+    if (status == 0 || (!parseError && isTransferError(reply->error(), status)))
         throw SoapError(SoapError::Kind::Network,
                         QStringLiteral("%1: %2").arg(where, reply->errorString()));
+    const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    const auto refused = [&](const SoapError& e) {
+        SoapError wrapped(
+            SoapError::Kind::Malformed,
+            QStringLiteral("%1: the answer (%2) is not a valid SOAP response: %3")
+                .arg(where, contentType.isEmpty() ? QStringLiteral("no content type") : contentType,
+                     e.message()));
+        wrapped.setHttpStatus(status);
+        return wrapped;
+    };
+    if (!parseError) {
+        try {
+            if (!tree)
+                tree = std::make_unique<XmlTree>(limits, charsetOf(contentType.toLatin1()));
+            tree->addData(reply->readAll());
+            tree->finish();
+        } catch (const SoapError&) {
+            parseError = std::current_exception();
+        }
+    }
     if (status != 200) {
         SoapError fault(SoapError::Kind::Fault, {});
-        if (ResponseReader::faultOf(answer, m_limits, &fault)) {
+        if (!parseError && ResponseReader::faultOf(*tree, &fault)) {
             fault.setHttpStatus(status);
             throw fault;
         }
@@ -99,20 +185,17 @@ SoapResponse HttpTransport::invoke(const QUrl& endpoint, const QString& portType
         e.setHttpStatus(status);
         throw e;
     }
-    ResponseReader reader(m_invokables, m_types);
-    reader.setLimits(m_limits);
     try {
-        return reader.read(portType, operation, answer);
+        if (parseError)
+            std::rethrow_exception(parseError);
+        ResponseReader reader(m_invokables, m_types);
+        reader.setLimits(limits);
+        return reader.read(portType, operation, *tree);
     } catch (SoapError& e) {
-        if (e.kind() != SoapError::Kind::Malformed)
-            throw;
-        const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
-        SoapError wrapped(SoapError::Kind::Malformed,
-                          QStringLiteral("%1: the answer (%2) is not a valid SOAP response: %3")
-                              .arg(where, type.isEmpty() ? QStringLiteral("no content type") : type,
-                                   e.message()));
-        wrapped.setHttpStatus(status);
-        throw wrapped;
+        if (e.kind() == SoapError::Kind::Malformed)
+            throw refused(e);
+        e.setHttpStatus(status);
+        throw;
     }
 }
 

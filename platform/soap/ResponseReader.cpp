@@ -17,7 +17,119 @@ namespace {
 SoapError malformed(const XmlNode& node, const QString& why) {
     return SoapError(
         SoapError::Kind::Malformed,
-        QStringLiteral("element %1 (line %2): %3").arg(node.name).arg(node.line).arg(why));
+        QStringLiteral("element %1 (line %2): %3").arg(node.name()).arg(node.line()).arg(why));
+}
+
+bool isXmlSpace(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+           c == QLatin1Char('\r');
+}
+
+// XML Schema collapses only its own four white-space characters; a no-break space or any
+// other Unicode space is part of the value (and makes a number no number).
+QString xmlTrimmed(const QString& text) {
+    qsizetype b = 0, e = text.size();
+    while (b < e && isXmlSpace(text[b]))
+        ++b;
+    while (e > b && isXmlSpace(text[e - 1]))
+        --e;
+    return b == 0 && e == text.size() ? text : text.mid(b, e - b);
+}
+
+bool isAsciiDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The lexical space of xs:double and xs:float, special values aside.
+bool isDoubleLexical(const QString& t) {
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+        ++i;
+    qsizetype digits = 0;
+    while (i < n && isAsciiDigit(t[i]))
+        ++i, ++digits;
+    if (i < n && t[i] == QLatin1Char('.')) {
+        ++i;
+        while (i < n && isAsciiDigit(t[i]))
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
+        ++i;
+        if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+            ++i;
+        qsizetype exp = 0;
+        while (i < n && isAsciiDigit(t[i]))
+            ++i, ++exp;
+        if (exp == 0)
+            return false;
+    }
+    return i == n;
+}
+
+// Numbers, booleans and enumerations: a nil there would read as a real 0, false or first value.
+bool isPlain(const TypeRef& t) {
+    switch (t.scalar) {
+    case Scalar::Int:
+    case Scalar::Short:
+    case Scalar::UnsignedByte:
+    case Scalar::Long:
+    case Scalar::Double:
+    case Scalar::Boolean:
+        return true;
+    case Scalar::Registered:
+        return t.type && t.type->kind == TypeKind::Enumeration;
+    default:
+        return false;
+    }
+}
+
+// The XML Schema built-in types whose values are all values of the declared scalar: the type
+// itself and the types derived from it by restriction.
+bool xsdDerivesFrom(Scalar declared, const QString& local) {
+    static const QStringList strings = {
+        QStringLiteral("string"),  QStringLiteral("normalizedString"),
+        QStringLiteral("token"),   QStringLiteral("language"),
+        QStringLiteral("Name"),    QStringLiteral("NCName"),
+        QStringLiteral("NMTOKEN"), QStringLiteral("ID"),
+        QStringLiteral("IDREF"),   QStringLiteral("ENTITY")};
+    static const QStringList bytes = {QStringLiteral("byte"), QStringLiteral("unsignedByte")};
+    static const QStringList shorts = bytes + QStringList{QStringLiteral("short")};
+    static const QStringList ints =
+        shorts + QStringList{QStringLiteral("int"), QStringLiteral("unsignedShort")};
+    static const QStringList longs =
+        ints + QStringList{QStringLiteral("long"), QStringLiteral("unsignedInt")};
+    static const QStringList decimals = longs + QStringList{QStringLiteral("decimal"),
+                                                            QStringLiteral("integer"),
+                                                            QStringLiteral("nonNegativeInteger"),
+                                                            QStringLiteral("positiveInteger"),
+                                                            QStringLiteral("nonPositiveInteger"),
+                                                            QStringLiteral("negativeInteger"),
+                                                            QStringLiteral("unsignedLong")};
+    switch (declared) {
+    case Scalar::String:
+        return strings.contains(local);
+    case Scalar::Int:
+        return ints.contains(local);
+    case Scalar::Short:
+        return shorts.contains(local);
+    case Scalar::UnsignedByte:
+        return local == QLatin1String("unsignedByte");
+    case Scalar::Long:
+        return longs.contains(local);
+    case Scalar::Double:
+        return local == QLatin1String("double");
+    case Scalar::Boolean:
+        return local == QLatin1String("boolean");
+    case Scalar::Decimal:
+        return decimals.contains(local);
+    case Scalar::DateTime:
+        return local == QLatin1String("dateTime");
+    default:
+        return false;
+    }
 }
 
 bool isKind(const TypeRef& t, TypeKind k) {
@@ -25,29 +137,29 @@ bool isKind(const TypeRef& t, TypeKind k) {
 }
 
 bool isNil(const XmlNode& node) {
-    const QString nil = node.attribute(SoapNames::xsi(), QStringLiteral("nil"));
+    const QString nil = xmlTrimmed(node.attribute(SoapNames::xsi(), QStringLiteral("nil")));
     return nil == QLatin1String("true") || nil == QLatin1String("1");
 }
 
 const XmlNode* child(const XmlNode& parent, const QString& ns, const QString& name) {
-    for (const auto& c : parent.children)
-        if (c->name == name && c->ns == ns)
-            return c.get();
+    for (const XmlNode& c : parent.children())
+        if (c.name() == name && c.ns() == ns)
+            return &c;
     return nullptr;
 }
 
 SoapError faultFrom(const XmlNode& fault) {
     QString code, string, detail;
-    for (const auto& c : fault.children) {
-        if (c->name == QLatin1String("faultcode"))
-            code = c->text.trimmed();
-        else if (c->name == QLatin1String("faultstring"))
-            string = c->text;
-        else if (c->name == QLatin1String("detail")) {
-            for (const auto& d : c->children)
-                detail += d->toXml();
-            if (c->children.empty())
-                detail = c->text.trimmed();
+    for (const XmlNode& c : fault.children()) {
+        if (c.name() == QLatin1String("faultcode"))
+            code = xmlTrimmed(c.text());
+        else if (c.name() == QLatin1String("faultstring"))
+            string = c.text();
+        else if (c.name() == QLatin1String("detail")) {
+            for (const XmlNode& d : c.children())
+                detail += d.toXml();
+            if (!c.firstChild())
+                detail = xmlTrimmed(c.text());
         }
     }
     return SoapError::fault(code, string, detail);
@@ -56,7 +168,7 @@ SoapError faultFrom(const XmlNode& fault) {
 qint64 parseInteger(const XmlNode& node, const QString& text, qint64 min, qint64 max,
                     const char* type) {
     // Integers collapse their white space; a sign and digits are all XML Schema allows.
-    const QString t = text.trimmed();
+    const QString t = xmlTrimmed(text);
     bool ok = !t.isEmpty();
     for (qsizetype i = 0; ok && i < t.size(); ++i)
         ok = t[i].isDigit() && t[i].unicode() < 128
@@ -76,6 +188,8 @@ struct ResponseReader::Context {
     bool document = true;
     QMap<QString, const XmlNode*> ids;
     int hrefs = 0;
+    QDeadlineTimer deadline;
+    quint32 values = 0;
 };
 
 ResponseReader::ResponseReader(const TInvokableClassRegistry& invokables,
@@ -84,13 +198,18 @@ ResponseReader::ResponseReader(const TInvokableClassRegistry& invokables,
 
 bool ResponseReader::faultOf(const QByteArray& message, const XmlTree::Limits& limits,
                              SoapError* fault) {
-    std::unique_ptr<XmlNode> root;
+    std::unique_ptr<XmlTree> tree;
     try {
-        root = XmlTree::parse(message, limits);
+        tree = XmlTree::parse(message, limits);
     } catch (const SoapError&) {
         return false;
     }
-    if (root->ns != SoapNames::envelope() || root->name != QLatin1String("Envelope"))
+    return faultOf(*tree, fault);
+}
+
+bool ResponseReader::faultOf(const XmlTree& message, SoapError* fault) {
+    const XmlNode* root = &message.root();
+    if (root->ns() != SoapNames::envelope() || root->name() != QLatin1String("Envelope"))
         return false;
     const XmlNode* body = child(*root, SoapNames::envelope(), QStringLiteral("Body"));
     if (!body)
@@ -120,13 +239,66 @@ const XmlNode& ResponseReader::resolve(const XmlNode& node, Context& ctx) const 
     return *target;
 }
 
+bool ResponseReader::accepts(const TypeRef& declared, const QString& ns,
+                             const QString& local) const {
+    if (ns == SoapNames::xsd() || ns == SoapNames::encoding()) {
+        if (isKind(declared, TypeKind::Array)) {
+            if (declared.type->form == ArrayForm::Base64)
+                return local == QLatin1String("base64Binary") ||
+                       (ns == SoapNames::encoding() && local == QLatin1String("base64"));
+            return ns == SoapNames::encoding() && local == QLatin1String("Array");
+        }
+        if (isKind(declared, TypeKind::StringAlias))
+            return xsdDerivesFrom(Scalar::String, local);
+        return declared.scalar != Scalar::Registered && xsdDerivesFrom(declared.scalar, local);
+    }
+    if (declared.scalar != Scalar::Registered)
+        return false;
+    // A registered type: the same XML type, or a class registered under it (an element class).
+    for (const TRemotableTypeRegistry::Entry* e : m_types.findXml(ns, local))
+        for (const TypeInfo* t = e->type; t; t = t->elementOf)
+            if (t == declared.type || declared.type->elementOf == t)
+                return true;
+    return false;
+}
+
+void ResponseReader::checkType(const XmlNode& node, const TypeRef& declared) const {
+    // An xsi:type is the sender's word for what the value is; a type that cannot be the
+    // declared one means the answer is not the one the contract describes.
+    if (declared.scalar == Scalar::AnyType || declared.scalar == Scalar::XmlDocument)
+        return;
+    if (node.xsiTypeName() && !accepts(declared, *node.xsiTypeNs(), *node.xsiTypeName()))
+        throw malformed(node, QStringLiteral("has xsi:type {%1}%2, which is no %3")
+                                  .arg(*node.xsiTypeNs(), *node.xsiTypeName(),
+                                       declared.scalar == Scalar::Registered
+                                           ? QString::fromUtf8(declared.type->name)
+                                           : QString::fromUtf8(scalarXsdName(declared.scalar))));
+    if (node.arrayTypeName() && isKind(declared, TypeKind::Array) &&
+        declared.type->form != ArrayForm::Base64) {
+        const bool anyItems = (*node.arrayTypeNs() == SoapNames::xsd() &&
+                               *node.arrayTypeName() == QLatin1String("anyType")) ||
+                              (*node.arrayTypeNs() == SoapNames::encoding() &&
+                               *node.arrayTypeName() == QLatin1String("ur-type"));
+        if (!anyItems &&
+            !accepts(declared.type->element, *node.arrayTypeNs(), *node.arrayTypeName()))
+            throw malformed(node, QStringLiteral("declares items of {%1}%2, which %3 cannot hold")
+                                      .arg(*node.arrayTypeNs(), *node.arrayTypeName(),
+                                           QString::fromUtf8(declared.type->name)));
+    }
+}
+
 Value ResponseReader::readValue(const XmlNode& raw, const TypeRef& type, unsigned flags,
                                 Context& ctx, const QString& contentNs,
                                 const QString& itemName) const {
+    if ((++ctx.values & 0xfff) == 0 && ctx.deadline.hasExpired())
+        throw SoapError(SoapError::Kind::Timeout,
+                        QStringLiteral("the answer could not be read within the time limit"));
     const XmlNode& node = ctx.document ? raw : resolve(raw, ctx);
     if (isNil(node)) {
-        // Encoded messages may leave any accessor nil; literal ones only where the schema says.
-        if (!(flags & Nillable) && ctx.document)
+        // Encoded messages may leave an accessor of a string, object or array nil; a number,
+        // boolean or enumeration only where the contract says, as in literal messages.
+        const bool nillable = (flags & Nillable) || (!ctx.document && !isPlain(type));
+        if (!nillable)
             throw malformed(node, QStringLiteral("is nil but not nillable"));
         if (type.scalar == Scalar::String || isKind(type, TypeKind::StringAlias))
             return Value::fromString(QString());
@@ -134,6 +306,7 @@ Value ResponseReader::readValue(const XmlNode& raw, const TypeRef& type, unsigne
             return Value::fromVariant(QVariant());
         return Value::nil();
     }
+    checkType(node, type);
     if (isKind(type, TypeKind::Class))
         return readClass(node, type.type, ctx, contentNs);
     if (isKind(type, TypeKind::Array))
@@ -143,20 +316,23 @@ Value ResponseReader::readValue(const XmlNode& raw, const TypeRef& type, unsigne
 
 Value ResponseReader::readScalar(const XmlNode& node, const TypeRef& type, Context& ctx) const {
     if (type.scalar == Scalar::XmlDocument) {
-        if (node.children.size() != 1 || node.hasNonSpaceText)
+        if (node.childCount() != 1 || node.hasNonSpaceText())
             throw malformed(node, QStringLiteral("must hold exactly one XML element"));
         auto doc = std::make_shared<QDomDocument>();
-        if (!doc->setContent(node.children.front()->toXml(), true))
+        if (!doc->setContent(node.firstChild()->toXml(), true))
             throw malformed(node, QStringLiteral("holds an XML document that cannot be read"));
         return Value::fromDocument(std::move(doc));
     }
-    if (!node.children.empty())
+    if (type.scalar == Scalar::AnyType && node.xsiTypeName() &&
+        *node.xsiTypeNs() == SoapNames::encoding() && *node.xsiTypeName() == QLatin1String("Array"))
+        return readVariantArray(node, ctx);
+    if (node.firstChild())
         throw malformed(node, QStringLiteral("holds elements where a %1 value belongs")
                                   .arg(isKind(type, TypeKind::Enumeration) ||
                                                isKind(type, TypeKind::StringAlias)
                                            ? QString::fromUtf8(type.type->name)
                                            : QString::fromUtf8(scalarName(type.scalar))));
-    const QString& text = node.text;
+    const QString& text = node.text();
     switch (type.scalar) {
     case Scalar::String:
         return Value::fromString(text.isNull() ? QStringLiteral("") : text);
@@ -172,22 +348,21 @@ Value ResponseReader::readScalar(const XmlNode& node, const TypeRef& type, Conte
         return Value::fromInt(parseInteger(node, text, std::numeric_limits<qint64>::min(),
                                            std::numeric_limits<qint64>::max(), "long"));
     case Scalar::Double: {
-        const QString t = text.trimmed();
+        const QString t = xmlTrimmed(text);
         if (t == QLatin1String("INF"))
             return Value::fromDouble(std::numeric_limits<double>::infinity());
         if (t == QLatin1String("-INF"))
             return Value::fromDouble(-std::numeric_limits<double>::infinity());
         if (t == QLatin1String("NaN"))
             return Value::fromDouble(std::numeric_limits<double>::quiet_NaN());
-        bool ok = false;
-        const double d = t.toDouble(&ok);
-        // toDouble also reads "inf" and "nan" spellings that XML Schema does not know.
-        if (!ok || t.contains(QLatin1String("n"), Qt::CaseInsensitive))
+        bool ok = isDoubleLexical(t);
+        const double d = ok ? t.toDouble(&ok) : 0.0;
+        if (!ok)
             throw malformed(node, QStringLiteral("\"%1\" is not an xs:double").arg(text));
         return Value::fromDouble(d);
     }
     case Scalar::Boolean: {
-        const QString t = text.trimmed();
+        const QString t = xmlTrimmed(text);
         if (t == QLatin1String("true") || t == QLatin1String("1"))
             return Value::fromBool(true);
         if (t == QLatin1String("false") || t == QLatin1String("0"))
@@ -195,7 +370,7 @@ Value ResponseReader::readScalar(const XmlNode& node, const TypeRef& type, Conte
         throw malformed(node, QStringLiteral("\"%1\" is not an xs:boolean").arg(text));
     }
     case Scalar::Decimal: {
-        const QString t = text.trimmed();
+        const QString t = xmlTrimmed(text);
         if (!TXSDecimal::isLexical(t))
             throw malformed(node, QStringLiteral("\"%1\" is not an xs:decimal").arg(text));
         auto d = std::make_unique<TXSDecimal>();
@@ -205,15 +380,16 @@ Value ResponseReader::readScalar(const XmlNode& node, const TypeRef& type, Conte
     case Scalar::DateTime: {
         auto d = std::make_unique<TXSDateTime>();
         try {
-            d->XSToNative(text.trimmed());
+            d->XSToNative(xmlTrimmed(text));
         } catch (const SoapError& e) {
             throw malformed(node, e.message());
         }
         return Value::own(d.release());
     }
     case Scalar::AnyType: {
-        const QString xsiType = node.attribute(SoapNames::xsi(), QStringLiteral("type"));
-        const QString local = xsiType.mid(xsiType.indexOf(QLatin1Char(':')) + 1);
+        const bool xsdType = node.xsiTypeName() && (*node.xsiTypeNs() == SoapNames::xsd() ||
+                                                    *node.xsiTypeNs() == SoapNames::encoding());
+        const QString local = xsdType ? *node.xsiTypeName() : QString();
         if (local == QLatin1String("int") || local == QLatin1String("short") ||
             local == QLatin1String("byte") || local == QLatin1String("long") ||
             local == QLatin1String("integer") || local == QLatin1String("unsignedByte"))
@@ -227,7 +403,7 @@ Value ResponseReader::readScalar(const XmlNode& node, const TypeRef& type, Conte
             return Value::fromVariant(
                 QVariant(readScalar(node, TypeRef{Scalar::Double, nullptr}, ctx).toDouble()));
         if (local == QLatin1String("base64Binary")) {
-            auto r = QByteArray::fromBase64Encoding(text.trimmed().toLatin1(),
+            auto r = QByteArray::fromBase64Encoding(xmlTrimmed(text).toLatin1(),
                                                     QByteArray::AbortOnBase64DecodingErrors);
             if (!r)
                 throw malformed(node, QStringLiteral("is not valid base64"));
@@ -236,7 +412,7 @@ Value ResponseReader::readScalar(const XmlNode& node, const TypeRef& type, Conte
         if (local == QLatin1String("dateTime")) {
             TXSDateTime dt;
             try {
-                dt.XSToNative(text.trimmed());
+                dt.XSToNative(xmlTrimmed(text));
             } catch (const SoapError& e) {
                 throw malformed(node, e.message());
             }
@@ -248,7 +424,7 @@ Value ResponseReader::readScalar(const XmlNode& node, const TypeRef& type, Conte
         if (type.type->kind == TypeKind::StringAlias)
             return Value::fromString(text.isNull() ? QStringLiteral("") : text);
         if (type.type->kind == TypeKind::Enumeration) {
-            const QString t = text.trimmed();
+            const QString t = xmlTrimmed(text);
             for (int i = 0; i < type.type->textCount; ++i)
                 if (t == QString::fromUtf8(type.type->texts[i]))
                     return Value::fromEnum(i);
@@ -264,26 +440,28 @@ Value ResponseReader::readScalar(const XmlNode& node, const TypeRef& type, Conte
 
 Value ResponseReader::readClass(const XmlNode& node, const TypeInfo* cls, Context& ctx,
                                 const QString& contentNs) const {
-    if (node.hasNonSpaceText)
+    if (node.hasNonSpaceText())
         throw malformed(
             node,
             QStringLiteral("holds text where %1 has elements").arg(QString::fromUtf8(cls->name)));
     // Owned from the start: a failure further down frees the object and what it holds.
     Value holder = Value::own(cls->create());
     TRemotable& obj = *const_cast<TRemotable*>(holder.object());
-    const QString ns = contentNs.isEmpty() ? m_types.require(cls).namespaceUri : contentNs;
+    // Fields of an encoded struct are accessors named by their local name alone (SOAP 1.1
+    // section 5), which is what the exported WSDL of an rpc/encoded port type says too.
+    const QString ns = !ctx.document         ? QString()
+                       : contentNs.isEmpty() ? m_types.require(cls).namespaceUri
+                                             : contentNs;
     const int n = cls->propertyCount;
-    std::vector<bool> seen(size_t(n), false);
     int cursor = 0;
-    const auto& kids = node.children;
-    for (size_t k = 0; k < kids.size();) {
-        const XmlNode& c = *kids[k];
+    for (const XmlNode* cp = node.firstChild(); cp;) {
+        const XmlNode& c = *cp;
         int j = cursor;
-        while (j < n && c.name != QLatin1String(cls->properties[j].name))
+        while (j < n && c.name() != QLatin1String(cls->properties[j].name))
             ++j;
         if (j == n) {
             for (int i = 0; i < cursor; ++i)
-                if (c.name == QLatin1String(cls->properties[i].name))
+                if (c.name() == QLatin1String(cls->properties[i].name))
                     throw malformed(
                         c,
                         QStringLiteral("is out of order in %1").arg(QString::fromUtf8(cls->name)));
@@ -302,15 +480,15 @@ Value ResponseReader::readClass(const XmlNode& node, const TypeInfo* cls, Contex
             if (!doc->setContent(c.toXml(), true))
                 throw malformed(c, QStringLiteral("holds an XML document that cannot be read"));
             p.set(obj, Value::fromDocument(std::move(doc)));
-            seen[size_t(j)] = true;
             cursor = j + 1;
-            ++k;
+            cp = c.nextSibling();
             continue;
         }
         const QString expectedNs = (p.flags & Unqualified) ? QString() : ns;
-        if (ctx.document && c.ns != expectedNs)
+        if (c.ns() != expectedNs)
             throw malformed(
-                c, QStringLiteral("is in namespace \"%1\", expected \"%2\"").arg(c.ns, expectedNs));
+                c,
+                QStringLiteral("is in namespace \"%1\", expected \"%2\"").arg(c.ns(), expectedNs));
         QString items;
         if (isKind(p.type, TypeKind::Array)) {
             for (const TypeInfo* t = cls; t && items.isEmpty(); t = t->elementOf)
@@ -319,16 +497,15 @@ Value ResponseReader::readClass(const XmlNode& node, const TypeInfo* cls, Contex
         Value v;
         if ((p.flags & Unbounded) && isKind(p.type, TypeKind::Array)) {
             v = Value::list();
-            while (k < kids.size() && kids[k]->name == c.name) {
-                v.append(readValue(*kids[k], p.type.type->element, Nillable, ctx, {}, {}));
-                ++k;
+            while (cp && cp->name() == c.name() && cp->ns() == c.ns()) {
+                v.append(readValue(*cp, p.type.type->element, Nillable, ctx, {}, {}));
+                cp = cp->nextSibling();
             }
         } else {
             v = readValue(c, p.type, p.flags, ctx, {}, items);
-            ++k;
+            cp = c.nextSibling();
         }
         p.set(obj, std::move(v));
-        seen[size_t(j)] = true;
         cursor = j + 1;
     }
     for (int i = cursor; i < n; ++i)
@@ -338,18 +515,29 @@ Value ResponseReader::readClass(const XmlNode& node, const TypeInfo* cls, Contex
     return holder;
 }
 
+Value ResponseReader::readVariantArray(const XmlNode& node, Context& ctx) const {
+    // What the writer sends for a list held in a variant: read back as the same list.
+    if (node.hasNonSpaceText())
+        throw malformed(node, QStringLiteral("holds text where array items belong"));
+    QVariantList list;
+    for (const XmlNode& c : node.children())
+        list.append(
+            readValue(c, TypeRef{Scalar::AnyType, nullptr}, Nillable, ctx, {}, {}).toVariant());
+    return Value::fromVariant(QVariant(list));
+}
+
 Value ResponseReader::readArray(const XmlNode& node, const TypeInfo* array, Context& ctx,
                                 const QString& itemName) const {
     if (array->form == ArrayForm::Base64) {
-        if (!node.children.empty())
+        if (node.firstChild())
             throw malformed(node, QStringLiteral("holds elements where base64 text belongs"));
-        auto r = QByteArray::fromBase64Encoding(node.text.trimmed().toLatin1(),
+        auto r = QByteArray::fromBase64Encoding(xmlTrimmed(node.text()).toLatin1(),
                                                 QByteArray::AbortOnBase64DecodingErrors);
         if (!r)
             throw malformed(node, QStringLiteral("is not valid base64"));
         return Value::fromBytes(*r);
     }
-    if (node.hasNonSpaceText)
+    if (node.hasNonSpaceText())
         throw malformed(node, QStringLiteral("holds text where array items belong"));
     Value list = Value::list();
     const bool objects = isKind(array->element, TypeKind::Class) ||
@@ -357,8 +545,8 @@ Value ResponseReader::readArray(const XmlNode& node, const TypeInfo* array, Cont
                          array->element.scalar == Scalar::DateTime;
     const unsigned itemFlags = objects ? unsigned(Nillable) : 0u;
     if (!ctx.document || array->form == ArrayForm::Encoded) {
-        for (const auto& c : node.children)
-            list.append(readValue(*c, array->element, itemFlags | Nillable, ctx, {}, {}));
+        for (const XmlNode& c : node.children())
+            list.append(readValue(c, array->element, itemFlags, ctx, {}, {}));
         return list;
     }
     QString item = itemName;
@@ -368,17 +556,30 @@ Value ResponseReader::readArray(const XmlNode& node, const TypeInfo* array, Cont
                    ? m_types.require(array->element.type).xmlName
                    : QString::fromUtf8(scalarXsdName(array->element.scalar));
     const QString ns = m_types.require(array).namespaceUri;
-    for (const auto& c : node.children) {
-        if (c->name != item || c->ns != ns)
-            throw malformed(*c, QStringLiteral("is not an item of %1 (expected %2 in \"%3\")")
-                                    .arg(QString::fromUtf8(array->name), item, ns));
-        list.append(readValue(*c, array->element, itemFlags, ctx, {}, {}));
+    for (const XmlNode& c : node.children()) {
+        if (c.name() != item || c.ns() != ns)
+            throw malformed(c, QStringLiteral("is not an item of %1 (expected %2 in \"%3\")")
+                                   .arg(QString::fromUtf8(array->name), item, ns));
+        list.append(readValue(c, array->element, itemFlags, ctx, {}, {}));
     }
     return list;
 }
 
 SoapResponse ResponseReader::read(const QString& portType, const QString& operation,
-                                  const QByteArray& message) const {
+                                  const QByteArray& message, const QByteArray& charset) const {
+    const TInvokableClassRegistry::Entry* entry = m_invokables.find(portType);
+    if (!entry)
+        throw SoapError(SoapError::Kind::Contract,
+                        QStringLiteral("port type %1 is not registered").arg(portType));
+    if (!entry->operation(operation))
+        throw SoapError(SoapError::Kind::Contract,
+                        QStringLiteral("%1 has no operation %2").arg(portType, operation));
+    const std::unique_ptr<XmlTree> tree = XmlTree::parse(message, m_limits, charset);
+    return read(portType, operation, *tree);
+}
+
+SoapResponse ResponseReader::read(const QString& portType, const QString& operation,
+                                  const XmlTree& message) const {
     const TInvokableClassRegistry::Entry* entry = m_invokables.find(portType);
     if (!entry)
         throw SoapError(SoapError::Kind::Contract,
@@ -387,42 +588,42 @@ SoapResponse ResponseReader::read(const QString& portType, const QString& operat
     if (!op)
         throw SoapError(SoapError::Kind::Contract,
                         QStringLiteral("%1 has no operation %2").arg(portType, operation));
-    const std::unique_ptr<XmlNode> root = XmlTree::parse(message, m_limits);
-    if (root->name != QLatin1String("Envelope") || root->ns != SoapNames::envelope())
+    const XmlNode* root = &message.root();
+    if (root->name() != QLatin1String("Envelope") || root->ns() != SoapNames::envelope())
         throw malformed(*root, QStringLiteral("is not a SOAP 1.1 envelope"));
     const XmlNode* body = nullptr;
-    for (const auto& c : root->children) {
-        if (c->ns == SoapNames::envelope() && c->name == QLatin1String("Header") && !body)
+    for (const XmlNode& c : root->children()) {
+        if (c.ns() == SoapNames::envelope() && c.name() == QLatin1String("Header") && !body)
             continue;
-        if (c->ns == SoapNames::envelope() && c->name == QLatin1String("Body") && !body) {
-            body = c.get();
+        if (c.ns() == SoapNames::envelope() && c.name() == QLatin1String("Body") && !body) {
+            body = &c;
             continue;
         }
-        throw malformed(*c, QStringLiteral("does not belong in a SOAP envelope"));
+        throw malformed(c, QStringLiteral("does not belong in a SOAP envelope"));
     }
     if (!body)
         throw malformed(*root, QStringLiteral("has no Body"));
-    if (body->children.empty())
+    if (!body->firstChild())
         throw malformed(*body, QStringLiteral("is empty"));
-    const XmlNode& first = *body->children.front();
-    if (first.ns == SoapNames::envelope() && first.name == QLatin1String("Fault"))
+    const XmlNode& first = *body->firstChild();
+    if (first.ns() == SoapNames::envelope() && first.name() == QLatin1String("Fault"))
         throw faultFrom(first);
 
     Context ctx;
     ctx.document = entry->isDocument();
+    ctx.deadline = m_limits.deadline;
     const QString wrapperName = operation + QStringLiteral("Response");
-    if (first.name != wrapperName ||
-        (first.ns != entry->namespaceUri && (ctx.document || !first.ns.isEmpty())))
+    if (first.name() != wrapperName ||
+        (first.ns() != entry->namespaceUri && (ctx.document || !first.ns().isEmpty())))
         throw malformed(first, QStringLiteral("is not the response of %1 (expected %2 in \"%3\")")
                                    .arg(operation, wrapperName, entry->namespaceUri));
-    if (ctx.document && body->children.size() > 1)
-        throw malformed(*body->children[1], QStringLiteral("follows the response element"));
-    for (size_t i = 1; i < body->children.size(); ++i) {
-        const XmlNode& c = *body->children[i];
-        const QString id = c.attribute(QString(), QStringLiteral("id"));
+    if (ctx.document && first.nextSibling())
+        throw malformed(*first.nextSibling(), QStringLiteral("follows the response element"));
+    for (const XmlNode* c = first.nextSibling(); c; c = c->nextSibling()) {
+        const QString id = c->attribute(QString(), QStringLiteral("id"));
         if (id.isEmpty())
-            throw malformed(c, QStringLiteral("follows the response element"));
-        ctx.ids.insert(id, &c);
+            throw malformed(*c, QStringLiteral("follows the response element"));
+        ctx.ids.insert(id, c);
     }
 
     SoapResponse response;
@@ -431,33 +632,35 @@ SoapResponse ResponseReader::read(const QString& portType, const QString& operat
     const TInvokableClassRegistry::MethodInfo* method = entry->methodInfo(operation);
     unsigned resultFlags = resultInfo ? resultInfo->flags : (method ? method->flags : 0u);
     // Without registered details the layer's default applies: a result that may be absent
-    // (nil in encoded messages).
+    // (in encoded messages also nil, unless it is a plain value).
     if (!resultInfo && !method)
         resultFlags |= Optional;
-    if (!ctx.document)
-        resultFlags |= Nillable;
     bool haveResult = false;
-    for (const auto& cp : first.children) {
-        const XmlNode& c = *cp;
+    for (const XmlNode& c : first.children()) {
         const ParamDecl* param = nullptr;
         for (int i = 0; i < op->paramCount; ++i)
             if (op->params[i].mode != ParamMode::Value &&
-                c.name == QLatin1String(op->params[i].name))
+                c.name() == QLatin1String(op->params[i].name))
                 param = &op->params[i];
         if (param && !ctx.document) {
-            if (response.outParams.count(c.name))
+            if (response.outParams.count(c.name()))
                 throw malformed(c, QStringLiteral("comes twice"));
-            response.outParams.emplace(c.name, readValue(c, param->type, Nillable, ctx, {}, {}));
+            if (!c.ns().isEmpty())
+                throw malformed(
+                    c, QStringLiteral("is in namespace \"%1\", expected none").arg(c.ns()));
+            response.outParams.emplace(c.name(), readValue(c, param->type, 0u, ctx, {}, {}));
             continue;
         }
         const bool isResult = op->result.scalar != Scalar::None && !haveResult &&
-                              (ctx.document ? c.name == returnName : true);
+                              (ctx.document ? c.name() == returnName : true);
         if (!isResult)
             throw malformed(c, QStringLiteral("is not part of the response of %1").arg(operation));
-        const QString expectedNs = (resultFlags & Unqualified) ? QString() : entry->namespaceUri;
-        if (ctx.document && c.ns != expectedNs)
+        const QString expectedNs =
+            (resultFlags & Unqualified) || !ctx.document ? QString() : entry->namespaceUri;
+        if (c.ns() != expectedNs)
             throw malformed(
-                c, QStringLiteral("is in namespace \"%1\", expected \"%2\"").arg(c.ns, expectedNs));
+                c,
+                QStringLiteral("is in namespace \"%1\", expected \"%2\"").arg(c.ns(), expectedNs));
         response.result = readValue(c, op->result, resultFlags, ctx,
                                     resultInfo ? resultInfo->namespaceUri : QString(),
                                     resultInfo ? resultInfo->arrayItemName : QString());

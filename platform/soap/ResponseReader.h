@@ -33,12 +33,17 @@ public:
     void setLimits(const XmlTree::Limits& limits) { m_limits = limits; }
     const XmlTree::Limits& limits() const { return m_limits; }
 
+    /// charset: the transport's character set, for a message whose XML declaration names none.
+    SoapResponse read(const QString& portType, const QString& operation, const QByteArray& message,
+                      const QByteArray& charset = {}) const;
+    /// The same over a message already parsed (as it streamed in).
     SoapResponse read(const QString& portType, const QString& operation,
-                      const QByteArray& message) const;
+                      const XmlTree& message) const;
 
     /// A SOAP Fault in message, as an error; nothing when the message is no Fault (or no
     /// envelope at all). Used for answers that come with an HTTP error status.
     static bool faultOf(const QByteArray& message, const XmlTree::Limits& limits, SoapError* fault);
+    static bool faultOf(const XmlTree& message, SoapError* fault);
 
 private:
     struct Context;
@@ -50,6 +55,9 @@ private:
     Value readArray(const XmlNode& node, const TypeInfo* array, Context& ctx,
                     const QString& itemName) const;
     const XmlNode& resolve(const XmlNode& node, Context& ctx) const;
+    void checkType(const XmlNode& node, const TypeRef& declared) const;
+    bool accepts(const TypeRef& declared, const QString& ns, const QString& local) const;
+    Value readVariantArray(const XmlNode& node, Context& ctx) const;
 
     const TInvokableClassRegistry& m_invokables;
     const TRemotableTypeRegistry& m_types;

@@ -183,7 +183,10 @@ void Builder::writeType(const TypeInfo* t) {
 void Builder::writeSchema(const QString& ns) {
     m_out.start(QStringLiteral("xsd:schema"));
     m_out.attribute(QStringLiteral("targetNamespace"), ns);
-    m_out.attribute(QStringLiteral("elementFormDefault"), QStringLiteral("qualified"));
+    // Struct fields of SOAP encoding are accessors named by their local name alone; that is
+    // what rpc/encoded services send and read, and what the writer and reader do.
+    m_out.attribute(QStringLiteral("elementFormDefault"),
+                    m_document ? QStringLiteral("qualified") : QStringLiteral("unqualified"));
     QStringList imports = m_imports.value(ns).values();
     imports.sort();
     for (const QString& other : imports) {

@@ -1,45 +1,151 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
+#include <QDeadlineTimer>
 #include <QString>
+#include <QStringView>
 
+#include <deque>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::soap {
 
-/// One element of a parsed message.
-struct XmlNode {
-    struct Attribute {
-        QString ns;
-        QString name;
-        QString value;
+class XmlAttributeScanner;
+
+/// One element of a parsed message. Nodes live in their XmlTree; names and namespace URIs are
+/// shared by every node that uses them, so a message pays for each distinct name once.
+class XmlNode {
+public:
+    class ChildIterator {
+    public:
+        explicit ChildIterator(const XmlNode* n) : m_node(n) {}
+        const XmlNode& operator*() const { return *m_node; }
+        const XmlNode* operator->() const { return m_node; }
+        ChildIterator& operator++() {
+            m_node = m_node->m_next;
+            return *this;
+        }
+        bool operator!=(const ChildIterator& o) const { return m_node != o.m_node; }
+
+    private:
+        const XmlNode* m_node;
     };
-    QString ns;
-    QString name;
-    QList<Attribute> attributes;
-    QString text; ///< character data directly inside the element
-    bool hasNonSpaceText = false;
-    qint64 line = 0;
-    std::vector<std::unique_ptr<XmlNode>> children;
+    struct Children {
+        const XmlNode* first;
+        ChildIterator begin() const { return ChildIterator(first); }
+        ChildIterator end() const { return ChildIterator(nullptr); }
+    };
+
+    const QString& ns() const { return *m_ns; }
+    const QString& name() const { return *m_name; }
+    /// Character data directly inside the element (white space between child elements is
+    /// not kept).
+    const QString& text() const;
+    bool hasNonSpaceText() const { return m_nonSpaceText; }
+    qint64 line() const { return m_line; }
+
+    Children children() const { return {m_first}; }
+    const XmlNode* firstChild() const { return m_first; }
+    const XmlNode* nextSibling() const { return m_next; }
+    int childCount() const { return m_childCount; }
 
     /// The attribute's value, or a null QString.
     QString attribute(const QString& ns, const QString& name) const;
+    /// xsi:type with its prefix resolved where the element stands; both null when absent.
+    const QString* xsiTypeNs() const { return m_typeNs; }
+    const QString* xsiTypeName() const { return m_typeName; }
+    /// SOAP-ENC:arrayType resolved the same way, without its dimensions ("[2]").
+    const QString* arrayTypeNs() const { return m_arrayTypeNs; }
+    const QString* arrayTypeName() const { return m_arrayTypeName; }
+
     /// The element and its subtree as XML text (for documents kept as such).
     QString toXml() const;
+
+private:
+    friend class XmlTree;
+    struct Attribute {
+        const QString* ns;
+        const QString* name;
+        QString value;
+        const Attribute* next;
+    };
+
+    const QString* m_ns = nullptr;
+    const QString* m_name = nullptr;
+    QString* m_text = nullptr;
+    const Attribute* m_attributes = nullptr;
+    const QString* m_typeNs = nullptr;
+    const QString* m_typeName = nullptr;
+    const QString* m_arrayTypeNs = nullptr;
+    const QString* m_arrayTypeName = nullptr;
+    XmlNode* m_first = nullptr;
+    XmlNode* m_last = nullptr;
+    XmlNode* m_next = nullptr;
+    int m_childCount = 0;
+    qint32 m_line = 0;
+    bool m_nonSpaceText = false;
 };
 
-/// Parses a whole message into XmlNodes under limits: no DOCTYPE (which also keeps out
-/// external entities and entity expansion), a maximum size and a maximum element depth.
+/// Parses one message into XmlNodes as its bytes arrive, under limits: no DOCTYPE (which also
+/// keeps out external entities and entity expansion), a maximum size, element depth, number of
+/// elements and attributes per element, and a deadline. Every limit is checked while the bytes
+/// stream in, so a hostile answer is stopped when it crosses one, not after it was held whole.
 class XmlTree {
 public:
     struct Limits {
         qint64 maxBytes = 16 * 1024 * 1024;
         int maxDepth = 64;
+        /// Attributes of one element, namespace declarations included.
+        int maxAttributes = 100;
+        qint64 maxElements = 1000000;
+        /// The parse stops with a Timeout error once this has expired.
+        QDeadlineTimer deadline{QDeadlineTimer::Forever};
     };
-    /// The root element; throws SoapError (Malformed) with the reason and line.
-    static std::unique_ptr<XmlNode> parse(const QByteArray& xml, const Limits& limits);
+
+    /// charset: the transport's character set (HTTP Content-Type), used when the message
+    /// names no encoding of its own in its XML declaration and starts without byte order mark.
+    explicit XmlTree(const Limits& limits, const QByteArray& charset = {});
+    ~XmlTree();
+    XmlTree(const XmlTree&) = delete;
+    XmlTree& operator=(const XmlTree&) = delete;
+
+    /// Parses as far as the bytes go. Throws SoapError: Malformed with the reason and line,
+    /// Timeout past the deadline.
+    void addData(const QByteArray& bytes);
+    /// The end of the message: throws SoapError (Malformed) when it is incomplete.
+    void finish();
+    /// The root element; valid after finish().
+    const XmlNode& root() const { return *m_root; }
+
+    /// addData() and finish() over a whole message.
+    static std::unique_ptr<XmlTree> parse(const QByteArray& xml, const Limits& limits,
+                                          const QByteArray& charset = {});
+
+private:
+    struct ViewHash {
+        size_t operator()(QStringView v) const noexcept { return qHash(v); }
+    };
+    struct State;
+
+    const QString* intern(QStringView s);
+    void feed(const QByteArray& utf);
+    void pump();
+    void startElement();
+    [[noreturn]] void fail(const QString& why) const;
+    void resolveQName(QStringView value, const char* what, const QString** ns,
+                      const QString** local);
+
+    Limits m_limits;
+    QByteArray m_charset;
+    std::unique_ptr<State> m_state;
+    std::deque<XmlNode> m_nodes;
+    std::deque<XmlNode::Attribute> m_attributes;
+    std::deque<QString> m_texts;
+    std::deque<QString> m_names;
+    std::unordered_map<QStringView, const QString*, ViewHash> m_nameIndex;
+    XmlNode* m_root = nullptr;
 };
 
 } // namespace platform::soap

@@ -1,5 +1,7 @@
 #include "LanguageDispatcher.h"
 
+#include "ToolkitTranslator.h"
+
 namespace platform {
 
 namespace {
@@ -8,7 +10,10 @@ int g_uiLanguage = LanguageDispatcher::Portuguese;
 
 LanguageDispatcher::LanguageDispatcher(QObject* parent)
     : QObject(parent), m_langNames{QStringLiteral("Portuguese"), QStringLiteral("Spanish"),
-                                   QStringLiteral("English")} {}
+                                   QStringLiteral("English")},
+      m_toolkit(new ToolkitTranslator(this)) {
+    m_toolkit->setLanguage(m_active);
+}
 
 LanguageDispatcher::~LanguageDispatcher() = default;
 
@@ -17,6 +22,7 @@ void LanguageDispatcher::setActiveLanguage(int language) {
     if (language == m_active)
         return;
     m_active = language;
+    m_toolkit->setLanguage(language);
     emit languageChanged(language);
 }
 

@@ -5,9 +5,12 @@
 
 namespace platform {
 
+class ToolkitTranslator;
+
 /// The module's language switch: three languages (1 Portuguese, 2 Spanish, 3 English). Changing
 /// the active language tells every translation table attached to it. No range check is applied:
-/// a language without texts simply leaves the captions as they are.
+/// a language without texts simply leaves the captions as they are. The toolkit's own texts
+/// (its dialogs' words, the key names in menus) follow the active language too.
 class LanguageDispatcher : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +34,8 @@ signals:
 private:
     QStringList m_langNames;
     int m_active = Portuguese;
+    /// The toolkit's own texts follow the active language.
+    ToolkitTranslator* m_toolkit;
 };
 
 } // namespace platform

@@ -157,15 +157,19 @@ QString Prompts::openFileName(const QString& caption, const QString& directory,
 }
 
 QString Prompts::saveFileName(const QString& caption, const QString& proposed,
-                              const QString& filter) {
+                              const QString& filter, bool confirmOverwrite) {
     const QString t =
         caption.isEmpty() ? title(Kind::SaveFile, LanguageDispatcher::uiLanguage()) : caption;
     record(Shown{Kind::SaveFile, t, proposed});
     if (scripted()) {
-        const Answer a = answer(Request{Kind::SaveFile, t, {}, proposed, filter, nullptr});
+        Request request{Kind::SaveFile, t, {}, proposed, filter, nullptr};
+        request.confirmOverwrite = confirmOverwrite;
+        const Answer a = answer(request);
         return a.accepted ? a.fileName : QString();
     }
-    return QFileDialog::getSaveFileName(dialogParent(), t, proposed, filter);
+    const QFileDialog::Options options =
+        confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite;
+    return QFileDialog::getSaveFileName(dialogParent(), t, proposed, filter, nullptr, options);
 }
 
 bool Prompts::printerDialog(QPrinter& printer, const QString& caption, bool allowPrintToFile) {

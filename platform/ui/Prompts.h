@@ -49,6 +49,7 @@ public:
         QString directory;         ///< file dialogs: starting folder or proposed file
         QString filter;            ///< file dialogs: name filter
         QWidget* widget = nullptr; ///< modal dialogs: the dialog
+        bool confirmOverwrite = true; ///< save dialogs: the dialog asks before replacing a file
     };
     struct Answer {
         bool accepted = true; ///< Yes / OK / Open / Save / Print; false: No / Cancel
@@ -78,8 +79,10 @@ public:
     /// The chosen file, empty when cancelled.
     static QString openFileName(const QString& caption, const QString& directory,
                                 const QString& filter);
+    /// The file to save to, empty when cancelled. Without confirmOverwrite the dialog does not
+    /// ask about an existing file (for callers that ask in their own words later).
     static QString saveFileName(const QString& caption, const QString& proposed,
-                                const QString& filter);
+                                const QString& filter, bool confirmOverwrite = true);
     /// The printer dialog; true when the user chose to print. `allowPrintToFile` offers
     /// printing to a (PDF) file besides the printers.
     static bool printerDialog(QPrinter& printer, const QString& caption = QString(),

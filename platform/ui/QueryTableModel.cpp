@@ -2,7 +2,12 @@
 
 #include "HandlerBoundary.h"
 
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
 
 namespace platform {
 
@@ -46,7 +51,11 @@ void QueryTableModel::resolveColumns() {
 
 void QueryTableModel::refresh() {
     beginResetModel();
-    m_rows.clear();
+    m_blocks.clear();
+    m_recent.clear();
+    m_fingerprints.clear();
+    m_count = 0;
+    m_pos = 0;
     resolveColumns();
     m_exhausted = !m_query || !m_query->active() || m_query->isEmpty();
     if (!m_exhausted)
@@ -54,24 +63,133 @@ void QueryTableModel::refresh() {
     endResetModel();
 }
 
+void QueryTableModel::setCacheLimit(int rows) {
+    m_cacheLimit = std::max(0, rows);
+}
+
+int QueryTableModel::cachedRows() const {
+    int n = 0;
+    for (const QVector<Row>& b : std::as_const(m_blocks))
+        n += static_cast<int>(b.size());
+    return n;
+}
+
 int QueryTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : m_count;
 }
 
 int QueryTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_fieldIndex.size());
 }
 
+QueryTableModel::Row QueryTableModel::readCurrentRow() const {
+    Row row;
+    row.reserve(m_fieldIndex.size());
+    for (int fi : std::as_const(m_fieldIndex)) {
+        const Field f = m_query->field(fi);
+        row.append(Cell{f.displayText(), f.value()});
+    }
+    return row;
+}
+
+quint64 QueryTableModel::fingerprint(const Row& row) {
+    quint64 h = 1469598103934665603ULL;
+    for (const Cell& c : row)
+        h = (h ^ qHash(c.text, 0)) * 1099511628211ULL;
+    return h;
+}
+
+void QueryTableModel::storeBlock(int block, QVector<Row> rows) const {
+    m_blocks.insert(block, std::move(rows));
+    m_recent.removeAll(block);
+    m_recent.append(block);
+    if (m_cacheLimit <= 0)
+        return;
+    const int keep = std::max(1, (m_cacheLimit + batchSize - 1) / batchSize);
+    while (m_recent.size() > keep)
+        m_blocks.remove(m_recent.takeFirst());
+}
+
+void QueryTableModel::seek(int row) const {
+    if (row < m_pos || m_query->eof() || !m_query->active()) {
+        // A forward-only query goes back only by running again.
+        m_query->close();
+        m_query->open();
+        m_pos = 0;
+        if (m_query->isEmpty())
+            throw DbError(QStringLiteral("The rows changed since they were read; search again"));
+    }
+    while (m_pos < row) {
+        if (!m_query->next())
+            throw DbError(QStringLiteral("The rows changed since they were read; search again"));
+        ++m_pos;
+    }
+}
+
+void QueryTableModel::reloadBlock(int block) const {
+    const int first = block * batchSize;
+    const int last = std::min(first + batchSize, m_count);
+    seek(first);
+    QVector<Row> rows;
+    rows.reserve(last - first);
+    for (int r = first; r < last; ++r) {
+        Row row = readCurrentRow();
+        if (fingerprint(row) != m_fingerprints.value(r))
+            throw DbError(QStringLiteral("The rows changed since they were read; search again"));
+        rows.append(std::move(row));
+        m_query->next();
+        ++m_pos;
+    }
+    storeBlock(block, std::move(rows));
+}
+
+const QueryTableModel::Row* QueryTableModel::rowAt(int row) const {
+    const int block = row / batchSize;
+    auto it = m_blocks.constFind(block);
+    if (it == m_blocks.constEnd()) {
+        bool ok = false;
+        // Asked from inside a view's painting: the failure is reported once the paint is over.
+        QPointer<const QueryTableModel> self(this);
+        try {
+            reloadBlock(block);
+            ok = true;
+        } catch (const std::exception& e) {
+            const std::string why = e.what();
+            QTimer::singleShot(0, const_cast<QueryTableModel*>(this), [self, why] {
+                if (self)
+                    runHandler(const_cast<QueryTableModel*>(self.data()),
+                               [why] { throw DbError(QString::fromStdString(why)); });
+            });
+        }
+        if (!ok)
+            return nullptr;
+        it = m_blocks.constFind(block);
+    } else if (m_recent.last() != block) {
+        m_recent.removeAll(block);
+        m_recent.append(block);
+    }
+    const QVector<Row>& rows = *it;
+    const int offset = row - block * batchSize;
+    return offset < rows.size() ? &rows.at(offset) : nullptr;
+}
+
 QVariant QueryTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_fieldIndex.size())
+    if (!index.isValid() || index.row() >= m_count || index.column() >= m_fieldIndex.size())
         return {};
-    const Cell& cell = m_rows.at(index.row()).at(index.column());
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole &&
+        role != Qt::ToolTipRole)
+        return {};
+    const Row* row = rowAt(index.row());
+    if (!row)
+        return {};
+    const Cell& cell = row->at(index.column());
     switch (role) {
     case Qt::DisplayRole:
+    case Qt::ToolTipRole: // a value cut by its column reads whole under the mouse
         return cell.text;
     case Qt::EditRole:
         return cell.value;
-    case Qt::TextAlignmentRole: {
+    default: {
         const int type = cell.value.metaType().id();
         const bool number = type == QMetaType::Int || type == QMetaType::LongLong ||
                             type == QMetaType::Double || type == QMetaType::UInt ||
@@ -79,8 +197,6 @@ QVariant QueryTableModel::data(const QModelIndex& index, int role) const {
         return QVariant::fromValue(Qt::Alignment(number ? Qt::AlignRight : Qt::AlignLeft) |
                                    Qt::AlignVCenter);
     }
-    default:
-        return {};
     }
 }
 
@@ -109,25 +225,27 @@ void QueryTableModel::fetchMore(const QModelIndex& parent) {
 void QueryTableModel::fetchBatch() {
     if (m_exhausted)
         return;
-    // The query stands on the first row not read yet.
-    QVector<QVector<Cell>> batch;
+    QVector<Row> batch;
     const auto append = [this, &batch] {
         if (batch.isEmpty())
             return;
-        const int first = static_cast<int>(m_rows.size());
+        const int first = m_count;
         beginInsertRows(QModelIndex(), first, first + static_cast<int>(batch.size()) - 1);
-        m_rows += batch;
+        if (m_cacheLimit > 0)
+            for (const Row& r : std::as_const(batch))
+                m_fingerprints.append(fingerprint(r));
+        m_count += static_cast<int>(batch.size());
+        // Batches start on a multiple of batchSize (only a failure ends one early, and
+        // nothing is read after a failure), so a batch is one block.
+        storeBlock(first / batchSize, std::move(batch));
         endInsertRows();
     };
     try {
+        // The rows of a batch read again may have left the query elsewhere.
+        seek(m_count);
         while (batch.size() < batchSize) {
-            QVector<Cell> row;
-            row.reserve(m_fieldIndex.size());
-            for (int fi : std::as_const(m_fieldIndex)) {
-                const Field f = m_query->field(fi);
-                row.append(Cell{f.displayText(), f.value()});
-            }
-            batch.append(row);
+            batch.append(readCurrentRow());
+            ++m_pos;
             if (!m_query->next()) {
                 m_exhausted = true;
                 break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QVariant>
 #include <QVector>
@@ -54,6 +55,15 @@ public:
     /// True once the rows end or a read failed.
     bool allFetched() const { return m_exhausted; }
 
+    /// Keeps at most about this many rows' values in memory (whole batches; 0: every row read,
+    /// the default). Rows pushed out are read again from the query when a view asks for them:
+    /// the query is reopened and read forward to them, and each row read again must be the row
+    /// read before (an 8-byte fingerprint per row is kept); a row that changed in between is an
+    /// error, never another row shown in its place. Only for queries that can simply be reopened.
+    void setCacheLimit(int rows);
+    /// Rows whose values are in memory now.
+    int cachedRows() const;
+
     /// Rows read per fetch.
     static constexpr int batchSize = 256;
 
@@ -62,15 +72,31 @@ private:
         QString text;
         QVariant value;
     };
+    using Row = QVector<Cell>;
     void resolveColumns();
+    Row readCurrentRow() const;
+    static quint64 fingerprint(const Row& row);
+    /// The row, reading its batch again when it was pushed out; nullptr when that failed (the
+    /// failure went to the error handler).
+    const Row* rowAt(int row) const;
+    void reloadBlock(int block) const;
+    /// Moves the query forward to the row with index `row` (reopening it when it is past).
+    void seek(int row) const;
+    void storeBlock(int block, QVector<Row> rows) const;
 
     Query* m_query;
     QList<Column> m_wanted;
     QVector<int> m_fieldIndex;
     QStringList m_names;
     QStringList m_captions;
-    QVector<QVector<Cell>> m_rows;
+    int m_count = 0;
     bool m_exhausted = true;
+    int m_cacheLimit = 0;
+    // Read caches: filled as the views ask, so they change under const access.
+    mutable QHash<int, QVector<Row>> m_blocks;
+    mutable QList<int> m_recent; ///< cached blocks, least recently used first
+    mutable QVector<quint64> m_fingerprints; ///< per row read, only with a cache limit
+    mutable int m_pos = 0; ///< index of the row the query stands on (m_count past the end)
 };
 
 } // namespace platform

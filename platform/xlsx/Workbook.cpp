@@ -1,15 +1,20 @@
 #include "Workbook.h"
 
+#include "CNumberScope.h"
 #include "Worksheet.h"
+#include "XlsxPackageCheck.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -17,6 +22,9 @@
 namespace platform {
 
 namespace {
+
+// A named leftover this old whose lock nobody holds belongs to a writer that died.
+constexpr qint64 kStaleSeconds = 10 * 60;
 
 QString systemError(int err) {
     return QString::fromLocal8Bit(std::strerror(err));
@@ -27,40 +35,88 @@ QString lxwError(lxw_error error) {
 }
 
 // A new file gets the permissions an ordinary create would give it; a replaced one keeps its own.
-QFileDevice::Permissions permissionsFor(const QString& target) {
-    const QFileInfo existing(target);
-    if (existing.exists())
-        return existing.permissions();
+mode_t modeFor(const QString& target) {
+    struct stat st = {};
+    if (::stat(QFile::encodeName(target).constData(), &st) == 0)
+        return st.st_mode & 07777;
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    const mode_t mode = 0666 & ~mask;
-    QFileDevice::Permissions p;
-    if (mode & S_IRUSR)
-        p |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
-    if (mode & S_IWUSR)
-        p |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
-    if (mode & S_IRGRP)
-        p |= QFileDevice::ReadGroup;
-    if (mode & S_IWGRP)
-        p |= QFileDevice::WriteGroup;
-    if (mode & S_IROTH)
-        p |= QFileDevice::ReadOther;
-    if (mode & S_IWOTH)
-        p |= QFileDevice::WriteOther;
-    return p;
+    return 0666 & ~mask;
 }
 
-bool syncFile(const QString& path, QString* error) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *error = systemError(errno);
-        return false;
+bool alphanumeric(QChar c) {
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+}
+
+/// The start of the hidden temporary name for a file named `fileName`: short enough that the
+/// dot and the six random characters still fit in a file name (255 bytes), so that a long name
+/// that can be written can also be written through its temporary file.
+QString temporaryBase(const QString& fileName) {
+    QString base = fileName;
+    while (QFile::encodeName(base).size() > 200) {
+        base.chop(1);
+        if (!base.isEmpty() && base.back().isHighSurrogate())
+            base.chop(1);
     }
-    const bool ok = ::fsync(fd) == 0;
-    if (!ok)
-        *error = systemError(errno);
-    ::close(fd);
-    return ok;
+    return base;
+}
+
+/// The file a write of `name` replaces: a symbolic link is followed to the file it points to
+/// (which need not exist yet), as QSaveFile does, so that the .xlsx and the PDF treat a link
+/// the same way.
+QString followLinks(const QString& name) {
+    QFileInfo info(name);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? name : info.filePath();
+}
+
+// ".NAME.xlsx.XXXXXX": the hidden temporary name this class gives a file named NAME.xlsx.
+bool leftoverName(const QString& entry, const QString& fileName) {
+    const QString prefix = QLatin1Char('.') + temporaryBase(fileName) + QLatin1Char('.');
+    if (entry.size() != prefix.size() + 6 || !entry.startsWith(prefix))
+        return false;
+    for (qsizetype i = prefix.size(); i < entry.size(); ++i)
+        if (!alphanumeric(entry.at(i)))
+            return false;
+    return true;
+}
+
+QString temporaryName(const QString& folder, const QString& fileName) {
+    static constexpr char letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString suffix;
+    for (int i = 0; i < 6; ++i)
+        suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(62)]);
+    return folder + QStringLiteral("/.") + temporaryBase(fileName) + QLatin1Char('.') + suffix;
+}
+
+// Removes the named temporary files of earlier writes of the same name whose writer died: only
+// regular files of ours, matching the pattern exactly, untouched for a while and not locked.
+void removeStaleLeftovers(const QString& folder, const QString& fileName) {
+    const QDir dir(folder);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QStringList names =
+        dir.entryList({QLatin1Char('.') + temporaryBase(fileName) + QStringLiteral(".*")},
+                      QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& entry : names) {
+        if (!leftoverName(entry, fileName))
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(entry));
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat held = {};
+        struct stat named = {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+            now - held.st_mtim.tv_sec > kStaleSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::lstat(path.constData(), &named) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
 }
 
 } // namespace
@@ -109,25 +165,25 @@ bool Workbook::begin() {
         m_error = QStringLiteral("%1 is not writable").arg(m_fileName);
         return false;
     }
-    const QString folder = target.absolutePath();
+    m_finalName = followLinks(m_fileName);
+    const QFileInfo replaced(m_finalName);
+    const QString folder = replaced.absolutePath();
     if (!QFileInfo(folder).isDir()) {
         m_error = QStringLiteral("The folder %1 does not exist").arg(folder);
         return false;
     }
 
-    // The name is reserved now, so two writers never share it; the library rewrites it.
-    QTemporaryFile reserve(folder + QStringLiteral("/.") + target.fileName() +
-                           QStringLiteral(".XXXXXX"));
-    reserve.setAutoRemove(false);
-    if (!reserve.open()) {
-        m_error =
-            QStringLiteral("Cannot create a file in %1: %2").arg(folder, reserve.errorString());
+    removeStaleLeftovers(folder, replaced.fileName());
+    if (!createTemporary(folder, replaced.fileName()))
+        return false;
+
+    const CNumberScope cNumbers;
+    if (!cNumbers.active()) {
+        m_error = QStringLiteral("Cannot set up the file format's number notation");
+        discard();
         return false;
     }
-    m_tempName = reserve.fileName();
-    reserve.close();
-
-    const QByteArray tempPath = QFile::encodeName(m_tempName);
+    const QByteArray tempPath = libraryPath();
     // Row buffers beside the output: a full disk there shows in the output's own write too.
     QByteArray tmpdir = QFile::encodeName(folder);
     lxw_workbook_options options{};
@@ -137,8 +193,7 @@ bool Workbook::begin() {
     m_book = workbook_new_opt(tempPath.constData(), &options);
     if (!m_book) {
         m_error = QStringLiteral("Cannot start the workbook %1").arg(m_fileName);
-        QFile::remove(m_tempName);
-        m_tempName.clear();
+        discard();
         return false;
     }
     m_dateFormat = workbook_add_format(m_book);
@@ -189,6 +244,72 @@ void Workbook::closeBook() {
     m_dateFormat = m_dateTimeFormat = nullptr;
 }
 
+bool Workbook::createTemporary(const QString& folder, const QString& name) {
+    const QByteArray dir = QFile::encodeName(folder);
+#ifdef O_TMPFILE
+    // An unnamed file vanishes with its writer, however the writer ends.
+    const int unnamed = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        m_tempFd = unnamed;
+        if (::access(libraryPath().constData(), W_OK) == 0)
+            return true;
+        ::close(unnamed);
+        m_tempFd = -1;
+    }
+#endif
+    // No unnamed files here: a hidden name, locked while written so that no other writer
+    // takes it for a dead one's leftover.
+    QByteArray pattern =
+        QFile::encodeName(folder + QStringLiteral("/.") + temporaryBase(name)) + ".XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        m_error = QStringLiteral("Cannot create a file in %1: %2").arg(folder, systemError(errno));
+        return false;
+    }
+    m_tempFd = fd;
+    m_tempName = QFile::decodeName(pattern);
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    return true;
+}
+
+QByteArray Workbook::libraryPath() const {
+    if (!m_tempName.isEmpty())
+        return QFile::encodeName(m_tempName);
+    return "/proc/self/fd/" + QByteArray::number(m_tempFd);
+}
+
+bool Workbook::publish() {
+    const QByteArray target = QFile::encodeName(m_finalName);
+    if (!m_tempName.isEmpty()) {
+        if (::rename(QFile::encodeName(m_tempName).constData(), target.constData()) != 0)
+            return false;
+        m_tempName.clear();
+        return true;
+    }
+    // An unnamed file gets a hidden name first (a link cannot replace a file), then the final
+    // one; only a kill between the two leaves the hidden name, for the next write to clear.
+    const QString folder = QFileInfo(m_finalName).absolutePath();
+    const QString name = QFileInfo(m_finalName).fileName();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray link = QFile::encodeName(temporaryName(folder, name));
+        if (::linkat(AT_FDCWD, libraryPath().constData(), AT_FDCWD, link.constData(),
+                     AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        if (::rename(link.constData(), target.constData()) != 0) {
+            const int err = errno;
+            ::unlink(link.constData());
+            errno = err;
+            return false;
+        }
+        return true;
+    }
+    errno = EEXIST;
+    return false;
+}
+
 bool Workbook::save() {
     if (!m_book) {
         m_error = QStringLiteral("No write under way");
@@ -198,40 +319,54 @@ bool Workbook::save() {
         discard();
         return false;
     }
+    std::vector<XlsxPackageCheck::Tally> tallies;
+    for (const auto& s : m_sheets)
+        tallies.push_back({s->m_rows, s->m_cells});
     lxw_workbook* book = m_book;
     m_book = nullptr;
-    const lxw_error closed = workbook_close(book);
+    lxw_error closed;
+    {
+        const CNumberScope cNumbers;
+        closed = cNumbers.active() ? workbook_close(book) : LXW_ERROR_MEMORY_MALLOC_FAILED;
+    }
     closeBook();
     QString why;
     if (closed != LXW_NO_ERROR)
         why = lxwError(closed);
-    else if (!syncFile(m_tempName, &why))
-        why = QStringLiteral("flushing to disk failed: ") + why;
-    else if (!QFile::setPermissions(m_tempName, permissionsFor(m_fileName)))
-        why = QStringLiteral("cannot set the file's permissions");
-    else if (::rename(QFile::encodeName(m_tempName).constData(),
-                      QFile::encodeName(m_fileName).constData()) != 0)
+    else if (const QString damage =
+                 XlsxPackageCheck::verify(QFile::decodeName(libraryPath()), tallies);
+             !damage.isEmpty())
+        why = damage + QStringLiteral(" (disk full?)");
+    else if (::fsync(m_tempFd) != 0)
+        why = QStringLiteral("flushing to disk failed: ") + systemError(errno);
+    else if (::fchmod(m_tempFd, modeFor(m_finalName)) != 0)
+        why = QStringLiteral("cannot set the file's permissions: ") + systemError(errno);
+    else if (!publish())
         why = systemError(errno);
     if (!why.isEmpty()) {
         fail(QStringLiteral("Cannot write %1: %2").arg(m_fileName, why));
-        QFile::remove(m_tempName);
-        m_tempName.clear();
+        discard();
         return false;
     }
-    m_tempName.clear();
+    discard();
     return true;
 }
 
 void Workbook::discard() {
     if (m_book) {
         // Closing is the only way to release the library's workbook; its output is dropped.
+        const CNumberScope cNumbers;
         workbook_close(m_book);
         m_book = nullptr;
     }
     closeBook();
     if (!m_tempName.isEmpty()) {
-        QFile::remove(m_tempName);
+        ::unlink(QFile::encodeName(m_tempName).constData());
         m_tempName.clear();
+    }
+    if (m_tempFd >= 0) {
+        ::close(m_tempFd);
+        m_tempFd = -1;
     }
 }
 

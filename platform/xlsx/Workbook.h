@@ -18,10 +18,14 @@ class Worksheet;
 /// The workbook keeps its sheet names and its file name from one save to the next. Cells exist
 /// only during one write (begin() ... save()): every write starts from empty sheets.
 ///
-/// The file is written beside its final name under a temporary name and renamed over it only
-/// when complete, so a failed or abandoned write never leaves a partial file under the final
-/// name and never harms the file that was there. An existing file that is not writable is
-/// refused, not replaced.
+/// The file is written beside its final name as an unnamed file (or, where the file system has
+/// none, under a hidden temporary name ".NAME.xlsx.XXXXXX", locked while written) and given its
+/// final name only when complete and read back whole, so a failed, abandoned or killed write
+/// never leaves a partial file under the final name, never harms the file that was there, and
+/// leaves nothing behind (a named leftover of a killed writer is removed by the next write of
+/// the same name once it is clearly stale). An existing file that is not writable is refused.
+///
+/// Numbers are written in the file format's notation whatever the process locale.
 class Workbook {
 public:
     /// A workbook with one sheet, "Sheet1".
@@ -47,9 +51,11 @@ public:
     bool writing() const { return m_book != nullptr; }
     /// The sheet of that index while writing; nullptr otherwise or for a bad index.
     Worksheet* sheet(int index);
-    /// Finishes the write: completes the file, flushes it to disk and renames it to
-    /// fileName(), replacing any file there. False (with errorString(), the temporary file
-    /// removed, the old file untouched) when any step or any earlier cell write failed.
+    /// Finishes the write: completes the file, reads it back (every sheet must hold every row
+    /// and cell written), flushes it to disk and gives it the name fileName(), replacing any
+    /// file there. A symbolic link at fileName() is followed, as QSaveFile does for the PDF: the
+    /// file it points to is replaced and the link stays. False (with errorString(), nothing left
+    /// behind, the old file untouched) when any step or any earlier cell write failed.
     bool save();
     /// Abandons the write under way, removing the temporary file. Harmless when none is.
     void discard();
@@ -62,12 +68,17 @@ private:
     void fail(const QString& message);
     bool streamsHealthy();
     void closeBook();
+    bool createTemporary(const QString& folder, const QString& name);
+    bool publish();
+    QByteArray libraryPath() const;
     lxw_format* dateFormat() const { return m_dateFormat; }
     lxw_format* dateTimeFormat() const { return m_dateTimeFormat; }
 
     QStringList m_names;
     QString m_fileName;
-    QString m_tempName;
+    QString m_tempName; ///< the named temporary file; empty when the file is unnamed
+    int m_tempFd = -1;  ///< the temporary file, kept open (and locked when named)
+    QString m_finalName; ///< fileName() with its symbolic links followed
     QString m_error;
     lxw_workbook* m_book = nullptr;
     lxw_format* m_dateFormat = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 struct lxw_worksheet;
@@ -43,10 +44,16 @@ private:
     friend class Workbook;
     Worksheet(Workbook* book, lxw_worksheet* sheet) : m_book(book), m_sheet(sheet) {}
     bool check(int error);
+    /// check() for a write that stores a cell: counts it for the read-back of the file.
+    bool stored(int error, int row, int column);
 
     Workbook* m_book;
     lxw_worksheet* m_sheet;
     QHash<int, double> m_widths;
+    qint64 m_rows = 0;  ///< rows holding at least one stored cell
+    qint64 m_cells = 0; ///< distinct cells stored
+    int m_row = -1;
+    QSet<int> m_rowColumns;
 };
 
 } // namespace platform

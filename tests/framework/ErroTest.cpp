@@ -219,6 +219,22 @@ TEST_P(ErroTest, EnterInTheMemoClosesLikeOk) {
     EXPECT_EQ(result, QDialog::Accepted);
 }
 
+TEST_P(ErroTest, EscapeDoesNotCloseTheWindow) {
+    bool stillOpen = false;
+    int result = -1;
+    onShown = [&](QDialog* d) {
+        auto* erro = static_cast<TF_Erro*>(d);
+        QTest::keyClick(erro->Memo1, Qt::Key_Escape);
+        QTest::keyClick(erro, Qt::Key_Escape);
+        stillOpen = d->isVisible();
+        erro->SpeedButton1->click();
+        result = d->result();
+    };
+    F_Erro->Translate(nullptr, std::runtime_error("x"));
+    EXPECT_TRUE(stillOpen) << "only OK and Enter close it";
+    EXPECT_EQ(result, QDialog::Accepted);
+}
+
 TEST_P(ErroTest, OnlineAccountingWithRowsListsThemThenClearsTheTable) {
     addPending(2);
     F_Erro->Translate(nullptr,

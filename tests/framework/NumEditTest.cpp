@@ -5,6 +5,8 @@
 #include "framework/NumEdit.h"
 
 #include <QClipboard>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -509,4 +511,49 @@ TEST_P(NumEditArrivalTest, TheFilterHoldsHoweverTextArrives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NumEditArrivalTest, ::testing::ValuesIn(kArrivals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+struct WidthCase {
+    const char* name;
+    const char* pasted;
+    bool separator; ///< ShowSeparator: the unfocused box shows thousands separators
+    bool kept;
+    const char* why;
+};
+
+// A code box as wide as the report window's: room for about a dozen digits.
+const WidthCase kWidths[] = {
+    {"ShortCode", "1234", true, true, "fits as typed and as shown"},
+    {"FifteenDigitsTooWide", "123456789012345", true, false,
+     "shown with separators it would read 789.012.345: refused"},
+    {"LongPastedText", "R$ 1.234,00 referente ao cliente da filial de Curitiba, conforme contrato",
+     false, false, "a long text never stays in the box"},
+    {"TwelveDigitsWithoutSeparators", "123456789012", false, true, "fits as typed and as shown"},
+};
+
+class NumEditWidthTest : public ::testing::TestWithParam<WidthCase> {};
+} // namespace
+
+TEST_P(NumEditWidthTest, NoTextWiderThanTheBoxIsAccepted) {
+    const WidthCase& c = GetParam();
+    ScopedUiState ui;
+    QWidget window;
+    auto* edit = new TNumEdit(&window);
+    edit->setDecimals(0);
+    edit->setShowSeparator(c.separator);
+    const QFontMetrics fm(edit->font());
+    // Twelve digits and the margins, as the report window's code boxes.
+    edit->setFixedWidth(fm.horizontalAdvance(QStringLiteral("000000000000")) + 16);
+    showActive(&window);
+    edit->setFocus();
+    edit->selectAll();
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+    edit->paste();
+    EXPECT_EQ(edit->text() == QString::fromUtf8(c.pasted), c.kept) << c.why;
+    // Whatever stays is shown whole once the focus leaves.
+    EXPECT_TRUE(edit->fitsVisibleWidth(edit->text())) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NumEditWidthTest, ::testing::ValuesIn(kWidths),
                          [](const auto& info) { return std::string(info.param.name); });

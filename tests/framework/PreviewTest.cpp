@@ -3,12 +3,16 @@
 #include "FrameworkTestSupport.h"
 
 #include "framework/NumEdit.h"
+#include "framework/PageThumbnails.h"
 #include "framework/U_Preview.h"
 #include "platform/report/PageViewer.h"
 #include "platform/report/Report.h"
 #include "tests/report/ReportTestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QLabel>
 #include <QScrollBar>
 #include <QToolButton>
@@ -100,6 +104,85 @@ TEST_P(PreviewTest, TypedPageNumberAndEnterGoesThere) {
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_P(PreviewTest, AnOutOfRangePageLeavesTheBoxOnThePageShown) {
+    execute([&](TF_Preview& f) {
+        struct Row {
+            const char* typed;
+            int page;
+        };
+        // 0 and 999 are no pages of a three-page report: the viewer stays within its pages and
+        // the box shows the one on screen, as the status line does.
+        for (const Row& r : {Row{"2\r", 2}, Row{"0\r", 1}, Row{"999\r", 3}}) {
+            frameworktest::typeKeys(f.NumEdit1, QString::fromLatin1(r.typed));
+            EXPECT_EQ(f.ppViewer1->absolutePageNo(), r.page) << r.typed;
+            EXPECT_EQ(f.NumEdit1->Value(), r.page) << r.typed;
+            EXPECT_EQ(f.L_Status->text(), QStringLiteral("Página %1 de 3").arg(r.page));
+        }
+    });
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_P(PreviewTest, AnUnreadablePageNumberIsReportedOnceNotAgainOnClosing) {
+    execute([&](TF_Preview& f) {
+        f.SpeedButton5->click();
+        // Wider than the box, so no key brings it; it stands for any number the conversion
+        // cannot take.
+        f.NumEdit1->setText(QStringLiteral("99999999999"));
+        QTest::keyClick(f.NumEdit1, Qt::Key_Return);
+        EXPECT_EQ(m_errors.size(), 1);
+        EXPECT_EQ(f.NumEdit1->Value(), 2) << "the page on screen comes back";
+        EXPECT_EQ(f.ppViewer1->absolutePageNo(), 2);
+        f.NumEdit1->setText(QStringLiteral("99999999999"));
+        QTest::keyClick(f.focusWidget(), Qt::Key_Escape);
+    });
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_EQ(m_errors.size(), 1) << m_errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_P(PreviewTest, ThumbnailsDrawOnlyThePagesInSightAndAClickGoesToThePage) {
+    execute([&](TF_Preview& f) {
+        PageThumbnails* t = f.Miniaturas;
+        ASSERT_NE(t, nullptr);
+        // Room for one small page: only what comes into sight is ever drawn, and once.
+        t->setFixedHeight(t->pageRect(1).height());
+        f.ppViewer1->lastPage(); // every page laid out, the last one in sight
+        QApplication::processEvents();
+        (void)t->viewport()->grab();
+        const int drawn = t->pagesDrawn();
+        EXPECT_LE(drawn, 2) << "the first page at most, and the last; never the one between";
+        (void)t->viewport()->grab();
+        EXPECT_EQ(t->pagesDrawn(), drawn) << "drawn again from the cache";
+
+        // The page shown scrolls into sight; a click on a page goes there.
+        f.SpeedButton6->click();
+        EXPECT_TRUE(t->viewport()->rect().intersects(t->pageRect(3)));
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->pageRect(3).center());
+        EXPECT_EQ(f.ppViewer1->absolutePageNo(), 3);
+        t->verticalScrollBar()->setValue(0);
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->pageRect(1).center());
+        EXPECT_EQ(f.ppViewer1->absolutePageNo(), 1);
+        EXPECT_EQ(f.NumEdit1->Value(), 1) << "the page box follows";
+    });
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_P(PreviewTest, AThumbnailIsTheViewersOwnPaintingScaledDown) {
+    execute([&](TF_Preview& f) {
+        PageThumbnails* t = f.Miniaturas;
+        t->setFixedHeight(600);
+        QApplication::processEvents();
+        const QImage strip = t->viewport()->grab().toImage();
+        const QRect r = t->pageRect(1);
+        // Paper is white and the page carries ink: the report is drawn, not a placeholder.
+        int ink = 0;
+        for (int y = r.top() + 1; y < r.bottom(); ++y)
+            for (int x = r.left() + 1; x < r.right(); ++x)
+                ink += qGray(strip.pixel(x * strip.width() / t->viewport()->width(),
+                                         y * strip.height() / t->viewport()->height())) < 128;
+        EXPECT_GT(ink, 20);
+    });
+}
+
 TEST_P(PreviewTest, ToolBarButtonsPageAndTrackTheBox) {
     execute([&](TF_Preview& f) {
         f.SpeedButton6->click();
@@ -135,6 +218,23 @@ TEST_P(PreviewTest, ZoomList) {
                 EXPECT_EQ(f.ppViewer1->zoomPercentage(), r.percent) << r.item;
             }
             EXPECT_EQ(f.focusWidget(), f.NumEdit1) << r.item;
+        }
+    });
+}
+
+TEST_P(PreviewTest, TheZoomListShowsItsLongestTextsWhole) {
+    execute([&](TF_Preview& f) {
+        QComboBox* zoom = f.AdrockComboBox1;
+        for (const char* item : {"Largura da Página", "Tamanho Normal", "Página Inteira"}) {
+            zoom->setCurrentText(QString::fromUtf8(item));
+            QStyleOptionComboBox option;
+            option.initFrom(zoom);
+            option.editable = false;
+            const QRect text = zoom->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                             QStyle::SC_ComboBoxEditField, zoom);
+            EXPECT_GE(text.width(), zoom->fontMetrics().horizontalAdvance(zoom->currentText()))
+                << item;
+            EXPECT_LE(zoom->geometry().right(), f.Panel3->contentsRect().right()) << item;
         }
     });
 }

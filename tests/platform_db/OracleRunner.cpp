@@ -49,10 +49,15 @@ QString canonical(const QVariant& v) {
 Result runOracle(QSqlDatabase db, Backend backend, const QString& oracle,
                  const std::vector<Param>& params) {
     QHash<QString, ParamType> types;
-    for (const Param& p : params)
+    QSet<QString> wholeNumberTexts;
+    for (const Param& p : params) {
         types.insert(QString::fromLatin1(p.name).toUpper(),
                      SqlTranslator::bindingType(p.type, p.value));
-    const auto statements = SqlTranslator::translate(oracle, dialectOf(backend), types);
+        if (p.type == ParamType::Text && SqlTranslator::isPlainWholeNumber(p.value))
+            wholeNumberTexts.insert(QString::fromLatin1(p.name).toUpper());
+    }
+    const auto statements =
+        SqlTranslator::translate(oracle, dialectOf(backend), types, wholeNumberTexts);
     Result result;
     for (const auto& st : statements) {
         QSqlQuery q(db);
@@ -78,7 +83,7 @@ Result runOracle(QSqlDatabase db, Backend backend, const QString& oracle,
         result = Result();
         const QSqlRecord rec = q.record();
         for (int c = 0; c < rec.count(); ++c)
-            result.columns << rec.fieldName(c);
+            result.columns << st.oracleColumnName(rec.fieldName(c));
         while (q.next()) {
             QStringList values;
             for (int c = 0; c < rec.count(); ++c)
@@ -86,6 +91,9 @@ Result runOracle(QSqlDatabase db, Backend backend, const QString& oracle,
             result.rows.push_back(values.join(u'|').toStdString());
             result.values.push_back(values);
         }
+        // SQLite reports an error raised while it steps through the rows here.
+        if (q.lastError().isValid())
+            throw platform::DbError(q.lastError().text() + QStringLiteral("\n") + st.sql);
     }
     return result;
 }

@@ -15,7 +15,11 @@ std::string describe(const std::vector<DateFormatPiece>& pieces) {
     for (const DateFormatPiece& p : pieces) {
         switch (p.kind) {
         case DateFormatPiece::Literal:
-            out += "[" + p.text.toStdString() + "]";
+            // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict inside
+            // libstdc++ for "literal" + std::string.
+            out += '[';
+            out += p.text.toStdString();
+            out += ']';
             break;
         case DateFormatPiece::Year4:
             out += "YYYY";

@@ -383,6 +383,233 @@ const RowCase kPlanCases[] = {
      {"2"}},
 };
 
+// ---------------------------------------------------------------------------------------
+// One answer on both engines, where SQLite and PostgreSQL would each answer differently.
+//
+//   tt_n  codigo nome          valor
+//         1000   'CASA\TERRA'  12.50
+//         1004   'PLATO'       0
+//         1010   'ALFA\'       NULL
+//         1020   'MEIO%'       3
+//         7      '007'         1
+
+void createSearchTable(QSqlDatabase db) {
+    for (const char* sql : {
+             "CREATE TABLE velta_fin.tt_n (codigo INTEGER, nome VARCHAR(20), valor NUMERIC(10,2))",
+             "INSERT INTO velta_fin.tt_n VALUES (1000, 'CASA\\TERRA', 12.50)",
+             "INSERT INTO velta_fin.tt_n VALUES (1004, 'PLATO', 0)",
+             "INSERT INTO velta_fin.tt_n VALUES (1010, 'ALFA\\', NULL)",
+             "INSERT INTO velta_fin.tt_n VALUES (1020, 'MEIO%', 3)",
+             "INSERT INTO velta_fin.tt_n VALUES (7, '007', 1)",
+         })
+        exec(db, QString::fromLatin1(sql));
+}
+
+Param text(const char* name, const char* value) {
+    return {name, ParamType::Text, QString::fromLatin1(value)};
+}
+
+const RowCase kSameAnswerCases[] = {
+    // Oracle has no default escape character: the backslash is a character like any other.
+    {"LikeBackslashIsACharacter",
+     "select codigo from velta_fin.tt_n where nome like :P order by codigo",
+     {text("P", "%A\\T%")},
+     {"1000"}},
+    {"LikePatternEndingInBackslash",
+     "select codigo from velta_fin.tt_n where nome like :P order by codigo",
+     {text("P", "%A\\")},
+     {"1010"}},
+    {"LikeLiteralWithBackslash",
+     "select codigo from velta_fin.tt_n where nome like '%A\\T%' order by codigo",
+     {},
+     {"1000"}},
+    {"LikeConcatenatedPattern",
+     "select codigo from velta_fin.tt_n where nome like '%' || :P || '%' and codigo > 0 "
+     "order by codigo",
+     {text("P", "A\\T")},
+     {"1000"}},
+    {"NotLikeWithBackslash",
+     "select codigo from velta_fin.tt_n where nome not like '%A\\%' order by codigo",
+     {},
+     {"7", "1004", "1020"}},
+    {"LikeInsideCase",
+     "select codigo, case when nome like '%\\' then 1 else 0 end from velta_fin.tt_n "
+     "where codigo in (1000, 1010) order by codigo",
+     {},
+     {"1000|0", "1010|1"}},
+    {"LikeWithItsOwnEscape",
+     "select codigo from velta_fin.tt_n where nome like '%!%' escape '!' order by codigo",
+     {},
+     {"1020"}},
+    // A text compared with a number column is read as TO_NUMBER reads it.
+    {"TextWithFractionEqualsWholeNumber",
+     "select codigo from velta_fin.tt_n where codigo = :P",
+     {text("P", "1004.0")},
+     {"1004"}},
+    {"TextWholeNumberEqualsNumber",
+     "select codigo from velta_fin.tt_n where codigo = :P",
+     {text("P", "1004")},
+     {"1004"}},
+    {"TextWithBlanksIsANumber",
+     "select codigo from velta_fin.tt_n where codigo = :P",
+     {text("P", " 1004 ")},
+     {"1004"}},
+    {"TextBeforeTheColumn",
+     "select codigo from velta_fin.tt_n where :P = codigo",
+     {text("P", "1e3")},
+     {"1000"}},
+    {"TextComparedByOrder",
+     "select codigo from velta_fin.tt_n where codigo < :P and codigo >= :Q order by codigo",
+     {text("P", "1004.5"), text("Q", "+1000")},
+     {"1000", "1004"}},
+    {"TextWithDecimalColumn",
+     "select codigo from velta_fin.tt_n where valor = :P",
+     {text("P", "12.5000")},
+     {"1000"}},
+    // A text column compares texts: '7' is not '007'.
+    {"TextColumnComparesTexts",
+     "select codigo from velta_fin.tt_n where nome = :P or nome = :Q order by codigo",
+     {text("P", "7"), text("Q", "007")},
+     {"7"}},
+    {"TextColumnComparesTextsThatLookLikeNumbers",
+     "select count(*) from velta_fin.tt_n where nome = :P",
+     {text("P", "7.0")},
+     {"0"}},
+    // The search dialogs' shape: the caller's statement as a derived table, its aliases
+    // quoted in the filter.
+    {"SearchDialogNumberColumn",
+     "SELECT * FROM (\nselect t.codigo \"Código\", t.nome \"Nome\" from velta_fin.tt_n t\n)\n"
+     "/* Clausula WHERE */\nWHERE \"Código\" = :VALOR_PESQUISA\n/* Clausula ORDER BY */",
+     {text("VALOR_PESQUISA", "1004.0")},
+     {"1004|PLATO"}},
+    {"SearchDialogUpperCaseQuotedAlias",
+     "SELECT * FROM (\nselect t.codigo, t.nome uf from velta_fin.tt_n t\n)\n"
+     "/* Clausula WHERE */\nWHERE UPPER(\"UF\") LIKE :VALOR_PESQUISA\n"
+     "/* Clausula ORDER BY */\nORDER BY \"UF\"",
+     {text("VALOR_PESQUISA", "%A\\%")},
+     {"1010|ALFA\\", "1000|CASA\\TERRA"}},
+    // Division: exact, and a NULL divisor gives NULL.
+    {"DivisionIsExact",
+     "select 7 / 2, codigo / :N, 1 / valor from velta_fin.tt_n where codigo = 1020",
+     {{"N", ParamType::Float, 8.0}},
+     {"3.5|127.5|0.333333333333"}},
+    {"DivisionByNullIsNull",
+     "select 1 / valor, valor / - codigo from velta_fin.tt_n where codigo = 1010",
+     {},
+     {"NULL|NULL"}},
+};
+
+struct ErrorCase {
+    const char* name;
+    const char* oracle;
+    std::vector<Param> params;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Oracle refuses these; so must both engines, never answering with rows.
+const ErrorCase kErrorCases[] = {
+    {"DivisionByZeroLiteral", "select 1/0 from dual", {}},
+    {"DivisionByZeroColumn", "select codigo / valor from velta_fin.tt_n order by codigo", {}},
+    {"DivisionByZeroParameter",
+     "select count(*) from velta_fin.tt_n where codigo / :N > 0",
+     {{"N", ParamType::Float, 0.0}}},
+    {"DivisionByZeroInsideAnExpression",
+     "select sum(valor) / (count(*) - 5) from velta_fin.tt_n",
+     {}},
+    {"DivisionByNegatedZero", "select codigo / - valor from velta_fin.tt_n", {}},
+    {"TextThatIsNoNumberAgainstANumberColumn",
+     "select codigo from velta_fin.tt_n where codigo = :P",
+     {text("P", "abc")}},
+    {"TextThatIsNoNumberInTheSearchDialog",
+     "SELECT * FROM (\nselect t.codigo \"Código\" from velta_fin.tt_n t\n)\n"
+     "WHERE \"Código\" >= :VALOR_PESQUISA",
+     {text("VALOR_PESQUISA", "12a")}},
+};
+
+class TranslatorSameAnswer : public ::testing::TestWithParam<std::tuple<RowCase, Backend>> {};
+
+TEST_P(TranslatorSameAnswer, ReturnsOraclesRows) {
+    const auto& [c, backend] = GetParam();
+    VELTA_SKIP_IF_NO_BACKEND(backend);
+    TestDatabase host(backend);
+    createSearchTable(host.db());
+    const Result r = runOracle(host.db(), backend, QString::fromUtf8(c.oracle), c.params);
+    EXPECT_EQ(r.rows, c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TranslatorSameAnswer,
+                         ::testing::Combine(::testing::ValuesIn(kSameAnswerCases),
+                                            testsupport::allBackends()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Backend::SQLite ? "_SQLite"
+                                                                                : "_PostgreSQL");
+                         });
+
+class TranslatorSameError : public ::testing::TestWithParam<std::tuple<ErrorCase, Backend>> {};
+
+TEST_P(TranslatorSameError, IsRefusedByBothEngines) {
+    const auto& [c, backend] = GetParam();
+    VELTA_SKIP_IF_NO_BACKEND(backend);
+    TestDatabase host(backend);
+    createSearchTable(host.db());
+    try {
+        const Result r = runOracle(host.db(), backend, QString::fromUtf8(c.oracle), c.params);
+        ADD_FAILURE() << "rows instead of an error: " << r.rows.size();
+    } catch (const platform::DbError& e) {
+        const QString message = QString::fromUtf8(e.what());
+        EXPECT_TRUE(message.contains(QLatin1String("division by zero")) ||
+                    message.contains(QLatin1String("ORA-01476")) ||
+                    message.contains(QLatin1String("ORA-01722")))
+            << e.what();
+        if (QString::fromUtf8(c.name).startsWith(QLatin1String("Text"))) {
+            EXPECT_TRUE(message.contains(QLatin1String("ORA-01722: invalid number"))) << e.what();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TranslatorSameError,
+                         ::testing::Combine(::testing::ValuesIn(kErrorCases),
+                                            testsupport::allBackends()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Backend::SQLite ? "_SQLite"
+                                                                                : "_PostgreSQL");
+                         });
+
+// Oracle returns unquoted names and aliases in upper case, quoted ones as written.
+class TranslatorColumnNames : public ::testing::TestWithParam<Backend> {};
+
+TEST_P(TranslatorColumnNames, AreOracles) {
+    VELTA_SKIP_IF_NO_BACKEND(GetParam());
+    TestDatabase host(GetParam());
+    createSearchTable(host.db());
+    const Result r = runOracle(
+        host.db(), GetParam(),
+        QStringLiteral("select t.codigo, t.nome apelido, t.nome Misto, t.nome \"Nome Próprio\", "
+                       "t.nome \"uf\", t.valor \"VALOR\", count(*) over () n "
+                       "from velta_fin.tt_n t where t.codigo = 7"),
+        {});
+    EXPECT_EQ(r.columns,
+              (QStringList{QStringLiteral("CODIGO"), QStringLiteral("APELIDO"),
+                           QStringLiteral("MISTO"), QStringLiteral("Nome Próprio"),
+                           QStringLiteral("uf"), QStringLiteral("VALOR"), QStringLiteral("N")}));
+    // The search dialogs quote the names the rows came back under.
+    const Result wrapped =
+        runOracle(host.db(), GetParam(),
+                  QStringLiteral("SELECT * FROM (select t.codigo, t.nome uf from velta_fin.tt_n t) "
+                                 "WHERE \"UF\" = '007' ORDER BY \"CODIGO\""),
+                  {});
+    EXPECT_EQ(wrapped.columns, (QStringList{QStringLiteral("CODIGO"), QStringLiteral("UF")}));
+    EXPECT_EQ(wrapped.rows, std::vector<std::string>{"7|007"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, TranslatorColumnNames, testsupport::allBackends(),
+                         testsupport::backendName);
+
 class TranslatorRows : public ::testing::TestWithParam<std::tuple<RowCase, Backend>> {};
 
 TEST_P(TranslatorRows, ReturnsOraclesRows) {

@@ -102,18 +102,23 @@ const ExactCase kExact[] = {
 
     // Parameters: positional, casts on PostgreSQL by declared type (Text when undeclared).
     {"ParamsSqlite", SQLite, "select * from t where a = :N and b = :d and c = :X$1 and e = :1",
-     "select * from t where a = ? and b = ? and c = ? and e = ?", "N,D,X$1,1"},
+     "select * from t where a = ? and b = ? and c = velta_compared_text(c, ?) and "
+     "e = velta_compared_text(e, ?)",
+     "N,D,X$1,1"},
     {"ParamsPgCasts", PG, "select * from t where a = :N and b = :d and c = :X#1",
-     "select * from t where a = CAST(? AS numeric) and b = CAST(? AS DATE) and c = ?", "N,D,X#1"},
-    // A text compared with something stays bare: PostgreSQL gives it the other side's type and
-    // converts the value, as Oracle does for "CODIGO = '12'". Elsewhere it is cast to text.
-    // LIKE, UPPER and LOWER get text, as Oracle converts numbers and dates for them.
+     "select * from t where a = CAST(? AS numeric) and b = CAST(? AS DATE) and "
+     "c = velta.compared_text(c, CAST(? AS TEXT))",
+     "N,D,X#1"},
+    // A text compared with something other than a plain column stays bare: PostgreSQL gives it
+    // the other side's type and converts the value, as Oracle does for "CODIGO = '12'".
+    // Elsewhere it is cast to text. LIKE, UPPER and LOWER get text, as Oracle converts numbers
+    // and dates for them; a LIKE pattern has no escape character, as in Oracle.
     {"TextParamsPg", PG,
      "select nvl(:T, 'a'), :T from t where upper(c) like :T and :T = 'D' and n not like 'x%' and "
      "lower(:T) = m",
      "select COALESCE(CAST(? AS TEXT), 'a'), CAST(? AS TEXT) from t where upper(CAST(c AS TEXT)) "
-     "like ? and "
-     "? = 'D' and CAST(n AS TEXT) not like 'x%' and lower(CAST(CAST(? AS TEXT) AS TEXT)) = m",
+     "like ? ESCAPE '' and ? = 'D' and CAST(n AS TEXT) not like 'x%' ESCAPE '' and "
+     "lower(CAST(CAST(? AS TEXT) AS TEXT)) = m",
      "T,T,T,T,T"},
     {"TextParamsInBetweenAndInListPg", PG,
      "select 1 from t where a between :T and :T and b in (:T, 2, nvl(:T, 'a')) and c = 1 and "
@@ -198,7 +203,7 @@ const ExactCase kExact[] = {
     {"OuterJoinChain", PG,
      "select a.x from ta a, tb b, tc c where a.id = b.id(+) and b.k = c.k(+) and c.v(+) = :T",
      "select a.x from ta a\nLEFT JOIN tb b ON a.id = b.id\nLEFT JOIN tc c ON b.k = c.k AND c.v "
-     "= ?",
+     "= velta.compared_text(c.v, CAST(? AS TEXT))",
      "T"},
     {"OuterJoinKeepsOtherTablesInPlace", SQLite,
      "select 1 from ta a, tb b, tc c, td d where a.id = c.id (+) and b.id = d.id(+) and a.k = "
@@ -217,7 +222,7 @@ const ExactCase kExact[] = {
      "SELECT * FROM (\nselect 1 \"Código\" from dual\n)\n/* Clausula WHERE */\nWHERE "
      "UPPER(\"Código\") LIKE :T\n/* Clausula ORDER BY */",
      "SELECT * FROM (\nselect 1 \"Código\" \n) AS q1 \n \nWHERE "
-     "UPPER(CAST(\"Código\" AS TEXT)) LIKE ?",
+     "UPPER(CAST(\"Código\" AS TEXT)) LIKE ? ESCAPE ''",
      "T"},
     {"DerivedTableAliasKept", PG, "SELECT T.*  FROM (\nselect 1 x from dual\n) T ",
      "SELECT T.*  FROM (\nselect 1 x \n) T", ""},
@@ -269,14 +274,52 @@ const ExactCase kExact[] = {
      "select a from t order by a, b desc", ""},
     // Oracle divides exactly; the engines truncate integer / integer.
     {"DivisionSqlite", SQLite, "select a / 2, (a + b) / c / 4, sum(x) / count(*) from t",
-     "select CAST(a AS REAL) / 2, CAST((velta_add(a, b)) AS REAL) / CAST(c AS REAL) / 4, "
-     "CAST(sum(x) AS REAL) / count(*) from t",
+     "select CAST(a AS REAL) / 2, CAST((velta_add(a, b)) AS REAL) / velta_divisor(c) / 4, "
+     "CAST(sum(x) AS REAL) / velta_divisor(count(*)) from t",
      ""},
     {"DivisionPg", PG, "select 7 / 2 from dual", "select CAST(7 AS numeric) / 2", ""},
+    // SQLite divides by zero into NULL: every divisor but a literal other than zero is checked.
+    {"DivisorCheckedSqlite", SQLite, "select a / -b, a / 0, a / 0.5, a / :N * 2 from t",
+     "select CAST(a AS REAL) / velta_divisor(-b), CAST(a AS REAL) / velta_divisor(0), "
+     "CAST(a AS REAL) / 0.5, CAST(a AS REAL) / velta_divisor(?) * 2 from t",
+     "N"},
+    {"LikeKeepsItsOwnEscapePg", PG, "select 1 from t where a like 'x!%' escape '!' and b like 'y'",
+     "select 1 from t where CAST(a AS TEXT) like 'x!%' escape '!' and CAST(b AS TEXT) like 'y' "
+     "ESCAPE ''",
+     ""},
+    {"LikeUntouchedSqlite", SQLite, "select 1 from t where a like '%\\%'",
+     "select 1 from t where a like '%\\%'", ""},
+    // Oracle reads a quoted upper-case name as the unquoted one, which PostgreSQL folds to
+    // lower case.
+    {"QuotedUpperCaseNamesPg", PG,
+     "select \"UF\", \"Código\", \"uf\", \"COD_1\" from \"VELTA_FIN\".t",
+     "select \"uf\", \"Código\", \"uf\", \"cod_1\" from \"velta_fin\".t", ""},
+    {"QuotedUpperCaseNamesSqlite", SQLite, "select \"UF\" from t", "select \"UF\" from t", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TranslatorExact, ::testing::ValuesIn(kExact),
                          [](const auto& info) { return caseName(info.param.name); });
+
+// A text whose value every engine reads as the same integer stays bare, so the column keeps
+// its index; any other text goes through the conversion.
+TEST(TranslatorComparedText, WholeNumberTextsStayBare) {
+    const QString sql = QStringLiteral("select 1 from t where c = :T and :U < d");
+    const QSet<QString> whole{QStringLiteral("T")};
+    QHash<QString, ParamType> types{{QStringLiteral("T"), ParamType::Text},
+                                    {QStringLiteral("U"), ParamType::Text}};
+    EXPECT_EQ(SqlTranslator::translate(sql, PG, types, whole).at(0).sql.toStdString(),
+              "select 1 from t where c = ? and velta.compared_text(d, CAST(? AS TEXT)) < d");
+    EXPECT_EQ(SqlTranslator::translate(sql, SQLite, types, whole).at(0).sql.toStdString(),
+              "select 1 from t where c = ? and velta_compared_text(d, ?) < d");
+}
+
+TEST(TranslatorComparedText, PlainWholeNumbers) {
+    for (const char* yes : {"0", "7", "-12", "007", "123456789"})
+        EXPECT_TRUE(SqlTranslator::isPlainWholeNumber(QString::fromLatin1(yes))) << yes;
+    for (const char* no : {"", "-", "1004.0", " 7", "1e3", "+5", "1234567890", "abc", "7 "})
+        EXPECT_FALSE(SqlTranslator::isPlainWholeNumber(QString::fromLatin1(no))) << no;
+    EXPECT_FALSE(SqlTranslator::isPlainWholeNumber(QVariant(7)));
+}
 
 // ---------------------------------------------------------------------------------------
 // PL/SQL blocks: one statement per call or DML.

@@ -219,21 +219,69 @@ TEST_P(ExportExcel2Test, AnUnwritableFolderGivesTheMessage) {
     EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/devolucoes.xlsx")));
 }
 
-TEST_P(ExportExcel2Test, AForwardOnlyQueryAlreadyReadIsRefusedNotExportedFromTheMiddle) {
+TEST_P(ExportExcel2Test, AForwardOnlyQueryAlreadyReadIsReadAgainFromItsFirstRow) {
     query.open();
-    query.next();
-    {
-        QFile old(path("x.xlsx"));
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old");
+    while (query.next()) {
     }
-    form->exportar_excel2(&query, path("x.xlsx"));
+    ASSERT_TRUE(query.eof()) << "read to the end, as a report leaves it";
+    form->exportar_excel2(&query, path("a.xlsx"));
+    form->exportar_excel2(&query, path("b.xlsx"));
+    ASSERT_EQ(shown().size(), 2);
+    EXPECT_EQ(shown().at(0).text, kPergunta);
+    EXPECT_EQ(shown().at(1).text, kPergunta);
+    const auto a = readXlsx(path("a.xlsx"));
+    const auto b = readXlsx(path("b.xlsx"));
+    ASSERT_EQ(a.size(), 2);
+    ASSERT_EQ(b.size(), 3) << "the second file carries one more empty sheet";
+    EXPECT_EQ(a.at(0).rows(), 4) << "header and every row, from the first";
+    EXPECT_EQ(b.at(0).rows(), 4);
+    EXPECT_EQ(b.at(0).at(1, 3).value.toString(), QStringLiteral("Alfa"));
+    EXPECT_DOUBLE_EQ(b.at(0).at(3, 1).value.toDouble(), 2.25);
+}
+
+TEST_P(ExportExcel2Test, AColumnIsTypedByTheStatementNotByItsFirstValue) {
+    // Expressions: SQLite declares no type for them, and the first row holds only nulls.
+    query.setSql({QStringLiteral("select ID * 1 \"Código\", VALOR * 1 \"Valor\", "
+                                 "NVL(DATA, DATA) \"Data\", NOME \"Nome\""),
+                  QStringLiteral("  from VELTA_FIS.EXP_TESTE where ORD >= 2 order by ORD")});
+    query.open();
+    form->exportar_excel2(&query, path("tipos.xlsx"));
     ASSERT_EQ(shown().size(), 1);
-    EXPECT_EQ(shown().at(0).text, kErro);
-    QFile old(path("x.xlsx"));
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll(), QByteArray("old")) << "the old file is untouched";
-    EXPECT_EQ(printtest::folderEntries(dir.path()), QStringList{QStringLiteral("x.xlsx")});
+    EXPECT_EQ(shown().at(0).text, kPergunta);
+    QString why;
+    const auto sheets = readXlsx(path("tipos.xlsx"), &why);
+    ASSERT_EQ(sheets.size(), 2) << why.toStdString();
+    const auto& s = sheets.at(0);
+    struct Expected {
+        int r, c;
+        const char* type;
+        QVariant value;
+        const char* why;
+    };
+    const Expected cells[] = {
+        {1, 0, "n", 2, "integer"},
+        {1, 1, "n", 0, "a null before the column's first number is the number 0"},
+        {1, 2, "d", QStringLiteral("1899-12-30T00:00:00"), "a null before the first date"},
+        {2, 0, "n", 0, "a null after the first number is 0"},
+        {2, 1, "n", 2.25, "a number after a null is still a number cell"},
+        {2, 2, "d", QStringLiteral("2024-12-31T00:00:00"), "a date after a null is a date cell"},
+        {2, 3, "s", QStringLiteral("Çedilha & <x>"), "text"},
+    };
+    for (const Expected& e : cells) {
+        SCOPED_TRACE(e.why);
+        ASSERT_TRUE(s.has(e.r, e.c)) << e.r << "," << e.c;
+        EXPECT_EQ(s.at(e.r, e.c).type, QString::fromUtf8(e.type));
+        if (QString::fromUtf8(e.type) == QStringLiteral("d"))
+            continue;
+        if (e.value.typeId() == QMetaType::QString)
+            EXPECT_EQ(s.at(e.r, e.c).value.toString(), e.value.toString());
+        else
+            EXPECT_DOUBLE_EQ(s.at(e.r, e.c).value.toDouble(), e.value.toDouble());
+    }
+    EXPECT_EQ(s.at(1, 2).serial, 0.0);
+    EXPECT_EQ(s.at(2, 2).value.toString(), QStringLiteral("2024-12-31T00:00:00"));
+    EXPECT_FALSE(s.has(1, 3)) << "a text null is an empty text";
+    EXPECT_EQ(s.rows(), 3);
 }
 
 TEST_P(ExportExcel2Test, AScrollableQueryIsReadFromItsFirstRow) {

@@ -215,13 +215,13 @@ TEST(WorkbookTest, RowsBeyondTheSheetAreRefused) {
     EXPECT_TRUE(entries(dir.path()).isEmpty());
 }
 
-TEST(WorkbookTest, DiscardRemovesTheTemporaryFile) {
+TEST(WorkbookTest, DiscardLeavesNothing) {
     QTemporaryDir dir;
     Workbook book;
     book.setFileName(dir.filePath(QStringLiteral("x.xlsx")));
     ASSERT_TRUE(book.begin());
-    EXPECT_EQ(entries(dir.path()).size(), 1) << "the temporary name is reserved";
-    EXPECT_FALSE(entries(dir.path()).contains(QStringLiteral("x.xlsx")));
+    EXPECT_FALSE(entries(dir.path()).contains(QStringLiteral("x.xlsx")))
+        << "nothing under the final name while writing";
     book.sheet(0)->writeText(0, 0, QStringLiteral("a"));
     book.discard();
     EXPECT_FALSE(book.writing());

@@ -5,6 +5,7 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -31,9 +32,8 @@ protected:
 
     Resultado roda(const QStringList& args) {
         QProcess p;
+        // The suite's own locale (the users' pt_BR.UTF-8): numbers as numero() writes them.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        // Point as decimal separator, comma for thousands: the C locale's.
-        env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
         env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         p.setProcessEnvironment(env);
         QStringList todos{u"report"_s, u"--database"_s, host->location().toString(), u"--company"_s,
@@ -56,6 +56,11 @@ protected:
     QTemporaryDir dir;
 };
 
+/// A number as the report writes it in the locale the tests run under.
+QString numero(double valor, int casas) {
+    return QLocale::system().toString(valor, 'f', casas);
+}
+
 const QStringList kMarco{u"--de"_s,       u"01/03/2026"_s, u"--ate"_s,
                          u"31/03/2026"_s, u"--empresa"_s,  u"0"_s};
 
@@ -69,8 +74,8 @@ TEST_P(ComandoLoteTest, PdfAnaliticoPorDataLidoDeVolta) {
     const QString t = pdfTexto(pdf);
     for (const QString& esperado :
          {u"Relatório Devoluções Produto por Destino (Analítico)"_s, u"0 - < Todas >"_s,
-          u"01/03/2026 a 31/03/2026"_s, u"Data: 02/03/2026"_s, u"Data: 20/03/2026"_s, u"1,099.16"_s,
-          u"3,194.26"_s, u"139.620"_s, u"TOTAL"_s, u"VEZ62"_s,
+          u"01/03/2026 a 31/03/2026"_s, u"Data: 02/03/2026"_s, u"Data: 20/03/2026"_s,
+          numero(1099.16, 2), numero(3194.26, 2), numero(139.62, 3), u"TOTAL"_s, u"VEZ62"_s,
           u"VANTOREL - Sistemas Corporativos"_s})
         EXPECT_TRUE(t.contains(esperado)) << esperado.toStdString();
     EXPECT_FALSE(t.contains(u"01/04/2026"_s)) << "April stays out";
@@ -84,7 +89,7 @@ TEST_P(ComandoLoteTest, PdfSinteticoPorProduto) {
     const QString t = pdfTexto(pdf);
     EXPECT_TRUE(t.contains(u"Relatório Devoluções Produto por Destino (Sintético)"_s));
     EXPECT_TRUE(t.contains(u"Produto: 1002 - Iogurte Natural 170g"_s));
-    EXPECT_TRUE(t.contains(u"3,194.26"_s));
+    EXPECT_TRUE(t.contains(numero(3194.26, 2)));
 }
 
 TEST_P(ComandoLoteTest, XlsxComAsLinhasDaConsulta) {

@@ -23,6 +23,10 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimeZone>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -283,6 +287,33 @@ TEST_P(JanelaTest, VisualizaPreencheCabecalhoEAbrePrevia) {
     fs.resetToSystem();
 }
 
+TEST_P(JanelaTest, BordaSimplesECentradaNaTela) {
+    abre();
+    EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "no resizing, no maximising";
+    EXPECT_GE(form->width(), 645);
+    EXPECT_GE(form->height(), 424);
+    const QRect tela = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((form->geometry().center() - tela.center()).manhattanLength(), 2);
+}
+
+TEST_P(JanelaTest, EscNaoFechaAJanelaNemPerdeOsFiltros) {
+    abre();
+    form->dbeMotivo->setFocus();
+    form->dbeMotivo->setText(u"3"_s);
+    form->cxDataInicial->setDate(QDate(2026, 3, 1));
+    // Escape from a date field, a radio button and a code field: the window has no Escape key.
+    for (QWidget* w : {static_cast<QWidget*>(form->cxDataInicial),
+                       static_cast<QWidget*>(form->rdgTipoRel->item(1)),
+                       static_cast<QWidget*>(form->dbeMotivo)}) {
+        w->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(form->isVisible()) << w->objectName().toStdString();
+        EXPECT_EQ(form->result(), 0);
+    }
+    EXPECT_EQ(form->cxDataInicial->Date(), QDate(2026, 3, 1));
+    EXPECT_EQ(form->dbeMotivo->text(), u"3"_s);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, JanelaTest, testsupport::allBackends(),
                          testsupport::backendName);
 
@@ -316,6 +347,69 @@ TEST(JanelaImagemTest, CadaIdiomaDesenhaAJanelaInteira) {
         platform::Application::instance().destroyForm(form);
     }
     veltamodule::LibExit();
+}
+
+} // namespace
+
+namespace {
+
+// Clear and Today are component-library words: the translation file beside the host program
+// gives them, and without one the module's own words stand.
+TEST(DataComBotoesTest, LimparEHojeVemDoArquivoDeTraducao) {
+    const QString arquivo =
+        QCoreApplication::applicationDirPath() + u"/traducaodevexpress.ini"_s;
+    QFile::remove(arquivo);
+    {
+        TDataModule_Library semArquivo;
+        TcxDateEdit data(nullptr, true);
+        EXPECT_EQ(data.botaoLimpar()->text(), u"Limpar"_s);
+        EXPECT_EQ(data.botaoHoje()->text(), u"Hoje"_s);
+    }
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[1033]\ncxSDatePopupClear=Clear\ncxSDatePopupToday=Today\n\n"
+            "[3082]\ncxSDatePopupClear=Borrar\ncxSDatePopupToday=Hoy\n");
+    f.close();
+    {
+        TDataModule_Library comArquivo;
+        TcxDateEdit data(nullptr, true);
+        EXPECT_EQ(data.botaoLimpar()->text(), u"Borrar"_s);
+        EXPECT_EQ(data.botaoHoje()->text(), u"Hoy"_s);
+    }
+    QFile::remove(arquivo);
+}
+
+} // namespace
+
+namespace {
+
+struct Relogio {
+    const char* nome;
+    QDateTime servidor;
+    QDateTime local;
+    bool divergente;
+};
+
+TEST(RelogioTest, ComparaContagensDeDiasComoOsRelogiosMostram) {
+    const QTimeZone ny("America/New_York");
+    const QTimeZone utc = QTimeZone::utc();
+    const QDate dia(2026, 3, 10);
+    const Relogio casos[] = {
+        {"tres horas exatas passam", QDateTime(dia, QTime(10, 0), utc),
+         QDateTime(dia, QTime(13, 0), utc), false},
+        {"um segundo a mais avisa", QDateTime(dia, QTime(10, 0), utc),
+         QDateTime(dia, QTime(13, 0, 1), utc), true},
+        {"servidor adiantado", QDateTime(dia, QTime(23, 0), utc),
+         QDateTime(dia, QTime(19, 59, 59), utc), true},
+        {"virada do dia", QDateTime(dia, QTime(23, 30), utc),
+         QDateTime(dia.addDays(1), QTime(1, 0), utc), false},
+        // Clocks go forward at 02:00 that night: 2 h 1 min pass, but the clocks read 3 h 1 min
+        // apart, and that is what the day counts compare.
+        {"noite da mudanca de horario", QDateTime(QDate(2026, 3, 8), QTime(0, 30), ny),
+         QDateTime(QDate(2026, 3, 8), QTime(3, 31), ny), true},
+    };
+    for (const Relogio& c : casos)
+        EXPECT_EQ(RelogioServidorDivergente(c.servidor, c.local), c.divergente) << c.nome;
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include "platform/ui/QueryTableModel.h"
 #include "search/C_PesquisaGlobal5.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -478,6 +480,115 @@ TEST_P(Pesquisa5Test, TheGridReadsRowsAsItScrolls) {
     EXPECT_EQ(atOpen, platform::QueryTableModel::batchSize);
     EXPECT_FALSE(allAtOpen);
     EXPECT_GT(afterScroll, atOpen);
+}
+
+TEST_P(Pesquisa5Test, CtrlEndAndEndGoToTheRealLastRowWithinABoundedCache) {
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int row; ///< the grid cursor's row afterwards
+    };
+    // 600 rows, 256 read at opening; the grid keeps one batch of values at most here.
+    const Step steps[] = {{Qt::Key_End, Qt::ControlModifier, 599},
+                          {Qt::Key_Home, Qt::ControlModifier, 0},
+                          {Qt::Key_End, Qt::NoModifier, 599},
+                          {Qt::Key_Home, Qt::ControlModifier, 0}};
+    QList<int> rows, values, cached;
+    bool all = false;
+    const QVariant chosen = open(
+        [&] {
+            form->model()->setCacheLimit(platform::QueryTableModel::batchSize);
+            form->DBGrid1->setFocus();
+            for (const Step& s : steps) {
+                QTest::keyClick(form->DBGrid1, s.key, s.mods);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !form->readingOn(); }));
+                const QModelIndex at = form->DBGrid1->currentIndex();
+                rows << at.row();
+                values << form->model()->index(at.row(), 0).data(Qt::EditRole).toInt();
+                cached << form->model()->cachedRows();
+            }
+            all = form->model()->allFetched();
+            form->B_OK->click();
+        },
+        1, 1, 1, pgWordSearch, QStringLiteral("Número"),
+        QStringLiteral("select n \"Número\" from velta_fin.tt_numeros"));
+    EXPECT_EQ(rows, (QList<int>{599, 0, 599, 0}));
+    EXPECT_EQ(values, (QList<int>{600, 1, 600, 1})) << "rows read again are the same rows";
+    for (int c : cached)
+        EXPECT_LE(c, platform::QueryTableModel::batchSize);
+    EXPECT_TRUE(all);
+    EXPECT_EQ(chosen.toInt(), 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_P(Pesquisa5Test, ARowThatChangedBeforeItIsReadAgainIsAnErrorNotAnotherRow) {
+    QVariant first;
+    QSqlDatabase db = data->connection();
+    open(
+        [&] {
+            form->model()->setCacheLimit(platform::QueryTableModel::batchSize);
+            form->model()->fetchAll();
+            QSqlQuery(db).exec(QStringLiteral("UPDATE velta_fin.tt_numeros SET n = -1 WHERE n = 1"));
+            first = form->model()->index(0, 0).data(Qt::EditRole);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }));
+            form->B_Cancela->click();
+        },
+        1, 1, 1, pgWordSearch, QStringLiteral("Número"),
+        QStringLiteral("select n \"Número\" from velta_fin.tt_numeros"));
+    QSqlQuery(db).exec(QStringLiteral("UPDATE velta_fin.tt_numeros SET n = 1 WHERE n = -1"));
+    EXPECT_FALSE(first.isValid()) << "no value shown for a row that is not the one read";
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("changed")));
+}
+
+TEST_P(Pesquisa5Test, ColumnsAreSizedToTheirContentWithinTheGrid) {
+    struct Width {
+        int wanted; ///< what the widest text on screen needs
+        int given;
+    };
+    QList<Width> widths;
+    int total = 0;
+    int room = 0;
+    QString tip;
+    open([&] {
+        const QFontMetrics fm(form->DBGrid1->font());
+        for (int c = 0; c < form->model()->columnCount(); ++c) {
+            int wanted = 0;
+            for (int r = 0; r < form->model()->rowCount(); ++r)
+                wanted = std::max(wanted, fm.horizontalAdvance(
+                                              form->model()->index(r, c).data().toString()));
+            widths << Width{wanted, form->DBGrid1->columnWidth(c)};
+            total += form->DBGrid1->columnWidth(c);
+        }
+        room = form->DBGrid1->viewport()->width();
+        tip = form->model()->index(1, 1).data(Qt::ToolTipRole).toString();
+        form->B_Cancela->click();
+    });
+    // The customers fit: every name reads whole ("D'Ávila & Filhos", "Beta Comércio").
+    for (const Width& w : widths)
+        EXPECT_GE(w.given, w.wanted);
+    EXPECT_LE(total, room) << "no column runs out of the window";
+    EXPECT_GE(total, room - 1) << "the room left goes to the last column";
+    EXPECT_EQ(tip, QStringLiteral("Beta Comércio")) << "a cut value reads whole as a tooltip";
+}
+
+TEST_P(Pesquisa5Test, EnterInTheWordBoxSearchesThenTheGridHasTheFocus) {
+    bool gridFocused = false;
+    int rows = 0;
+    int current = -1;
+    const QVariant chosen = open([&] {
+        search(QStringLiteral("Cidade"), QStringLiteral("Iniciado"), QStringLiteral("curi"));
+        gridFocused = form->DBGrid1->hasFocus();
+        rows = form->model()->rowCount();
+        // Down then Enter go on in the list.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        current = form->DBGrid1->currentIndex().row();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    EXPECT_EQ(rows, 2);
+    EXPECT_TRUE(gridFocused);
+    EXPECT_EQ(current, 1);
+    EXPECT_EQ(chosen.toInt(), 4) << "the second Curitiba customer, chosen by Down and Enter";
 }
 
 TEST_P(Pesquisa5Test, ARowTheDatabaseFailsToDeliverIsAnErrorNotTheEnd) {

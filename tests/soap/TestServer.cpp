@@ -42,9 +42,10 @@ void TestServer::onData(QTcpSocket* socket) {
     if (m_answer.never)
         return;
     QByteArray reply = "HTTP/1.1 " + QByteArray::number(m_answer.status) + ' ' + m_answer.reason +
-                       "\r\nContent-Type: " + m_answer.contentType +
-                       "\r\nContent-Length: " + QByteArray::number(m_answer.body.size()) +
-                       "\r\nConnection: close\r\n\r\n" + m_answer.body;
+                       "\r\nContent-Type: " + m_answer.contentType + "\r\nContent-Length: " +
+                       QByteArray::number(m_answer.declaredLength >= 0 ? m_answer.declaredLength
+                                                                       : m_answer.body.size()) +
+                       "\r\n" + m_answer.extraHeaders + "Connection: close\r\n\r\n" + m_answer.body;
     socket->write(reply);
     socket->disconnectFromHost();
 }

@@ -12,11 +12,20 @@ class QTcpSocket;
 class TestServer : public QObject {
 public:
     struct Answer {
+        Answer() = default;
+        Answer(int status_, QByteArray reason_, QByteArray contentType_, QByteArray body_,
+               bool never_)
+            : status(status_), reason(std::move(reason_)), contentType(std::move(contentType_)),
+              body(std::move(body_)), never(never_) {}
         int status = 200;
         QByteArray reason = "OK";
         QByteArray contentType = "text/xml; charset=utf-8";
         QByteArray body;
         bool never = false; ///< keep the connection open and say nothing
+        /// Content-Length to announce; -1 for the body's own. A larger one makes the
+        /// connection close in the middle of the body.
+        qsizetype declaredLength = -1;
+        QByteArray extraHeaders; ///< "Name: value\r\n" lines
     };
 
     TestServer();

@@ -5,7 +5,11 @@
 
 #include "platform/soap/EnvelopeWriter.h"
 #include "platform/soap/SoapError.h"
+#include "platform/soap/TXSDecimal.h"
+#include "platform/soap/WsdlWriter.h"
 #include "soap/WS_PamCard/WS_PamCard.h"
+
+#include <QDomDocument>
 
 #include <gtest/gtest.h>
 
@@ -212,6 +216,69 @@ TEST(Envelopes, EmptyArgumentsForEveryOperation) {
                 QStringLiteral("{%1}%2 ").arg(e->namespaceUri, QString::fromUtf8(op.name))))
                 << e->info->name << "." << op.name;
         }
+}
+
+} // namespace
+
+namespace {
+
+// Writer, reader and WSDL tell one story about the fields of a struct: qualified in
+// document/literal, local names alone in rpc/encoded (what servers of that style speak).
+TEST(Envelopes, StructFieldsAreQualifiedOnlyInDocumentLiteral) {
+    SoapRegistries r;
+    const auto formsOf = [&](const QString& portType) {
+        QDomDocument doc;
+        EXPECT_TRUE(doc.setContent(WsdlWriter(r.invokables, r.types).write(portType), true));
+        QStringList forms;
+        const QDomNodeList schemas = doc.elementsByTagNameNS(
+            QStringLiteral("http://www.w3.org/2001/XMLSchema"), QStringLiteral("schema"));
+        for (int i = 0; i < schemas.size(); ++i)
+            forms.append(schemas.at(i).toElement().attribute(QStringLiteral("elementFormDefault")));
+        forms.removeDuplicates();
+        return forms;
+    };
+    EXPECT_EQ(formsOf(QStringLiteral("ITesteRpc")), QStringList{QStringLiteral("unqualified")});
+    EXPECT_EQ(formsOf(QStringLiteral("ISDMCep")), QStringList{QStringLiteral("unqualified")});
+    EXPECT_EQ(formsOf(QStringLiteral("ITeste")), QStringList{QStringLiteral("qualified")});
+
+    SoapTestUnit::Ponto ponto;
+    ponto.setX(3);
+    std::vector<Value> args;
+    args.push_back(Value::borrow(&ponto));
+    args.push_back(Value::list());
+    args.push_back(Value::fromVariant(QVariant(1)));
+    args.push_back(Value::fromInt(0));
+    QDomDocument sent;
+    ASSERT_TRUE(
+        sent.setContent(EnvelopeWriter(r.invokables, r.types)
+                            .request(QStringLiteral("ITesteRpc"), QStringLiteral("Gravar"), args),
+                        true));
+    const QDomElement x = sent.elementsByTagName(QStringLiteral("X")).at(0).toElement();
+    ASSERT_FALSE(x.isNull());
+    EXPECT_TRUE(x.namespaceURI().isEmpty());
+}
+
+// A date-time, decimal or object that is required and not nillable has no valid form while it
+// holds nothing; the request is refused with the parameter's name instead of being sent.
+TEST(Envelopes, RequiredDecimalParameterWithoutValueIsAContractError) {
+    SoapRegistries r;
+    const OperationDecl* op =
+        r.invokables.find(QStringLiteral("ITeste"))->operation(QStringLiteral("EnviarPedido"));
+    std::vector<Value> args = EnvelopeWriter::emptyArguments(*op);
+    args[2] = Value::nil();
+    try {
+        EnvelopeWriter(r.invokables, r.types)
+            .request(QStringLiteral("ITeste"), QStringLiteral("EnviarPedido"), args);
+        FAIL() << "sent";
+    } catch (const SoapError& e) {
+        EXPECT_EQ(e.kind(), SoapError::Kind::Contract);
+        EXPECT_TRUE(e.message().contains(QLatin1String("EnviarPedido: valor is required")))
+            << qPrintable(e.message());
+    }
+    args[2] = Value::own(new TXSDecimal(QStringLiteral("0")));
+    EXPECT_NO_THROW(EnvelopeWriter(r.invokables, r.types)
+                        .request(QStringLiteral("ITeste"), QStringLiteral("EnviarPedido"), args))
+        << "the nillable pedido may stay nil";
 }
 
 } // namespace

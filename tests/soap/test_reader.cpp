@@ -2,8 +2,10 @@
 #include "SoapTestSupport.h"
 #include "SoapTestUnit.h"
 
+#include "platform/soap/EnvelopeWriter.h"
 #include "platform/soap/ResponseReader.h"
 #include "platform/soap/SoapError.h"
+#include "platform/soap/XmlAttributeScanner.h"
 #include "soap/WS_CEP/WS_CEP.h"
 
 #include <gtest/gtest.h>
@@ -350,6 +352,256 @@ TEST(Reader, ReferenceElementBecomesAParsedDocumentSharedNotCopied) {
     EXPECT_EQ(doc.use_count(), 2);
     conjunto.reset();
     EXPECT_EQ(doc.use_count(), 1) << "destroying the object releases its reference";
+}
+
+} // namespace
+
+namespace {
+
+// Answers whose values the contract cannot hold: each one used to be read as a plausible
+// value; each must now be refused.
+QByteArray rpcGravar(const QByteArray& items, const QByteArray& after = {},
+                     const QByteArray& arrayType = "NS2:Ponto[1]") {
+    return "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+           "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+           "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\" xmlns:NS2=\"urn:Teste\">"
+           "<SOAP-ENV:Body><NS1:GravarResponse xmlns:NS1=\"urn:Teste-ITesteRpc\">"
+           "<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"" +
+           arrayType + "\">" + items + "</return>" + after +
+           "</NS1:GravarResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+QByteArray cepAnswer(const QByteArray& items) {
+    return "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+           "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\" "
+           "xmlns:c=\"urn:ActionWebService\" xmlns:m=\"urn:U_SDM\"><SOAP-ENV:Body>"
+           "<NS1:ConsultaCepResponse xmlns:NS1=\"urn:U_SDM-ISDMCep\"><return>" +
+           items + "</return></NS1:ConsultaCepResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+const QByteArray kPonto = "<item xsi:type=\"NS2:Ponto\"><X>4</X><Rotulo>r</Rotulo>"
+                          "<Valor xsi:nil=\"true\"/></item>";
+const QByteArray kCep = "<cod_munic>1</cod_munic><cep>2</cep><endereco>3</endereco><uf>SP</uf>"
+                        "<nome_munic>5</nome_munic><bairro>6</bairro>";
+
+struct WrongCase {
+    const char* name;
+    const char* portType;
+    const char* operation;
+    QByteArray xml;
+    const char* reason;
+};
+
+std::vector<WrongCase> wrongCases() {
+    return {
+        // Nil where the contract has a plain value: it would read as a real 0.
+        {"RpcStructIntNil", "ITesteRpc", "Gravar",
+         rpcGravar("<item><X xsi:nil=\"true\"/><Rotulo>r</Rotulo><Valor xsi:nil=\"true\"/></item>"),
+         "is nil but not nillable"},
+        {"RpcOutIntNil", "ITesteRpc", "Gravar", rpcGravar(kPonto, "<Total xsi:nil=\"true\"/>"),
+         "is nil but not nillable"},
+        // xsi:type that cannot be the declared type.
+        {"RpcStringOnInt", "ITesteRpc", "Gravar",
+         rpcGravar("<item><X xsi:type=\"xsd:string\">4</X><Rotulo>r</Rotulo>"
+                   "<Valor xsi:nil=\"true\"/></item>"),
+         "which is no int"},
+        {"RpcDoubleOnInt", "ITesteRpc", "Gravar",
+         rpcGravar("<item><X xsi:type=\"xsd:double\">4</X><Rotulo>r</Rotulo>"
+                   "<Valor xsi:nil=\"true\"/></item>"),
+         "which is no int"},
+        {"RpcOtherStructInArray", "ISDMCep", "ConsultaCep",
+         cepAnswer("<item xsi:type=\"m:NFeStruct\">" + kCep + "</item>"), "which is no CepStruct"},
+        {"RpcStringArrayAroundStructs", "ITesteRpc", "Gravar",
+         rpcGravar(kPonto, {}, "xsd:string[1]"), "which PontoArray cannot hold"},
+        {"XsiTypeWithUndeclaredPrefix", "ITesteRpc", "Gravar",
+         rpcGravar("<item><X xsi:type=\"nada:int\">4</X><Rotulo>r</Rotulo>"
+                   "<Valor xsi:nil=\"true\"/></item>"),
+         "prefix that is not declared"},
+        {"LiteralBooleanOnInt", "ITeste", "EnviarPedido",
+         pedidoResponse("<b:Quantidade xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                        "i:type=\"xs:boolean\">5</b:Quantidade>" +
+                        kTail),
+         "which is no int"},
+        {"LiteralDoubleOnUnsignedByte", "ITeste", "EnviarPedido",
+         pedidoResponse(kMinimalPedido + "<b:Byte xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                                         "i:type=\"xs:double\">5</b:Byte>"),
+         "which is no unsignedByte"},
+        // Struct fields of an encoded message carry no namespace.
+        {"RpcQualifiedStructField", "ITesteRpc", "Gravar",
+         rpcGravar("<item><NS2:X>4</NS2:X><Rotulo>r</Rotulo><Valor xsi:nil=\"true\"/></item>"),
+         "is in namespace \"urn:Teste\", expected \"\""},
+        {"RpcQualifiedCepField", "ISDMCep", "ConsultaCep",
+         cepAnswer("<item><c:cod_munic>1</c:cod_munic><cep>2</cep><endereco>3</endereco>"
+                   "<uf>SP</uf><nome_munic>5</nome_munic><bairro>6</bairro></item>"),
+         "is in namespace \"urn:ActionWebService\""},
+        // Only XML white space is trimmed: a no-break space makes a number no number.
+        {"NoBreakSpaceDecimal", "ITeste", "EnviarPedido",
+         pedidoResponse("<b:Valor>&#160;12.5</b:Valor>" + kMinimalPedido), "is not an xs:decimal"},
+        {"NoBreakSpaceDouble", "ITeste", "EnviarPedido",
+         pedidoResponse(kQuantidade + "<b:Peso>12.5&#160;</b:Peso>" + kTail),
+         "is not an xs:double"},
+        {"NoBreakSpaceInt", "ITeste", "EnviarPedido",
+         pedidoResponse("<b:Quantidade>&#160;3</b:Quantidade>" + kTail), "is not an xs:int"},
+        {"EmSpaceBoolean", "ITeste", "EnviarPedido",
+         pedidoResponse(kQuantidade + "<b:Flag>&#x2003;true</b:Flag>" + kTail),
+         "is not an xs:boolean"},
+        {"NoBreakSpaceEnumeration", "ITeste", "EnviarPedido",
+         pedidoResponse(kQuantidade + "<b:Situacao>Ativo&#160;</b:Situacao>" + kTail),
+         "is not a value of Situacao"},
+    };
+}
+
+class WrongAnswers : public ::testing::TestWithParam<WrongCase> {};
+
+TEST_P(WrongAnswers, AreRefusedNotReadAsRight) {
+    SoapRegistries r;
+    ResponseReader reader(r.invokables, r.types);
+    const WrongCase& c = GetParam();
+    try {
+        reader.read(QString::fromUtf8(c.portType), QString::fromUtf8(c.operation), c.xml);
+        FAIL() << "accepted";
+    } catch (const SoapError& e) {
+        EXPECT_EQ(e.kind(), SoapError::Kind::Malformed) << qPrintable(e.message());
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.reason))) << qPrintable(e.message());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WrongAnswers, ::testing::ValuesIn(wrongCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Reader, TypesTheContractAllowsAreAccepted) {
+    SoapRegistries r;
+    ResponseReader reader(r.invokables, r.types);
+    // A short is an int, an int is a decimal, the array's own type and the element class
+    // name the same XML types: all are values the contract describes.
+    SoapResponse resp =
+        readPedido(r, pedidoResponse("<b:Valor xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                                     "i:type=\"xs:int\"> 12 </b:Valor>"
+                                     "<b:Quantidade xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                                     "i:type=\"xs:short\">\t5\n</b:Quantidade>" +
+                                     kTail));
+    auto ret = take<SoapTestUnit::RetornoOfPedidoX12>(resp.result);
+    EXPECT_EQ(ret->Objeto()->Quantidade(), 5);
+    EXPECT_EQ(ret->Objeto()->Valor()->DecimalString(), QStringLiteral("12"));
+    resp = reader.read(QStringLiteral("ITesteRpc"), QStringLiteral("Gravar"),
+                       rpcGravar(kPonto, "<Total xsi:type=\"xsd:byte\">2</Total>"));
+    ASSERT_EQ(resp.result.items().size(), 1u);
+    auto ponto = take<SoapTestUnit::Ponto>(resp.result.items()[0]);
+    EXPECT_EQ(ponto->X(), 4);
+    EXPECT_EQ(resp.outParams.at(QStringLiteral("Total")).toInt(), 2);
+    // Strings and objects of an encoded struct may still be nil.
+    resp = reader.read(
+        QStringLiteral("ITesteRpc"), QStringLiteral("Gravar"),
+        rpcGravar("<item><X>1</X><Rotulo xsi:nil=\"true\"/><Valor xsi:nil=\"true\"/></item>"));
+    ponto = take<SoapTestUnit::Ponto>(resp.result.items()[0]);
+    EXPECT_TRUE(ponto->Rotulo().isNull());
+    resp = reader.read(QStringLiteral("ISDMCep"), QStringLiteral("ConsultaCep"),
+                       cepAnswer("<item xsi:type=\"c:CepStruct\">" + kCep + "</item>"));
+    EXPECT_EQ(take<WS_CEP::CepStruct>(resp.result.items()[0])->uf(), QStringLiteral("SP"));
+}
+
+TEST(Reader, VariantListSentInAVarParameterReadsBack) {
+    SoapRegistries r;
+    // The writer's own form of a list in a variant, taken from a request it built.
+    const QVariantList sent{QVariant(qint64(7)), QVariant(QStringLiteral("dois & <três>")),
+                            QVariant(2.5), QVariant(QVariantList{QVariant(true)})};
+    auto ponto = std::make_unique<SoapTestUnit::Ponto>();
+    std::vector<Value> args;
+    args.push_back(Value::borrow(ponto.get()));
+    args.push_back(Value::list());
+    args.push_back(Value::fromVariant(QVariant(sent)));
+    args.push_back(Value::fromInt(0));
+    const QByteArray request =
+        EnvelopeWriter(r.invokables, r.types)
+            .request(QStringLiteral("ITesteRpc"), QStringLiteral("Gravar"), args);
+    const qsizetype from = request.indexOf("<Dados");
+    const qsizetype to = request.indexOf("</Dados>") + 8;
+    ASSERT_GT(from, 0);
+    ResponseReader reader(r.invokables, r.types);
+    SoapResponse resp = reader.read(QStringLiteral("ITesteRpc"), QStringLiteral("Gravar"),
+                                    rpcGravar(kPonto, request.mid(from, to - from)));
+    EXPECT_EQ(resp.outParams.at(QStringLiteral("Dados")).toVariant(), QVariant(sent));
+}
+
+} // namespace
+
+namespace {
+
+// Cost limits: each is crossed by an answer built for it and stops the read with its reason.
+TEST(Reader, LimitsOnAttributesElementsAndTime) {
+    SoapRegistries r;
+    QByteArray manyAttributes = "<b:First";
+    for (int i = 0; i < 80000; ++i)
+        manyAttributes += " a" + QByteArray::number(i) + "=\"\"";
+    manyAttributes += "/>";
+    try {
+        readPedido(r, pedidoResponse(manyAttributes + kMinimalPedido));
+        FAIL() << "accepted";
+    } catch (const SoapError& e) {
+        EXPECT_EQ(e.kind(), SoapError::Kind::Malformed);
+        EXPECT_TRUE(e.message().contains(QLatin1String("more than 100 attributes")))
+            << qPrintable(e.message());
+    }
+    XmlTree::Limits few;
+    few.maxElements = 11; // the minimal answer has 12
+    try {
+        readPedido(r, pedidoResponse(kMinimalPedido), few);
+        FAIL() << "accepted";
+    } catch (const SoapError& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("more than 11 elements")))
+            << qPrintable(e.message());
+    }
+    few.maxElements = 12;
+    EXPECT_NO_THROW(readPedido(r, pedidoResponse(kMinimalPedido), few)) << "exactly at the limit";
+
+    XmlTree::Limits late;
+    late.deadline = QDeadlineTimer(0);
+    QByteArray many;
+    for (int i = 0; i < 5000; ++i)
+        many += "<c:Child><c:Nome>x</c:Nome></c:Child>";
+    try {
+        readPedido(r, pedidoResponse("<b:Items>" + many + "</b:Items>" + kMinimalPedido), late);
+        FAIL() << "accepted";
+    } catch (const SoapError& e) {
+        EXPECT_EQ(e.kind(), SoapError::Kind::Timeout) << qPrintable(e.message());
+    }
+}
+
+struct ScanCase {
+    const char* name;
+    QByteArray xml;
+    bool withinLimit; ///< at most 3 attributes on every start tag
+};
+
+TEST(XmlAttributeScanner, CountsOnlyTheAttributesOfStartTags) {
+    const std::vector<ScanCase> cases = {
+        {"ThreeAttributes", "<a x='1' y=\"2\" z='3'/>", true},
+        {"FourAttributes", "<a w='' x='1' y=\"2\" z='3'/>", false},
+        {"EqualsInsideValues", "<a x='a=b=c=d' y=\"==\"/>", true},
+        {"EqualsInText", "<a>a=b=c=d=e</a>", true},
+        {"Comment", "<a><!-- <b p=1 q=2 r=3 s=4> --></a>", true},
+        {"CData", "<a><![CDATA[<b p=1 q=2 r=3 s=4>]]></a>", true},
+        {"ProcessingInstruction", "<?xml version='1.0' encoding='utf-8' standalone='yes'?><a/>",
+         true},
+        {"EndTagsReset", "<a x='1' y='2' z='3'></a><b x='1' y='2' z='3'/>", true},
+        {"AfterAComment", "<a><!-- x --><b p='' q='' r='' s=''/></a>", false},
+    };
+    for (const ScanCase& c : cases) {
+        // Fed whole and one byte at a time: pieces may split anything.
+        for (const bool bytewise : {false, true}) {
+            XmlAttributeScanner s;
+            s.setLimit(3);
+            bool ok = true;
+            if (bytewise)
+                for (qsizetype i = 0; i < c.xml.size() && ok; ++i)
+                    ok = s.scan(c.xml.constData() + i, 1);
+            else
+                ok = s.scan(c.xml.constData(), c.xml.size());
+            EXPECT_EQ(ok, c.withinLimit) << c.name << (bytewise ? " (bytewise)" : "");
+        }
+    }
 }
 
 } // namespace

@@ -136,4 +136,53 @@ TEST_F(Transport, RefusedConnectionAndBadEndpoint) {
                  SoapError);
 }
 
+TEST_F(Transport, FaultWithStatus200KeepsTheStatus) {
+    server.setAnswer({200, "OK", "text/xml", kFault, false});
+    const SoapError e = callFails();
+    EXPECT_EQ(e.kind(), SoapError::Kind::Fault);
+    EXPECT_EQ(e.faultString(), QStringLiteral("Usuario ou senha invalidos"));
+    EXPECT_EQ(e.httpStatus(), 200);
+}
+
+// text/xml may name its charset only in the header; the XML declaration then names none.
+TEST_F(Transport, CharsetOfTheHeaderWhenTheDeclarationNamesNone) {
+    QByteArray noEncoding = kResult;
+    noEncoding.replace(" encoding=\"ISO-8859-1\"", "");
+    const QByteArray noDeclaration = kResult.mid(kResult.indexOf("?>") + 2);
+    for (const QByteArray& body : {noEncoding, noDeclaration}) {
+        server.setAnswer({200, "OK", "text/xml; charset=\"ISO-8859-1\"", body, false});
+        EXPECT_EQ(call().result.toString(), QStringLiteral("Sem erros à vista"))
+            << body.left(40).constData();
+    }
+    // The declaration, when it names one, is the message's own.
+    QByteArray utf8 = noEncoding;
+    utf8.replace("\xe0", "\xc3\xa0");
+    utf8.replace("<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    server.setAnswer({200, "OK", "text/xml; charset=ISO-8859-1", utf8, false});
+    EXPECT_EQ(call().result.toString(), QStringLiteral("Sem erros à vista"));
+}
+
+TEST_F(Transport, ConnectionLostInTheMiddleOfTheBodyIsANetworkError) {
+    TestServer::Answer a{200, "OK", "text/xml; charset=ISO-8859-1", kResult.left(150), false};
+    a.declaredLength = kResult.size();
+    server.setAnswer(a);
+    const SoapError e = callFails();
+    EXPECT_EQ(e.kind(), SoapError::Kind::Network) << qPrintable(e.message());
+}
+
+TEST_F(Transport, BrokenCompressedBodyIsANetworkError) {
+    // A body that is no deflate stream, though the header says it is.
+    TestServer::Answer a{200, "OK", "text/xml; charset=ISO-8859-1", "\x01\x02garbage", false};
+    a.extraHeaders = "Content-Encoding: deflate\r\n";
+    server.setAnswer(a);
+    const SoapError e = callFails();
+    EXPECT_EQ(e.kind(), SoapError::Kind::Network) << qPrintable(e.message());
+    // The whole stream reads as the answer.
+    TestServer::Answer whole{200, "OK", "text/xml; charset=ISO-8859-1", qCompress(kResult).mid(4),
+                             false};
+    whole.extraHeaders = "Content-Encoding: deflate\r\n";
+    server.setAnswer(whole);
+    EXPECT_EQ(call().result.toString(), QStringLiteral("Sem erros à vista"));
+}
+
 } // namespace

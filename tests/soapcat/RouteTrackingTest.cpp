@@ -2,6 +2,7 @@
 // service's own namespace, which is a deployment setting.
 #include "TransportRegistries.h"
 
+#include "platform/soap/SoapError.h"
 #include "platform/soap/TXSDateTime.h"
 #include "platform/soap/TXSDecimal.h"
 #include "soap/WSIntegracaoRavex/WSIntegracaoRavex.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -258,6 +260,69 @@ TEST(RouteTracking, TripWritesRequiredFieldsAndOnlyAssignedOptionals) {
     EXPECT_EQ(child(deliveries.first(), kDefaultNs, QStringLiteral("EstimativaFim")).text(),
               QStringLiteral("2024-02-03T09:30:00"));
     EXPECT_TRUE(child(deliveries.first(), kDefaultNs, QStringLiteral("Codigo")).isNull());
+}
+
+// A required date-time or decimal that holds nothing has no valid form in the schema (an empty
+// element is no date-time, and nil is not allowed): the request is refused before it is sent,
+// naming the field, instead of reaching the service as a request it must reject.
+TEST(RouteTracking, RequiredDateTimeOrDecimalWithoutValueIsRefusedBeforeSending) {
+    TransportRegistries r;
+    struct Case {
+        const char* name;
+        std::function<void(WSIntegracaoRavex::Viagem&)> fill;
+        const char* field;
+    };
+    const auto entregaWithout = [](bool inicio) {
+        auto* e = new WSIntegracaoRavex::Entrega;
+        if (inicio)
+            e->setEstimativaInicio(new TXSDateTime);
+        return e;
+    };
+    const std::vector<Case> cases = {
+        {"FreshTrip", [](WSIntegracaoRavex::Viagem&) {},
+         "Viagem.EstimativaInicio (Viagem.EstimativaInicio)"},
+        {"EndMissing", [](WSIntegracaoRavex::Viagem& v) { v.setEstimativaInicio(new TXSDateTime); },
+         "Viagem.EstimativaFim (Viagem.EstimativaFim)"},
+        {"DeliveryMissingItsStart",
+         [&](WSIntegracaoRavex::Viagem& v) {
+             v.setEstimativaInicio(new TXSDateTime);
+             v.setEstimativaFim(new TXSDateTime);
+             v.setEntregas(WSIntegracaoRavex::ArrayOfEntrega{entregaWithout(false)});
+         },
+         "Viagem.Entregas.EstimativaInicio (Entrega.EstimativaInicio)"},
+    };
+    for (const Case& c : cases) {
+        auto viagem = std::make_unique<WSIntegracaoRavex::Viagem>();
+        c.fill(*viagem);
+        std::vector<Value> args;
+        args.push_back(Value::fromString(QStringLiteral("user")));
+        args.push_back(Value::fromString(QStringLiteral("secret")));
+        args.push_back(Value::borrow(viagem.get()));
+        try {
+            r.request(QStringLiteral("SiviraFullWebServiceSoap"), QStringLiteral("ImportarViagem"),
+                      args);
+            ADD_FAILURE() << c.name << ": sent";
+        } catch (const SoapError& e) {
+            EXPECT_EQ(e.kind(), SoapError::Kind::Contract) << c.name;
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.field)))
+                << c.name << ": " << qPrintable(e.message());
+            EXPECT_FALSE(e.message().contains(QLatin1String("secret")));
+        }
+    }
+    // A required decimal parameter of a document/literal operation, likewise.
+    std::vector<Value> args;
+    args.push_back(Value::fromString(QStringLiteral("FRIO")));
+    args.push_back(Value::fromString(QString()));
+    args.push_back(Value::nil());
+    args.push_back(Value::nil());
+    try {
+        r.request(QStringLiteral("ICargas"), QStringLiteral("CriarFaixaTemperatura"), args);
+        ADD_FAILURE() << "sent";
+    } catch (const SoapError& e) {
+        EXPECT_EQ(e.kind(), SoapError::Kind::Contract);
+        EXPECT_TRUE(e.message().contains(QLatin1String("CriarFaixaTemperatura: faixa")))
+            << qPrintable(e.message());
+    }
 }
 
 TEST(RouteTracking, ReturnDatasetReleasesItsDocument) {

@@ -1,0 +1,34 @@
+#include "SessionOptionCheck.h"
+
+using namespace Qt::StringLiterals;
+
+QString SessionOptionCheck::number(const QString& option, const QString& text, int low, int high,
+                                   int& out) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (ok && value >= low && value <= high) {
+        out = value;
+        return {};
+    }
+    return u"--%1 must be a whole number from %2 to %3, not '%4'"_s.arg(option)
+        .arg(low)
+        .arg(high)
+        .arg(text);
+}
+
+QString SessionOptionCheck::language(const QString& text, int& out) {
+    return number(u"language"_s, text, 1, 3, out);
+}
+
+QString SessionOptionCheck::company(const QString& text, int& out) {
+    // The host's company codes have at most six digits.
+    return number(u"company"_s, text, 1, 999999, out);
+}
+
+QString SessionOptionCheck::user(const QString& text, QString& out) {
+    const QString name = text.trimmed();
+    if (name.isEmpty())
+        return u"--user needs a user name"_s;
+    out = name;
+    return {};
+}

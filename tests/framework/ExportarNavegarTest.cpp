@@ -1,0 +1,75 @@
+// The export dialog's browse button: at most one question about an existing file, asked by the
+// export in the module's words, and a first proposal in the user's documents folder.
+#include "FrameworkTestSupport.h"
+
+#include "framework/U_RelatorioExportar.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using frameworktest::ScopedUiState;
+using platform::Application;
+using platform::Prompts;
+
+namespace {
+
+struct Caso {
+    const char* name;
+    int format;
+    const char* typed;    ///< the path box before the click
+    bool documents;       ///< the proposal is the documents folder
+};
+
+const Caso kCasos[] = {
+    {"ExcelEmptyPath", 0, "", true},
+    {"PdfEmptyPath", 1, "", true},
+    {"PdfTypedPath", 1, "/tmp/devolucoes", false},
+};
+
+class ExportarNavegarTest : public ::testing::TestWithParam<Caso> {};
+
+TEST_P(ExportarNavegarTest, TheFileDialogAsksNoOverwriteQuestionOfItsOwn) {
+    ScopedUiState ui;
+    const Caso& c = GetParam();
+    QList<Prompts::Request> pedidos;
+    Prompts::setScript([&](const Prompts::Request& r) {
+        pedidos << r;
+        return Prompts::Answer{false, {}};
+    });
+    std::unique_ptr<TF_RelatorioExportar> dialog(
+        Application::instance().createForm<TF_RelatorioExportar>());
+    dialog->cxComboFormaExportar->setCurrentIndex(c.format);
+    dialog->caminho->setText(QString::fromUtf8(c.typed));
+    dialog->b_arquivo->click();
+    ASSERT_EQ(pedidos.size(), 1);
+    EXPECT_EQ(pedidos.at(0).kind, Prompts::Kind::SaveFile);
+    EXPECT_FALSE(pedidos.at(0).confirmOverwrite)
+        << "the PDF export asks itself; a second question would come from the file dialog";
+    const QString esperado =
+        c.documents ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                    : QString::fromUtf8(c.typed);
+    EXPECT_EQ(pedidos.at(0).directory, esperado);
+    dialog->runFormDestroy();
+}
+
+TEST(ExportarPosicaoTest, CentredOnTheScreenWithASizeableBorder) {
+    ScopedUiState ui;
+    std::unique_ptr<TF_RelatorioExportar> dialog(
+        Application::instance().createForm<TF_RelatorioExportar>());
+    dialog->show();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((dialog->geometry().center() - screen.center()).manhattanLength(), 2);
+    EXPECT_NE(dialog->minimumSize(), dialog->maximumSize()) << "its base forms' sizeable border";
+    dialog->hide();
+    dialog->runFormDestroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExportarNavegarTest, ::testing::ValuesIn(kCasos),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

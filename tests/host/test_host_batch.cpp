@@ -1,0 +1,283 @@
+// `velta-host report` as a new user runs it: the same checks, session rows, demo repair and
+// display handling as the window program, a request that no file name can extend, and the two
+// output formats treating names, links and write failures alike. Runs under the suite's locale.
+#include "tests/support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+using testsupport::Backend;
+using testsupport::TestDatabase;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out, err;
+    bool crashed = false;
+};
+
+QProcessEnvironment offscreen() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    return env;
+}
+
+Run run(const QStringList& args, const QProcessEnvironment& env = offscreen(),
+        const QString& program = QStringLiteral(VELTA_HOST_PATH)) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(180000)) << program.toStdString();
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError()), p.exitStatus() == QProcess::CrashExit};
+}
+
+/// The whole demo period, the analytic layout by date.
+const QStringList kDemoReport{u"--layout"_s,  u"analitico"_s,  u"--quebra"_s, u"D"_s,
+                              u"--de"_s,      u"01/01/2026"_s, u"--ate"_s,    u"31/12/2026"_s,
+                              u"--empresa"_s, u"0"_s};
+
+QStringList report(const QStringList& args) {
+    return QStringList{u"report"_s} + kDemoReport + args;
+}
+
+/// The row count the command reports ("…, N rows, total …").
+qint64 rowsOf(const Run& r) {
+    static const QRegularExpression rows(u"(\\d+) rows, total"_s);
+    const QRegularExpressionMatch m = rows.match(r.err);
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+qint64 count(QSqlDatabase db, const QString& sql) {
+    QSqlQuery q(db);
+    if (!q.exec(sql) || !q.next()) {
+        ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        return -1;
+    }
+    return q.value(0).toLongLong();
+}
+
+/// Session rows that outlived their program. PostgreSQL keeps every session's rows in one
+/// table; SQLite keeps them with the connection, and an older demo in a table of the schema.
+qint64 leftSessionRows(QSqlDatabase db) {
+    if (db.driverName() == u"QSQLITE"_s &&
+        count(db,
+              u"SELECT count(*) FROM velta.sqlite_master WHERE name = 'VELTA_SESSION_ROWS'"_s) == 0)
+        return 0;
+    return count(db, u"SELECT count(*) FROM velta.velta_session_rows"_s);
+}
+
+QByteArray head(const QString& path, int n) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.read(n) : QByteArray();
+}
+
+// --- The session's options: the window program's checks and messages. ---
+
+struct OptionCase {
+    const char* name;
+    QStringList args;
+    const char* message;
+};
+
+TEST(HostBatchTest, SessionOptionsAreRefusedAsTheWindowProgramRefusesThem) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"x.pdf"_s);
+    const OptionCase cases[] = {
+        {"company beyond 32 bits",
+         {u"--company"_s, u"4294967297"_s},
+         "--company must be a whole number from 1 to 999999, not '4294967297'"},
+        {"company of twelve digits",
+         {u"--company"_s, u"999999999999"_s},
+         "--company must be a whole number from 1 to 999999, not '999999999999'"},
+        {"company 0",
+         {u"--company"_s, u"0"_s},
+         "--company must be a whole number from 1 to 999999, not '0'"},
+        {"language 9",
+         {u"--language"_s, u"9"_s},
+         "--language must be a whole number from 1 to 3, not '9'"},
+        {"language 0",
+         {u"--language"_s, u"0"_s},
+         "--language must be a whole number from 1 to 3, not '0'"},
+        {"empty user", {u"--user="_s}, "--user needs a user name"},
+    };
+    for (const OptionCase& c : cases) {
+        const Run batch = run(report(c.args + QStringList{u"--pdf"_s, pdf}));
+        EXPECT_EQ(batch.exitCode, 2) << c.name << ": " << batch.err.toStdString();
+        EXPECT_TRUE(batch.err.contains(QString::fromUtf8(c.message)))
+            << c.name << ": " << batch.err.toStdString();
+        const Run window = run(c.args);
+        EXPECT_EQ(window.exitCode, 2) << c.name << ": " << window.err.toStdString();
+        EXPECT_TRUE(window.err.contains(QString::fromUtf8(c.message)))
+            << c.name << ": " << window.err.toStdString();
+        EXPECT_FALSE(QFile::exists(pdf)) << c.name;
+    }
+}
+
+// --- The default demo, created or repaired by the batch command as by the window. ---
+
+enum class CutShort { SchemaOnly, EmptyFiles };
+
+class HostBatchDefaultDemoTest : public ::testing::TestWithParam<CutShort> {};
+
+TEST_P(HostBatchDefaultDemoTest, ACutShortDefaultDemoIsBuiltAgainBeforeTheReport) {
+    QTemporaryDir data;
+    QProcessEnvironment env = offscreen();
+    env.insert(u"XDG_DATA_HOME"_s, data.path());
+    hostdb::Location demo;
+    demo.sqliteDir = data.path() + u"/velta/demo"_s;
+    {
+        // What a creation killed at that moment leaves behind.
+        QSqlDatabase db = hostdb::open(demo, u"cut-short"_s, true);
+        if (GetParam() == CutShort::SchemaOnly)
+            hostdb::createSchema(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"cut-short"_s);
+
+    const QString pdf = data.filePath(u"demo.pdf"_s);
+    const Run r = run(report({u"--pdf"_s, pdf}), env);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(u"creating the demo database"_s)) << r.err.toStdString();
+    EXPECT_GT(rowsOf(r), 100) << "a report of the rebuilt demo, not of nothing: "
+                              << r.err.toStdString();
+    {
+        QSqlDatabase db = hostdb::open(demo, u"after"_s);
+        EXPECT_EQ(hostdb::demoDefect(db), QString());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"after"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, HostBatchDefaultDemoTest,
+                         ::testing::Values(CutShort::SchemaOnly, CutShort::EmptyFiles),
+                         [](const ::testing::TestParamInfo<CutShort>& i) {
+                             return std::string(i.param == CutShort::SchemaOnly ? "SchemaOnly"
+                                                                                : "EmptyFiles");
+                         });
+
+// --- On a named database of either backend. ---
+
+class HostBatchTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        VELTA_SKIP_IF_NO_BACKEND(GetParam());
+        ASSERT_TRUE(dir.isValid());
+    }
+    QStringList on(const TestDatabase& db, const QStringList& args) const {
+        return report(QStringList{u"--database"_s, db.location().toString()} + args);
+    }
+    QTemporaryDir dir;
+};
+
+TEST_P(HostBatchTest, ANamedDatabaseThatIsNotCompleteIsRefused) {
+    TestDatabase schemaOnly(GetParam(), true);
+    const QString pdf = dir.filePath(u"x.pdf"_s);
+    const Run r = run(on(schemaOnly, {u"--pdf"_s, pdf}));
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(u"is incomplete"_s)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(u"DEMO_CONCLUIDA"_s)) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_P(HostBatchTest, SessionRowsGoWhenTheModuleIsNotALibrary) {
+    TestDatabase demo(GetParam(), true, 1);
+    const QString notALibrary = dir.filePath(u"libnot.so"_s);
+    {
+        QFile f(notALibrary);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a shared library\n");
+    }
+    const Run r = run(on(demo, {u"--module"_s, notALibrary, u"--pdf"_s, dir.filePath(u"x.pdf"_s)}));
+    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(u"cannot load the report module"_s)) << r.err.toStdString();
+    EXPECT_EQ(leftSessionRows(demo.db()), 0) << "no session rows left behind";
+}
+
+TEST_P(HostBatchTest, AControlCharacterInTheFileNameIsRefusedNotReadAsARequestItem) {
+    TestDatabase demo(GetParam(), true, 1);
+    for (const QString& name : {u"inj.pdf\nregiao=3"_s, u"line\nbreak.pdf"_s, u"tab\t.xlsx"_s}) {
+        const QString option = name.endsWith(u".xlsx"_s) ? u"--xlsx"_s : u"--pdf"_s;
+        const Run r = run(on(demo, {option, dir.filePath(name)}));
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(u"holds a control character"_s)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << "no path printed: " << r.out.toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList())
+            << "no file written (inj.pdf filtered to a region, or any other)";
+    }
+}
+
+TEST_P(HostBatchTest, BatchOutputRunsOffscreenWhateverThePlatformNamed) {
+    TestDatabase demo(GetParam(), true, 1);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    const QString pdf = dir.filePath(u"no-display.pdf"_s);
+    const Run r = run(on(demo, {u"--pdf"_s, pdf}), env);
+    EXPECT_FALSE(r.crashed) << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(head(pdf, 5), QByteArray("%PDF-"));
+}
+
+TEST_P(HostBatchTest, ALongFileNameIsWrittenInBothFormats) {
+    TestDatabase demo(GetParam(), true, 1);
+    for (const QString& ext : {u".pdf"_s, u".xlsx"_s}) {
+        const QString name = QString(250 - ext.size(), u'r') + ext;
+        const Run r =
+            run(on(demo, {ext == u".pdf"_s ? u"--pdf"_s : u"--xlsx"_s, dir.filePath(name)}));
+        EXPECT_EQ(r.exitCode, 0) << ext.toStdString() << ": " << r.err.toStdString();
+        EXPECT_TRUE(QFileInfo(dir.filePath(name)).size() > 0) << ext.toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2)
+        << "no temporary file left: "
+        << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+}
+
+TEST_P(HostBatchTest, BothFormatsWriteThroughALinkAtTheOutputName) {
+    TestDatabase demo(GetParam(), true, 1);
+    QTemporaryDir elsewhere;
+    for (const QString& ext : {u".pdf"_s, u".xlsx"_s}) {
+        const QString real = elsewhere.filePath(u"real"_s + ext);
+        const QString link = dir.filePath(u"link"_s + ext);
+        {
+            QFile f(real);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old contents");
+        }
+        ASSERT_TRUE(QFile::link(real, link));
+        const Run r = run(on(demo, {ext == u".pdf"_s ? u"--pdf"_s : u"--xlsx"_s, link}));
+        ASSERT_EQ(r.exitCode, 0) << ext.toStdString() << ": " << r.err.toStdString();
+        EXPECT_TRUE(QFileInfo(link).isSymLink()) << ext.toStdString() << ": the link stays";
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), real) << ext.toStdString();
+        EXPECT_EQ(head(real, 2), ext == u".pdf"_s ? QByteArray("%P") : QByteArray("PK"))
+            << ext.toStdString() << ": the file it points to is the report";
+    }
+}
+
+TEST_P(HostBatchTest, AFailedPdfWriteNamesItsCause) {
+    TestDatabase demo(GetParam(), true, 1);
+    // The file-size limit makes every write past 8 KiB fail as a full disk does, part-way.
+    const QString pdf = dir.filePath(u"limited.pdf"_s);
+    QStringList args{u"-c"_s, u"trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\""_s,
+                     QStringLiteral(VELTA_HOST_PATH)};
+    args += on(demo, {u"--pdf"_s, pdf});
+    const Run r = run(args, offscreen(), u"/bin/sh"_s);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(u"Unknown error"_s)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(u"File too large"_s)) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, HostBatchTest, testsupport::allBackends(),
+                         testsupport::backendName);
+
+} // namespace

@@ -1,0 +1,190 @@
+// The shipped library as the user gets it: loaded from its file the way velta-host loads it,
+// handed the host's connection with DBSync, the report window opened without waiting, and then
+// driven only through its windows, found by object name, with Qt Test events, on both backends
+// over demo data.
+#include "WindowScript.h"
+
+#include "tests/support/TestDatabase.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using systemtest::WindowScript;
+using testsupport::Backend;
+using testsupport::TestDatabase;
+
+namespace {
+
+using DBSyncFn = void (*)(void*, void*, void*);
+using ExFormFn = void (*)(void*, quintptr);
+using LibExitFn = void (*)();
+
+template <typename T> T* child(QWidget* window, const char* name) {
+    T* w = window->findChild<T*>(QString::fromUtf8(name));
+    EXPECT_NE(w, nullptr) << window->objectName().toStdString() << " has no " << name;
+    return w;
+}
+
+/// The module loaded from its file, connected, with one non-modal report window open.
+class SystemTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        VELTA_SKIP_IF_NO_BACKEND(GetParam());
+        host = std::make_unique<TestDatabase>(GetParam(), true, 1);
+        lib = std::make_unique<QLibrary>(QStringLiteral(VELTA_MODULE_PATH));
+        ASSERT_TRUE(lib->load()) << lib->errorString().toStdString();
+        auto dbSync = reinterpret_cast<DBSyncFn>(lib->resolve("DBSync"));
+        auto exForm = reinterpret_cast<ExFormFn>(lib->resolve("Ex_F_RDevolucaoProdutoDestino"));
+        libExit = reinterpret_cast<LibExitFn>(lib->resolve("LibExit"));
+        ASSERT_TRUE(dbSync && exForm && libExit);
+        dbSync(nullptr, host->db().driver(), nullptr);
+        exForm(nullptr, 0);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("F_RDevolucaoProdutoDestino") && w->isVisible())
+                window = w;
+        ASSERT_NE(window, nullptr) << "the report window is open";
+        QApplication::setActiveWindow(window);
+    }
+    void TearDown() override {
+        if (libExit)
+            libExit();
+        if (lib)
+            lib->unload();
+        host.reset();
+    }
+
+    /// Types a date into a date field as a person would: the digits over the whole text.
+    void typeDate(const char* field, const QString& digits) {
+        QWidget* edit = child<QWidget>(window, field);
+        ASSERT_NE(edit, nullptr);
+        auto* line = edit->findChild<QLineEdit*>();
+        ASSERT_NE(line, nullptr);
+        line->setFocus(Qt::OtherFocusReason);
+        line->selectAll();
+        QTest::keyClicks(line, digits);
+    }
+
+    std::unique_ptr<TestDatabase> host;
+    std::unique_ptr<QLibrary> lib;
+    LibExitFn libExit = nullptr;
+    QWidget* window = nullptr;
+    WindowScript script;
+    QTemporaryDir dir;
+};
+
+TEST_P(SystemTest, EveryFilterSearchFindsATypedWordAndPicksARow) {
+    struct Filter {
+        const char* button;
+        const char* field;
+    };
+    const Filter filters[] = {
+        {"B_Empresa", "dbeEmpresa"}, {"B_RegiaoVenda", "dbeRegiaoVenda"},
+        {"B_Agente", "dbeAgente"},   {"B_TipoCliente", "dbeTipoCliente"},
+        {"B_Cliente", "dbeCliente"}, {"B_Linha", "dbeLinhaProduto"},
+        {"B_Produto", "dbeProduto"}, {"b_motivo", "dbeMotivo"},
+        {"b_BO", "dbeDestino"},
+    };
+    for (const Filter& f : filters) {
+        SCOPED_TRACE(f.button);
+        QString typed;
+        int searches = 0;
+        script.on(u"F_PesquisaGlobal5"_s, [&](QWidget* d) {
+            ++searches;
+            auto* grid = child<QTableView>(d, "DBGrid1");
+            auto* column = child<QComboBox>(d, "ComboBox1");
+            auto* word = child<QLineEdit>(d, "Word_Search");
+            auto* ok = child<QToolButton>(d, "B_OK");
+            if (!grid || !column || !word || !ok)
+                return;
+            ASSERT_GT(grid->model()->rowCount(), 0) << "the search lists rows";
+            // The word: the first listed row's value in the column searched.
+            int c = 0;
+            for (int i = 0; i < grid->model()->columnCount(); ++i)
+                if (grid->model()->headerData(i, Qt::Horizontal).toString() ==
+                    column->currentText())
+                    c = i;
+            typed = grid->model()->index(0, c).data().toString();
+            word->setFocus(Qt::OtherFocusReason);
+            QTest::keyClicks(word, typed);
+            QTest::keyClick(word, Qt::Key_Return);
+            // One hit confirms the dialog; several leave it open on the first of them.
+            if (d->isVisible()) {
+                EXPECT_GT(grid->model()->rowCount(), 0) << "the typed word finds its own row";
+                QTest::mouseClick(ok, Qt::LeftButton);
+            }
+        });
+        QToolButton* button = child<QToolButton>(window, f.button);
+        auto* code = child<QLineEdit>(window, f.field);
+        ASSERT_TRUE(button && code);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(searches, 1);
+        EXPECT_FALSE(typed.isEmpty());
+        EXPECT_FALSE(code->text().trimmed().isEmpty()) << "a row was picked";
+        EXPECT_NE(code->text().trimmed(), u"0"_s) << "a row was picked";
+        EXPECT_TRUE(script.unexpected.isEmpty()) << script.unexpected.join(u'\n').toStdString();
+        script.unexpected.clear();
+    }
+}
+
+TEST_P(SystemTest, ThePreviewPagesToTheEndAndBackAndPrintsToAPdf) {
+    typeDate("cxDataInicial", u"01062026"_s);
+    typeDate("cxDataFinal", u"31072026"_s);
+    const QString pdf = dir.filePath(u"previa.pdf"_s);
+    int pages = 0;
+    int printed = 0;
+    script.on(u"QPrintDialog"_s, [&](QWidget* d) {
+        ++printed;
+        // Print to a file: the dialog's own destination list and file name box.
+        auto* printers = d->findChild<QComboBox*>(u"printers"_s);
+        ASSERT_NE(printers, nullptr);
+        for (int i = 0; i < printers->count(); ++i)
+            if (printers->itemText(i).contains(u"PDF"_s))
+                printers->setCurrentIndex(i);
+        auto* file = d->findChild<QLineEdit*>(u"filename"_s);
+        ASSERT_NE(file, nullptr);
+        file->setText(pdf);
+        static_cast<QDialog*>(d)->accept();
+    });
+    script.on(u"F_Preview"_s, [&](QWidget* d) {
+        auto* last = child<QToolButton>(d, "SpeedButton6");
+        auto* first = child<QToolButton>(d, "SpeedButton3");
+        auto* page = child<QLineEdit>(d, "NumEdit1");
+        auto* print = child<QToolButton>(d, "B_Imprime");
+        auto* close = child<QToolButton>(d, "B_Sair");
+        if (!last || !first || !page || !print || !close)
+            return;
+        QTest::mouseClick(last, Qt::LeftButton);
+        pages = page->text().toInt();
+        QTest::mouseClick(first, Qt::LeftButton);
+        EXPECT_EQ(page->text(), u"1"_s);
+        QTest::mouseClick(print, Qt::LeftButton);
+        QTest::mouseClick(close, Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QToolButton>(window, "B_Visualiza"), Qt::LeftButton);
+    EXPECT_TRUE(script.unexpected.isEmpty()) << script.unexpected.join(u'\n').toStdString();
+    EXPECT_GT(pages, 1) << "two months of demo data fill more than a page";
+    EXPECT_EQ(printed, 1);
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    QProcess info;
+    info.start(u"pdfinfo"_s, {pdf});
+    info.waitForFinished(60000);
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QRegularExpression(u"Pages:\\s+%1\\n"_s.arg(pages))))
+        << text.toStdString() << "the PDF has every page of the preview";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SystemTest, testsupport::allBackends(),
+                         testsupport::backendName);
+
+} // namespace
