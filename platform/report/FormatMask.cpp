@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -369,6 +370,26 @@ QString FormatMask::formatValue(const QString& mask, const QVariant& value) {
     default:
         return value.toString();
     }
+}
+
+bool FormatMask::isValue(const QString& mask, const QVariant& value) {
+    if (value.isNull() || !value.isValid())
+        return false;
+    // What formatValue() shows through a date or number format.
+    if (value.typeId() == QMetaType::QString) {
+        const QString s = value.toString();
+        bool number = false;
+        if (!mask.isEmpty())
+            s.toDouble(&number);
+        return number || (isIsoDateText(s) && toDateTime(value).isValid());
+    }
+    static constexpr int kValueTypes[] = {
+        QMetaType::QDate, QMetaType::QDateTime, QMetaType::QTime,     QMetaType::Double,
+        QMetaType::Float, QMetaType::Int,       QMetaType::UInt,      QMetaType::Long,
+        QMetaType::ULong, QMetaType::LongLong,  QMetaType::ULongLong, QMetaType::Short,
+        QMetaType::UShort};
+    return std::find(std::begin(kValueTypes), std::end(kValueTypes), value.typeId()) !=
+           std::end(kValueTypes);
 }
 
 } // namespace platform

@@ -26,6 +26,9 @@ public:
     /// The value as a data text shows it: numbers through formatFloat when a mask is given
     /// (plain otherwise), dates through formatDateTime, null as empty text.
     static QString formatValue(const QString& mask, const QVariant& value);
+    /// True when formatValue() shows the value as a number, date or time: a text that a cut
+    /// would turn into another value, so a report never shortens it.
+    static bool isValue(const QString& mask, const QVariant& value);
 };
 
 } // namespace platform

@@ -26,6 +26,8 @@ struct PageItem {
     double lineWeightPt = 0.0;
     QColor fill;
     QImage image;
+
+    bool operator==(const PageItem&) const = default;
 };
 
 } // namespace platform

@@ -51,6 +51,9 @@ public:
     QVector<int> groupSlot;
     QVector<bool> groupOpen;
     QVector<QVariant> groupKey;
+    /// The row each open group started with: a header printed again on a later page shows
+    /// the group it continues, not the row waiting to be printed (which may start the next).
+    QVector<Row> groupRow;
     struct SumState {
         const ReportElement* element;
         int slot;
@@ -129,6 +132,7 @@ public:
         collectFields(*report.pageFooter());
         groupOpen.fill(false, int(groups.size()));
         groupKey.resize(int(groups.size()));
+        groupRow.resize(int(groups.size()));
         readRow();
         checkBandHeights();
     }
@@ -203,7 +207,26 @@ public:
         return {};
     }
 
-    void layText(Laid& out, const ReportElement& e, const QString& raw) {
+    /// Numbers, dates and times, sums, page numbers: texts that a cut would turn into another
+    /// value rather than a shorter one.
+    bool isValue(const ReportElement& e, const Row* row) const {
+        switch (e.kind()) {
+        case ReportElement::Kind::Sum:
+        case ReportElement::Kind::SystemVariable:
+            return true;
+        case ReportElement::Kind::DataText:
+            return row && FormatMask::isValue(e.displayFormat(),
+                                              row->value(slotOf.value(e.dataField().toUpper())));
+        default:
+            return false;
+        }
+    }
+
+    /// A text too wide for its box: a value keeps every character and its box grows toward
+    /// the side its alignment leaves empty (leftward when right-aligned, both ways when
+    /// centred); word-wrapped text goes on over more lines; any other text is shortened to
+    /// end in "…", so the reader sees it was cut.
+    void layText(Laid& out, const ReportElement& e, const QString& raw, bool value) {
         TextMetrics& tm = TextMetrics::of(e.font());
         const QRectF g = e.geometry();
         const double lineH = tm.lineHeightMm();
@@ -238,8 +261,16 @@ public:
                 left -= width;
             else if (e.alignment() & Qt::AlignHCenter)
                 left -= width / 2;
-        } else {
-            text = tm.fitted(text, width);
+        } else if (const double full = tm.advanceMm(text); full > width + 1e-6) {
+            if (value) {
+                if (e.alignment() & Qt::AlignRight)
+                    left -= full - width;
+                else if (e.alignment() & Qt::AlignHCenter)
+                    left -= (full - width) / 2;
+                width = full;
+            } else {
+                text = tm.elided(text, width);
+            }
         }
         it.text = text;
         it.textWidthMm = tm.advanceMm(text);
@@ -260,7 +291,7 @@ public:
             case ReportElement::Kind::DataText:
             case ReportElement::Kind::Sum:
             case ReportElement::Kind::SystemVariable:
-                layText(out, e, textOf(e, row));
+                layText(out, e, textOf(e, row), isValue(e, row));
                 break;
             case ReportElement::Kind::Line: {
                 PageItem it;
@@ -325,7 +356,7 @@ public:
         for (int i = 0; i < int(groups.size()); ++i) {
             ReportGroup* g = groups[size_t(i)];
             if (groupOpen[i] && g->reprintOnSubsequentPage() && g->header()->visible())
-                place(*g->header(), currentRow(), false);
+                place(*g->header(), &groupRow[i], false);
         }
     }
 
@@ -385,8 +416,8 @@ public:
         lastPrinted = row;
     }
 
-    double minHeight(const ReportBand& band) const {
-        return band.visible() && !band.isEmpty() ? band.height() : 0.0;
+    double heightOf(const ReportBand& band, const Row* row) {
+        return band.visible() && !band.isEmpty() ? layBand(band, row).height : 0.0;
     }
 
     // ---- rows ----
@@ -434,10 +465,11 @@ public:
         }
         if (level < int(groups.size())) {
             closeGroupsFrom(level);
-            // Group headers stay with the first detail line beneath them.
-            double need = minHeight(*report.detail());
+            // Group headers stay with the first detail row beneath them, at the height that
+            // row really takes once its texts wrap.
+            double need = heightOf(*report.detail(), &cur);
             for (int i = level; i < int(groups.size()); ++i)
-                need += minHeight(*groups[size_t(i)]->header());
+                need += heightOf(*groups[size_t(i)]->header(), &cur);
             if (pageOpen && bandsOnPage > 0 && y + need > limit + 1e-6 &&
                 need <= contentBottom() - contentTop()) {
                 closePage();
@@ -445,6 +477,7 @@ public:
             for (int i = level; i < int(groups.size()); ++i) {
                 resetSums(groups[size_t(i)]);
                 groupKey[i] = cur.at(groupSlot[i]);
+                groupRow[i] = cur;
                 place(*groups[size_t(i)]->header(), &cur);
                 groupOpen[i] = true;
             }

@@ -56,6 +56,47 @@ QString ReportPage::toText() const {
     return out;
 }
 
+namespace {
+
+// Every field of an item goes through one of these two, bound by name: an item or font that
+// gains a field no longer compiles here until the stored form keeps it too. A page that comes
+// back with a field missing draws differently from the page that was laid out.
+void writeFont(QDataStream& s, const ReportFont& font) {
+    const auto& [family, pointSize, bold, italic, color] = font;
+    s << family << pointSize << bold << italic << color;
+}
+
+ReportFont readFont(QDataStream& s) {
+    ReportFont font;
+    auto& [family, pointSize, bold, italic, color] = font;
+    s >> family >> pointSize >> bold >> italic >> color;
+    return font;
+}
+
+void writeItem(QDataStream& s, const PageItem& it) {
+    const auto& [kind, rect, text, textWidthMm, font, alignment, lineWeightPt, fill, image] = it;
+    Q_UNUSED(font); // written before the item, once per distinct font
+    s << quint8(kind) << rect << text << textWidthMm << quint32(alignment.toInt()) << lineWeightPt
+      << fill << bool(!image.isNull());
+    if (!image.isNull())
+        s << image;
+}
+
+void readItem(QDataStream& s, PageItem& it) {
+    auto& [kind, rect, text, textWidthMm, font, alignment, lineWeightPt, fill, image] = it;
+    Q_UNUSED(font);
+    quint8 k = 0;
+    quint32 align = 0;
+    bool hasImage = false;
+    s >> k >> rect >> text >> textWidthMm >> align >> lineWeightPt >> fill >> hasImage;
+    if (hasImage)
+        s >> image;
+    kind = PageItem::Kind(k);
+    alignment = Qt::Alignment(int(align));
+}
+
+} // namespace
+
 QByteArray ReportPage::pack() const {
     QByteArray raw;
     {
@@ -68,15 +109,12 @@ QByteArray ReportPage::pack() const {
             if (fi < 0) {
                 fi = qint32(fonts.size());
                 fonts.append(it.font);
-                s << qint32(-1) << it.font.family << it.font.pointSize << it.font.bold
-                  << it.font.italic << it.font.color;
+                s << qint32(-1);
+                writeFont(s, it.font);
             } else {
                 s << fi;
             }
-            s << quint8(it.kind) << it.rect << it.text << quint32(it.alignment) << it.lineWeightPt
-              << it.fill << bool(!it.image.isNull());
-            if (!it.image.isNull())
-                s << it.image;
+            writeItem(s, it);
         }
     }
     return qCompress(raw, 1);
@@ -96,20 +134,12 @@ ReportPage ReportPage::unpack(const QByteArray& packed) {
         qint32 fi = 0;
         s >> fi;
         if (fi < 0) {
-            s >> it.font.family >> it.font.pointSize >> it.font.bold >> it.font.italic >>
-                it.font.color;
+            it.font = readFont(s);
             fonts.append(it.font);
         } else {
             it.font = fonts.value(fi);
         }
-        quint8 kind = 0;
-        quint32 align = 0;
-        bool hasImage = false;
-        s >> kind >> it.rect >> it.text >> align >> it.lineWeightPt >> it.fill >> hasImage;
-        if (hasImage)
-            s >> it.image;
-        it.kind = PageItem::Kind(kind);
-        it.alignment = Qt::Alignment(int(align));
+        readItem(s, it);
         page.items.append(it);
     }
     return page;

@@ -6,7 +6,9 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
+#include <atomic>
 #include <memory>
+#include <unordered_map>
 
 namespace platform {
 
@@ -15,6 +17,8 @@ namespace {
 constexpr int kReferenceDpi = 1200;
 constexpr double kMmPerPx = 25.4 / kReferenceDpi;
 constexpr int kAdvanceCacheLimit = 20000;
+
+std::atomic<int> liveMetrics{0};
 
 const QPaintDevice* referenceDevice() {
     static QImage device = [] {
@@ -41,17 +45,51 @@ struct TextMetrics::Impl {
     QHash<QString, double> advances;
 };
 
+/// The measured fonts, owned. A function-local static: it is built on first use, and goes
+/// (with every font in it) when the library holding it is unloaded, so a module loaded and
+/// unloaded again and again keeps no fonts of earlier loads.
+struct TextMetrics::Cache {
+    std::unordered_map<QString, std::unique_ptr<TextMetrics>> fonts;
+
+    ~Cache() {
+        // After the application object is gone (the end of a process that never unloaded the
+        // library) the font engines behind these measures are gone with it; the process is
+        // ending and takes the memory back.
+        if (!QCoreApplication::instance())
+            for (auto& [key, metrics] : fonts)
+                (void)metrics.release();
+    }
+
+    static Cache& instance() {
+        static Cache cache;
+        return cache;
+    }
+};
+
 TextMetrics& TextMetrics::of(const ReportFont& font) {
-    static QHash<QString, TextMetrics*> cache;
+    auto& fonts = Cache::instance().fonts;
     const QString key = cacheKey(font);
-    auto it = cache.constFind(key);
-    if (it != cache.constEnd())
-        return **it;
+    auto it = fonts.find(key);
+    if (it != fonts.end())
+        return *it->second;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw ReportError(QStringLiteral("Report layout needs a running GUI application"));
-    TextMetrics* m = new TextMetrics(font);
-    cache.insert(key, m);
-    return *m;
+    auto m = std::unique_ptr<TextMetrics>(new TextMetrics(font));
+    TextMetrics& ref = *m;
+    fonts.emplace(key, std::move(m));
+    return ref;
+}
+
+void TextMetrics::releaseAll() {
+    Cache::instance().fonts.clear();
+}
+
+int TextMetrics::liveCount() {
+    return liveMetrics.load();
+}
+
+TextMetrics::~TextMetrics() {
+    --liveMetrics;
 }
 
 QFont TextMetrics::deviceFont(const ReportFont& font, double pixelSize, int dpi) {
@@ -66,7 +104,9 @@ QFont TextMetrics::deviceFont(const ReportFont& font, double pixelSize, int dpi)
 }
 
 TextMetrics::TextMetrics(const ReportFont& font)
-    : d(new Impl(deviceFont(font, font.pointSize * kReferenceDpi / 72.0, kReferenceDpi))) {
+    : d(std::make_unique<Impl>(
+          deviceFont(font, font.pointSize * kReferenceDpi / 72.0, kReferenceDpi))) {
+    ++liveMetrics;
     m_ascent = d->fm.ascent() * kMmPerPx;
     m_lineHeight = d->fm.height() * kMmPerPx;
 }
@@ -82,20 +122,25 @@ double TextMetrics::advanceMm(const QString& text) {
     return w;
 }
 
-QString TextMetrics::fitted(const QString& text, double widthMm) {
+QString TextMetrics::elided(const QString& text, double widthMm) {
     if (advanceMm(text) <= widthMm + 1e-6)
         return text;
-    // The longest start of the text that fits, found by halving.
+    static const QString mark(QChar(0x2026));
+    // The longest start of the text that fits with the mark, found by halving; a start that
+    // ends in a space would hide the mark's meaning, so trailing spaces go.
     qsizetype lo = 0;
     qsizetype hi = text.size();
     while (lo < hi) {
         const qsizetype mid = (lo + hi + 1) / 2;
-        if (d->fm.horizontalAdvance(text.left(mid)) * kMmPerPx <= widthMm + 1e-6)
+        if (d->fm.horizontalAdvance(text.left(mid) + mark) * kMmPerPx <= widthMm + 1e-6)
             lo = mid;
         else
             hi = mid - 1;
     }
-    return text.left(lo);
+    QString start = text.left(lo);
+    while (start.endsWith(QLatin1Char(' ')))
+        start.chop(1);
+    return start + mark;
 }
 
 QStringList TextMetrics::wrap(const QString& text, double widthMm) {

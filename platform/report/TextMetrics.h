@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QStringList>
+#include <memory>
 
 namespace platform {
 
@@ -12,14 +13,25 @@ namespace platform {
 /// zoom, in a PDF and on paper.
 class TextMetrics {
 public:
-    /// The measures of one font (shared, cached by the font's description).
+    /// The measures of one font (shared, cached by the font's description). The reference is
+    /// good until releaseAll().
     static TextMetrics& of(const ReportFont& font);
+    /// Frees the measures of every font measured so far; later calls of of() measure afresh.
+    /// The cache does this itself as the library that holds it is unloaded.
+    static void releaseAll();
+    /// Fonts whose measures are held now.
+    static int liveCount();
+
+    ~TextMetrics();
+    TextMetrics(const TextMetrics&) = delete;
+    TextMetrics& operator=(const TextMetrics&) = delete;
 
     double ascentMm() const { return m_ascent; }
     double lineHeightMm() const { return m_lineHeight; }
     double advanceMm(const QString& text);
-    /// The text cut to the width it may take (characters that would stick out are dropped).
-    QString fitted(const QString& text, double widthMm);
+    /// The text as it is when it fits in `widthMm`, else its longest start that fits followed
+    /// by "…" (just "…" when not even one character fits).
+    QString elided(const QString& text, double widthMm);
     /// Lines of the text wrapped at `widthMm` and at its own line breaks (empty lines kept);
     /// a word wider than the line is broken between characters.
     QStringList wrap(const QString& text, double widthMm);
@@ -31,7 +43,8 @@ public:
 private:
     explicit TextMetrics(const ReportFont& font);
     struct Impl;
-    Impl* d;
+    struct Cache;
+    std::unique_ptr<Impl> d;
     double m_ascent = 0.0;
     double m_lineHeight = 0.0;
 };

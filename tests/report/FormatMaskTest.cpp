@@ -154,4 +154,33 @@ TEST_P(ValueFormat, Formats) {
 INSTANTIATE_TEST_SUITE_P(Values, ValueFormat, ::testing::ValuesIn(kValueCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct IsValueCase {
+    const char* name;
+    const char* mask;
+    QVariant value;
+    bool isValue;
+};
+
+const IsValueCase kIsValueCases[] = {
+    {"Integer", "", QVariant(qlonglong(1234)), true},
+    {"Double", "#,0.00", QVariant(2.5), true},
+    {"Date", "", QVariant(QDate(2026, 3, 2)), true},
+    {"DateTime", "", QVariant(QDateTime(QDate(2026, 3, 2), QTime(10, 0))), true},
+    {"IsoDateText", "", QVariant(QStringLiteral("2026-03-02")), true},
+    {"NumericTextMasked", "#,0.000", QVariant(QStringLiteral("2.5")), true},
+    {"NumericTextPlain", "", QVariant(QStringLiteral("0042")), false}, // a code shown as text
+    {"Text", "", QVariant(QStringLiteral("Porca 10")), false},
+    {"Null", "#,0.00", QVariant(), false},
+};
+
+class IsValue : public ::testing::TestWithParam<IsValueCase> {};
+
+TEST_P(IsValue, TellsNumbersAndDatesFromText) {
+    const IsValueCase& c = GetParam();
+    EXPECT_EQ(FormatMask::isValue(QString::fromUtf8(c.mask), c.value), c.isValue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, IsValue, ::testing::ValuesIn(kIsValueCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

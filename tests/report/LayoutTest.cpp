@@ -256,6 +256,79 @@ TEST(LayoutWithoutData, FixedBandsPrintOnce) {
     EXPECT_EQ(textsOf(pages.first()), QStringList{QStringLiteral("Só cabeçalho")});
 }
 
+struct WideTextCase {
+    const char* name;
+    bool pageNumber; ///< a value (the page number through a ten-digit mask), else a label
+    Qt::Alignment alignment;
+    bool wordWrap;
+};
+
+// A text four times wider than its 10 mm box, from 20 mm.
+const WideTextCase kWideTextCases[] = {
+    {"NumberRightGrowsLeft", true, Qt::AlignRight, false},
+    {"NumberLeftGrowsRight", true, Qt::AlignLeft, false},
+    {"NumberCentredGrowsBothWays", true, Qt::AlignHCenter, false},
+    {"TextEndsInAMark", false, Qt::AlignLeft, false},
+    {"RightAlignedTextEndsInAMark", false, Qt::AlignRight, false},
+    {"WrappingTextKeepsWrapping", false, Qt::AlignLeft, true},
+};
+
+TEST(LayoutWithoutData, TextWiderThanItsBoxNeverLosesCharactersUnseen) {
+    reporttest::ScopedFormat format;
+    const QString texto = QStringLiteral("Descrição longa demais para a caixa estreita");
+    for (const WideTextCase& c : kWideTextCases) {
+        SCOPED_TRACE(c.name);
+        Report r;
+        r.pageHeader()->setHeight(20);
+        const QRectF box(20, 0, 10, 0);
+        platform::ReportElement* e =
+            c.pageNumber
+                ? r.pageHeader()->addSystemVariable(
+                      QStringLiteral("n"), platform::ReportElement::Variable::PageNumber, box,
+                      platform::ReportFont::arial(9), c.alignment, QStringLiteral("0000000000"))
+                : r.pageHeader()->addLabel(QStringLiteral("t"), texto, box,
+                                           platform::ReportFont::arial(9), c.alignment);
+        e->setWordWrap(c.wordWrap);
+        const QList<ReportPage> pages = generateAll(r);
+        ASSERT_EQ(pages.size(), 1);
+        const QVector<platform::PageItem>& items = pages.first().items;
+        ASSERT_FALSE(items.isEmpty());
+        const double left = r.marginsMm().left() + box.left();
+        const double right = left + box.width();
+        if (c.wordWrap) {
+            QStringList lines;
+            for (const auto& it : items) {
+                lines << it.text;
+                EXPECT_LE(it.textWidthMm, box.width() + 1e-6);
+            }
+            EXPECT_GT(lines.size(), 3);
+            // Lines break between words, and inside a word wider than the box.
+            EXPECT_EQ(lines.join(QString()).remove(QLatin1Char(' ')).toStdString(),
+                      QString(texto).remove(QLatin1Char(' ')).toStdString());
+            continue;
+        }
+        ASSERT_EQ(items.size(), 1);
+        const platform::PageItem& it = items.first();
+        EXPECT_LE(it.textWidthMm, it.rect.width() + 1e-6) << "the box holds all that is drawn";
+        if (c.pageNumber) {
+            EXPECT_EQ(it.text, QStringLiteral("0000000001"));
+            EXPECT_GT(it.rect.width(), box.width());
+            if (c.alignment & Qt::AlignRight)
+                EXPECT_NEAR(it.rect.right(), right, 1e-6);
+            else if (c.alignment & Qt::AlignHCenter)
+                EXPECT_NEAR(it.rect.center().x(), (left + right) / 2, 1e-6);
+            else
+                EXPECT_NEAR(it.rect.left(), left, 1e-6);
+        } else {
+            EXPECT_TRUE(it.text.endsWith(QChar(0x2026))) << it.text.toStdString();
+            EXPECT_TRUE(texto.startsWith(it.text.chopped(1))) << it.text.toStdString();
+            EXPECT_GT(it.text.size(), 3);
+            EXPECT_NEAR(it.rect.left(), left, 1e-6);
+            EXPECT_NEAR(it.rect.width(), box.width(), 1e-6);
+        }
+    }
+}
+
 TEST(LayoutWithoutData, HeaderAndFooterFillingThePageAreAnError) {
     reporttest::ScopedFormat format;
     Report r;
