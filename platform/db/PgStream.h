@@ -44,12 +44,18 @@ public:
     /// Abandons what is left of the read (idempotent; never throws).
     void close();
 
+    /// Frees the connection for another statement: a row-by-row read still in progress on it
+    /// reads the rest of its rows ahead into memory (a failure there is raised where the
+    /// reader reaches it). Cursor reads leave the connection free between batches anyway.
+    static void releaseConnection(const QSqlDatabase& db);
+
     /// The statement with "?" placeholders numbered $1, $2... (outside literals and quoted
     /// names), as libpq wants them.
     static QString numberedPlaceholders(const QString& sql);
 
 private:
     void fetchBatch();
+    void readAhead();
     void takeRecord(const pg_result* result);
     void rowsOf(const pg_result* result);
     [[noreturn]] void fail(const pg_result* result);
@@ -66,6 +72,7 @@ private:
     bool m_ownTransaction = false;
     bool m_active = false; ///< rows may remain on the server
     bool m_haveRecord = false;
+    QString m_pendingError; ///< a failure met while reading ahead
 };
 
 } // namespace platform
