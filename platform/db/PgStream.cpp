@@ -185,7 +185,7 @@ QString PgStream::numberedPlaceholders(const QString& sql) {
 
 PgStream::PgStream(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
                    Plan plan)
-    : m_conn(connectionOf(db)), m_plan(plan) {
+    : m_conn(connectionOf(db)), m_driver(db.driver()), m_plan(plan) {
     std::vector<Bound> bound;
     bound.reserve(values.size());
     for (const QVariant& v : values)
@@ -244,6 +244,11 @@ void PgStream::releaseConnection(const QSqlDatabase& db) {
 }
 
 void PgStream::readAhead() {
+    if (!liveConnection()) {
+        finishOnServer(false);
+        m_pendingError = QStringLiteral("The connection to the database was lost");
+        return;
+    }
     try {
         while (m_active)
             fetchBatch();
@@ -252,8 +257,22 @@ void PgStream::readAhead() {
     }
 }
 
+PGconn* PgStream::liveConnection() const {
+    if (!m_driver || !m_driver->isOpen())
+        return nullptr;
+    const QVariant handle = m_driver->handle();
+    const char* type = handle.typeName();
+    if (!handle.isValid() || !type ||
+        (qstrcmp(type, "PGconn*") != 0 && qstrcmp(type, "pg_conn*") != 0))
+        return nullptr;
+    PGconn* conn = *static_cast<PGconn* const*>(handle.constData());
+    return conn == m_conn ? conn : nullptr;
+}
+
 PgStream::~PgStream() {
     close();
+    if (busyConnections().value(m_conn) == this)
+        busyConnections().remove(m_conn);
 }
 
 void PgStream::command(const char* sql) {
@@ -307,6 +326,8 @@ void PgStream::fetchBatch() {
         r.reset();
         drain(m_conn);
         m_active = false;
+        if (busyConnections().value(m_conn) == this)
+            busyConnections().remove(m_conn);
         return;
     default:
         fail(r.get());
@@ -314,6 +335,10 @@ void PgStream::fetchBatch() {
 }
 
 bool PgStream::next() {
+    if (m_rows.empty() && m_active && !liveConnection()) {
+        finishOnServer(false);
+        throw DbError(QStringLiteral("The connection to the database was lost"));
+    }
     if (m_rows.empty() && m_active)
         fetchBatch();
     if (m_rows.empty() && !m_pendingError.isEmpty())
@@ -347,7 +372,8 @@ void PgStream::finishOnServer(bool early) {
     m_active = false;
     if (busyConnections().value(m_conn) == this)
         busyConnections().remove(m_conn);
-    if (PQstatus(m_conn) != CONNECTION_OK)
+    // The host may have closed its connection under an open read.
+    if (!liveConnection() || PQstatus(m_conn) != CONNECTION_OK)
         return;
     if (m_plan == Plan::FirstRows) {
         if (PQtransactionStatus(m_conn) == PQTRANS_INTRANS)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPointer>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlRecord>
 #include <QVariant>
 #include <QVector>
@@ -63,7 +65,11 @@ private:
     /// Ends the statement on the server; early: rows remain that nobody will read.
     void finishOnServer(bool early);
 
+    /// The connection while its driver still holds it open; nullptr once the host closed it.
+    pg_conn* liveConnection() const;
+
     pg_conn* m_conn = nullptr;
+    QPointer<QSqlDriver> m_driver;
     Plan m_plan;
     QSqlRecord m_record;
     std::deque<QVector<QVariant>> m_rows;
