@@ -176,6 +176,7 @@ void bench(const hostdb::Location& where, int runs) {
     hostdb::createSchema(db);
     const bool sqlite = where.backend == hostdb::Backend::SQLite;
     struct Size {
+        Size(int n, const QString& name) : rows(n), table(name) {}
         int rows;
         QString table;
         std::vector<double> paint, statement, heap, cancel, close;

@@ -223,31 +223,23 @@ const QList<IndexDef>& indexes() {
          u"REGIAO_REPRESENTANTE"_s,
          {u"CODIGO_REPRESENTANTE"_s}},
         // The codes and names that the search dialogs list, filter and sort by, as an ERP
-        // database indexes them: an index-supplied order shows its first rows at once.
+        // database indexes them: an index-supplied order shows its first rows at once. Short
+        // lists (companies, regions, reasons, destinations) go without: there an index that
+        // covers the listed columns would only change the order of an unordered list.
         {u"velta_fin"_s, u"IX_CLIENTE_RAZAO_SOCIAL"_s, u"CLIENTE"_s, {u"RAZAO_SOCIAL"_s}},
         {u"velta_fin"_s, u"IX_CLIENTE_NOME_FANTAZIA"_s, u"CLIENTE"_s, {u"NOME_FANTAZIA"_s}},
         {u"velta_fin"_s,
          u"IX_REPRESENTANTE_RAZAO_SOCIAL"_s,
          u"REPRESENTANTE"_s,
          {u"RAZAO_SOCIAL"_s}},
-        {u"velta_fin"_s, u"IX_REGIAO_VENDA_NOME"_s, u"REGIAO_VENDA"_s, {u"NOME"_s}},
         {u"velta_fin"_s,
          u"IX_TIPO_CLIENTE_CODIGO"_s,
          u"TIPO_CLIENTE"_s,
          {u"CODIGO_TIPO_CLIENTE"_s}},
         {u"velta_fin"_s, u"IX_TIPO_CLIENTE_DESCRICAO"_s, u"TIPO_CLIENTE"_s, {u"DESCRICAO"_s}},
-        {u"velta_fis"_s, u"IX_EMPRESA_RAZAO_SOCIAL"_s, u"EMPRESA"_s, {u"RAZAO_SOCIAL"_s}},
         {u"velta_ven"_s, u"IX_LINHA_CODIGO"_s, u"LINHA"_s, {u"CODIGO_LINHA"_s}},
         {u"velta_ven"_s, u"IX_LINHA_DESCRICAO"_s, u"LINHA"_s, {u"DESCRICAO"_s}},
         {u"velta_ven"_s, u"IX_PRODUTO_DESCRICAO"_s, u"PRODUTO"_s, {u"DESCRICAO"_s}},
-        {u"velta_ven"_s,
-         u"IX_MOTIVO_DEVOLUCAO_DESCRICAO"_s,
-         u"MOTIVO_DEVOLUCAO_VENDA"_s,
-         {u"DESCRICAO"_s}},
-        {u"velta_ven"_s,
-         u"IX_DESTINO_RECEPCAO_DESCRICAO"_s,
-         u"DESTINO_RECEPCAO_PRODUTO"_s,
-         {u"DESCRICAO"_s}},
     };
     return all;
 }

@@ -4,10 +4,12 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <libpq-fe.h>
+#include <utility>
 
 namespace platform {
 
@@ -147,6 +149,12 @@ PGconn* connectionOf(const QSqlDatabase& db) {
 
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
+/// The row-by-row read that occupies each connection.
+QHash<PGconn*, PgStream*>& busyConnections() {
+    static QHash<PGconn*, PgStream*> busy;
+    return busy;
+}
+
 /// Reads what remains of the statement in progress, ignoring it.
 void drain(PGconn* conn) {
     while (PGresult* rest = PQgetResult(conn))
@@ -177,7 +185,7 @@ QString PgStream::numberedPlaceholders(const QString& sql) {
 
 PgStream::PgStream(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
                    Plan plan)
-    : m_conn(connectionOf(db)), m_plan(plan) {
+    : m_conn(connectionOf(db)), m_driver(db.driver()), m_plan(plan) {
     std::vector<Bound> bound;
     bound.reserve(values.size());
     for (const QVariant& v : values)
@@ -217,13 +225,54 @@ PgStream::PgStream(const QSqlDatabase& db, const QString& sql, const QVariantLis
                            formats.data(), 0))
         fail(nullptr);
     m_active = true;
+    busyConnections().insert(m_conn, this);
     if (!PQsetSingleRowMode(m_conn))
         fail(nullptr);
     fetchBatch();
 }
 
+void PgStream::releaseConnection(const QSqlDatabase& db) {
+    if (busyConnections().isEmpty())
+        return;
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    const char* type = handle.typeName();
+    if (!handle.isValid() || !type ||
+        (qstrcmp(type, "PGconn*") != 0 && qstrcmp(type, "pg_conn*") != 0))
+        return;
+    if (PgStream* busy = busyConnections().value(*static_cast<PGconn* const*>(handle.constData())))
+        busy->readAhead();
+}
+
+void PgStream::readAhead() {
+    if (!liveConnection()) {
+        finishOnServer(false);
+        m_pendingError = QStringLiteral("The connection to the database was lost");
+        return;
+    }
+    try {
+        while (m_active)
+            fetchBatch();
+    } catch (const DbError& e) {
+        m_pendingError = e.message();
+    }
+}
+
+PGconn* PgStream::liveConnection() const {
+    if (!m_driver || !m_driver->isOpen())
+        return nullptr;
+    const QVariant handle = m_driver->handle();
+    const char* type = handle.typeName();
+    if (!handle.isValid() || !type ||
+        (qstrcmp(type, "PGconn*") != 0 && qstrcmp(type, "pg_conn*") != 0))
+        return nullptr;
+    PGconn* conn = *static_cast<PGconn* const*>(handle.constData());
+    return conn == m_conn ? conn : nullptr;
+}
+
 PgStream::~PgStream() {
     close();
+    if (busyConnections().value(m_conn) == this)
+        busyConnections().remove(m_conn);
 }
 
 void PgStream::command(const char* sql) {
@@ -277,6 +326,8 @@ void PgStream::fetchBatch() {
         r.reset();
         drain(m_conn);
         m_active = false;
+        if (busyConnections().value(m_conn) == this)
+            busyConnections().remove(m_conn);
         return;
     default:
         fail(r.get());
@@ -284,8 +335,14 @@ void PgStream::fetchBatch() {
 }
 
 bool PgStream::next() {
+    if (m_rows.empty() && m_active && !liveConnection()) {
+        finishOnServer(false);
+        throw DbError(QStringLiteral("The connection to the database was lost"));
+    }
     if (m_rows.empty() && m_active)
         fetchBatch();
+    if (m_rows.empty() && !m_pendingError.isEmpty())
+        throw DbError(std::exchange(m_pendingError, QString()));
     if (m_rows.empty())
         return false;
     m_row = std::move(m_rows.front());
@@ -299,7 +356,7 @@ void PgStream::fail(const PGresult* r) {
         text = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
     if (text.isEmpty())
         text = QStringLiteral("The connection to the database was lost");
-    m_rows.clear();
+    // Rows read ahead stay readable: the reader meets the failure where it happened.
     finishOnServer(false);
     throw DbError(text);
 }
@@ -313,7 +370,10 @@ void PgStream::finishOnServer(bool early) {
     if (!m_active || !m_conn)
         return;
     m_active = false;
-    if (PQstatus(m_conn) != CONNECTION_OK)
+    if (busyConnections().value(m_conn) == this)
+        busyConnections().remove(m_conn);
+    // The host may have closed its connection under an open read.
+    if (!liveConnection() || PQstatus(m_conn) != CONNECTION_OK)
         return;
     if (m_plan == Plan::FirstRows) {
         if (PQtransactionStatus(m_conn) == PQTRANS_INTRANS)

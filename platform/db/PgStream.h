@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPointer>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlRecord>
 #include <QVariant>
 #include <QVector>
@@ -44,12 +46,18 @@ public:
     /// Abandons what is left of the read (idempotent; never throws).
     void close();
 
+    /// Frees the connection for another statement: a row-by-row read still in progress on it
+    /// reads the rest of its rows ahead into memory (a failure there is raised where the
+    /// reader reaches it). Cursor reads leave the connection free between batches anyway.
+    static void releaseConnection(const QSqlDatabase& db);
+
     /// The statement with "?" placeholders numbered $1, $2... (outside literals and quoted
     /// names), as libpq wants them.
     static QString numberedPlaceholders(const QString& sql);
 
 private:
     void fetchBatch();
+    void readAhead();
     void takeRecord(const pg_result* result);
     void rowsOf(const pg_result* result);
     [[noreturn]] void fail(const pg_result* result);
@@ -57,7 +65,11 @@ private:
     /// Ends the statement on the server; early: rows remain that nobody will read.
     void finishOnServer(bool early);
 
+    /// The connection while its driver still holds it open; nullptr once the host closed it.
+    pg_conn* liveConnection() const;
+
     pg_conn* m_conn = nullptr;
+    QPointer<QSqlDriver> m_driver;
     Plan m_plan;
     QSqlRecord m_record;
     std::deque<QVector<QVariant>> m_rows;
@@ -66,6 +78,7 @@ private:
     bool m_ownTransaction = false;
     bool m_active = false; ///< rows may remain on the server
     bool m_haveRecord = false;
+    QString m_pendingError; ///< a failure met while reading ahead
 };
 
 } // namespace platform

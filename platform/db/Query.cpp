@@ -241,6 +241,10 @@ void Query::prepareAndRun(bool expectRows) {
     Database& db = database();
     if (!db.connected())
         throw DbError(QStringLiteral("Database '%1' is not connected").arg(db.databaseName()));
+    // Another query may be reading row by row on the connection (a report behind its
+    // preview): its remaining rows are read ahead so that this statement can run.
+    if (db.dialect() == Dialect::PostgreSQL)
+        PgStream::releaseConnection(db.connection());
     QHash<QString, ParamType> types;
     QSet<QString> wholeNumberTexts;
     for (const Param& p : std::as_const(m_params)) {

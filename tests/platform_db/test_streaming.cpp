@@ -159,6 +159,25 @@ TEST(PgStreamingFirstRows, OtherStatementsRunBetweenBatches) {
     EXPECT_EQ(grid.field(0).asInteger(), 1000);
 }
 
+// A report behind its preview keeps reading while other statements run on the connection.
+TEST_P(PgStreamingTest, AnotherStatementWhileReadingRowByRow) {
+    Query report(*db);
+    report.setForwardOnly(true);
+    report.setFirstRowsSoon(GetParam().firstRowsSoon);
+    report.setSql({QStringLiteral("select n from velta.tt_many where n <= 5000")});
+    report.open();
+    ASSERT_TRUE(report.next());
+    Query lookup(*db);
+    lookup.setSql({QStringLiteral("select count(*) from velta.tt_log")});
+    lookup.open();
+    EXPECT_EQ(lookup.field(0).asInteger(), 0);
+    int rows = 2;
+    while (report.next())
+        ++rows;
+    EXPECT_EQ(rows, 5000);
+    EXPECT_EQ(report.field(0).asInteger(), 5000);
+}
+
 INSTANTIATE_TEST_SUITE_P(Plans, PgStreamingTest, ::testing::ValuesIn(kPlans),
                          [](const auto& info) { return std::string(info.param.name); });
 
