@@ -96,7 +96,8 @@ QString causaDaFalha(const QString& arquivo) {
 /// The PDF writer's message for a failed write, with the cause that Qt's file loses (its
 /// QSaveFile reports "Unknown error" once the failed write has been flushed away).
 QString comCausa(const QString& mensagem, const QString& arquivo) {
-    static const QString semCausa = u"Unknown error"_s;
+    // Qt's own text for an unknown error, in the language of its loaded translation.
+    const QString semCausa = QFile().errorString();
     if (!mensagem.startsWith(u"Não foi possível gravar o arquivo"_s) ||
         (!mensagem.endsWith(semCausa) && !mensagem.endsWith(u'.')))
         return mensagem;

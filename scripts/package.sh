@@ -9,7 +9,7 @@ dir="${1:-build-package}"
 if [ ! -f "$dir/CMakeCache.txt" ]; then
   launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTA_BUILD_TESTS=OFF \
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTA_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
         "${launcher[@]}" >&2
 fi
 cmake --build "$dir" --target velta-host RDevolucaoProdutoDestino -j"$(nproc)" >&2

@@ -276,8 +276,8 @@ TEST_P(HostBatchTest, AFailedPdfWriteNamesItsCause) {
     const HostRun r = run(args, offscreen(), u"/bin/sh"_s);
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains(u"Unknown error"_s)) << r.err.toStdString();
-    // The system's words for EFBIG, in the locale the tests run under.
-    EXPECT_TRUE(r.err.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+    // The cause: the system's words for EFBIG (in the program's locale) and the limit.
+    EXPECT_TRUE(r.err.contains(u"this process may write files of at most 4096 bytes"_s))
         << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(pdf));
 }
