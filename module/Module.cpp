@@ -26,15 +26,19 @@ namespace {
 
 bool g_started = false;
 bool g_synced = false;
-/// Why the start-up block did not run, when it was refused.
-QString g_startUpRefused;
+/// Why the start-up block did not run, when it was refused. Built on first use: the start-up
+/// block sets it while the library loads.
+QString& startUpRefused() {
+    static QString why;
+    return why;
+}
 
 // The host may call the entry points in any order; a call out of order is an error it can
 // catch, never a crash.
 void requireStarted(const char* call) {
-    if (!g_startUpRefused.isEmpty())
+    if (!startUpRefused().isEmpty())
         throw platform::DbError(
-            QStringLiteral("%1: %2").arg(QLatin1String(call), g_startUpRefused));
+            QStringLiteral("%1: %2").arg(QLatin1String(call), startUpRefused()));
     if (!g_started || !DataModule_Library)
         throw platform::DbError(QStringLiteral("%1 called after LibExit: load the module again")
                                     .arg(QLatin1String(call)));
@@ -69,12 +73,12 @@ void StartUp() {
     // whole process at the first window. A load without it is refused, and every entry
     // point says so.
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        g_startUpRefused = QStringLiteral(
+        startUpRefused() = QStringLiteral(
             "the module was loaded before the host created its QApplication; its start-up did "
             "not run (create the QApplication first, then load the module)");
         return;
     }
-    g_startUpRefused.clear();
+    startUpRefused().clear();
     // The service units register their contracts first, as the unit initialisations that
     // precede the start-up block did.
     soapunits::initialization();
