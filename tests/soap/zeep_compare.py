@@ -2,7 +2,7 @@
 """Builds request envelopes with zeep, an independent SOAP client, from our exported WSDL and
 compares each with ours after parsing.
 
-    zeep_envelopes.py CASES.json
+    zeep_compare.py CASES.json
 
 CASES.json is a list of {"name", "wsdl", "operation", "args", "envelope"}. In "args", JSON
 scalars, objects (complex types) and lists (array items) stand for themselves; {"$decimal":
