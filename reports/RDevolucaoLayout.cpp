@@ -4,6 +4,8 @@
 #include "platform/report/Report.h"
 
 #include <QColor>
+#include <QDir>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 using platform::ReportBand;
@@ -106,7 +108,11 @@ RDevolucaoLayout::RDevolucaoLayout(bool analitico, platform::Query* dados)
     m_report->setOrientation(QPageLayout::Landscape);
     m_report->setMarginsMm({6.35, 6.35, 6.35, 6.35});
     m_report->setAllowPrintToFile(true);
-    m_report->setOutputFileName(u"Report.pdf"_s);
+    // The file the PDF device proposes: in the user's documents folder, not wherever the
+    // program happened to start.
+    m_report->setOutputFileName(
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .filePath(u"Report.pdf"_s));
     m_report->setDeviceType(platform::Report::screenDevice());
     m_report->setDataSet(dados);
     montaCabecalhoPagina();

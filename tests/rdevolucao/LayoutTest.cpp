@@ -11,6 +11,9 @@
 #include "platform/report/ReportGenerator.h"
 #include "reports/RDevolucaoLayout.h"
 #include "reports/RDevolucaoLote.h"
+
+#include <QDir>
+#include <QStandardPaths>
 #include "reports/RDevolucaoSql.h"
 #include "tests/support/TestDatabase.h"
 
@@ -202,6 +205,14 @@ TEST_P(LayoutTest, MotivoOuDestinoInexistenteRecusaOLote) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, LayoutTest, testsupport::allBackends(),
                          testsupport::backendName);
+
+// The PDF is proposed in the user's documents folder, never in the working folder.
+TEST(LayoutArquivoTest, PdfPropostoNaPastaDeDocumentos) {
+    RDevolucaoLayout layout(true, nullptr);
+    EXPECT_EQ(layout.report()->outputFileName(),
+              QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                  .filePath(u"Report.pdf"_s));
+}
 
 TEST(LotePedidoTest, RecusaPedidosInvalidos) {
     const QStringList base{u"layout=A"_s, u"quebra=D"_s, u"de=01/03/2026"_s, u"ate=31/03/2026"_s,
