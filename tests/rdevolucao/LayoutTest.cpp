@@ -11,13 +11,12 @@
 #include "platform/report/ReportGenerator.h"
 #include "reports/RDevolucaoLayout.h"
 #include "reports/RDevolucaoLote.h"
-
-#include <QDir>
-#include <QStandardPaths>
 #include "reports/RDevolucaoSql.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QDir>
 #include <QSqlQuery>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 using testsupport::Backend;
