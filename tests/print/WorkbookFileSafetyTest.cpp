@@ -1,5 +1,6 @@
 // The spreadsheet writer against its surroundings: the users' locale, a disk that fills up
 // part-way, a writer killed in the middle, and the leftovers of one killed before.
+#include "TestFiles.h"
 #include "XlsxReadBack.h"
 
 #include "platform/xlsx/Workbook.h"
@@ -24,25 +25,13 @@
 #include <unistd.h>
 
 using platform::Workbook;
+using printtest::entries;
+using printtest::readFile;
 using printtest::readXlsx;
+using printtest::writeFile;
 
 namespace {
 
-QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
-void writeFile(const QString& path, const QByteArray& content) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(content);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 /// One member of a zip package, read by an independent reader (Python's zipfile).
 QByteArray zipMember(const QString& path, const QString& member) {

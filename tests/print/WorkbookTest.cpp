@@ -1,5 +1,6 @@
 // The spreadsheet writer: cells read back by an independent reader, sheet names and order,
 // and the failures that must never leave a partial file under the final name.
+#include "TestFiles.h"
 #include "XlsxReadBack.h"
 
 #include "platform/xlsx/Workbook.h"
@@ -13,25 +14,13 @@
 #include <sys/resource.h>
 
 using platform::Workbook;
+using printtest::entries;
+using printtest::readFile;
 using printtest::readXlsx;
+using printtest::writeFile;
 
 namespace {
 
-QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
-void writeFile(const QString& path, const QByteArray& content) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(content);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 } // namespace
 
