@@ -19,10 +19,6 @@ using printtest::readFile;
 using printtest::readXlsx;
 using printtest::writeFile;
 
-namespace {
-
-
-} // namespace
 
 TEST(WorkbookTest, SheetNamesAccumulateAndTheFirstCanBeRenamed) {
     Workbook book;
