@@ -1,7 +1,7 @@
 // The spreadsheet writer: cells read back by an independent reader, sheet names and order,
 // and the failures that must never leave a partial file under the final name.
 #include "TestFiles.h"
-#include "XlsxReadBack.h"
+#include "tests/support/XlsxReadBack.h"
 
 #include "platform/xlsx/Workbook.h"
 #include "platform/xlsx/Worksheet.h"

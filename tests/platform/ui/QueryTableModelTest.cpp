@@ -1,6 +1,6 @@
 // The grid model fetches inside Qt's view calls: a failed fetch reaches the error handler and
 // the grid never passes a shortened result off as the whole one.
-#include "FrameworkTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"

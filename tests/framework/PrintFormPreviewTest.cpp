@@ -1,6 +1,6 @@
 // Preview from the print form: a new preview window in F_Preview showing the report, released
 // when it closes; a second view click while the preview is open is refused.
-#include "tests/framework/FrameworkTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include "framework/C_Print_Form5.h"
 #include "framework/U_Preview.h"

@@ -1,6 +1,6 @@
 // The export dialog over the report window's own queries, as the window leaves them after a
 // preview: forward-only and read to the end. Every save reads its rows from the first.
-#include "XlsxReadBack.h"
+#include "tests/support/XlsxReadBack.h"
 
 #include "data/DataModule_Library.h"
 #include "framework/C_Print_Form5.h"
@@ -15,7 +15,7 @@
 #include "reports/TcxDateEdit.h"
 #include "reports/TcxRadioGroup.h"
 #include "reports/U_RDevolucaoProdutoDestino.h"
-#include "tests/rdevolucao/DadosDevolucao.h"
+#include "tests/reports/DadosDevolucao.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>

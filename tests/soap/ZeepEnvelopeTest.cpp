@@ -3,7 +3,7 @@
 // exported WSDL with the same arguments.
 #include "TransportRegistries.h"
 
-#include "tests/soap/ZeepHarness.h"
+#include "tests/platform/soap/ZeepHarness.h"
 
 #include <QTemporaryDir>
 

@@ -1,7 +1,7 @@
 // exportar_excel (the export with column widths) on both backends: leading columns, widths,
 // numbers and dates recognised in the texts, the overwrite question.
 #include "ExportTestSupport.h"
-#include "XlsxReadBack.h"
+#include "tests/support/XlsxReadBack.h"
 
 #include "framework/C_Print_Form5.h"
 #include "platform/db/Query.h"

@@ -1,7 +1,7 @@
 // The export dialog: its save steps for both formats on both backends, the empty path, the
 // browse button, the ".pdf" appended, and the hidden print form that lives with the dialog.
 #include "ExportTestSupport.h"
-#include "XlsxReadBack.h"
+#include "tests/support/XlsxReadBack.h"
 
 #include "framework/C_Print_Form5.h"
 #include "framework/U_RelatorioExportar.h"

@@ -1,6 +1,6 @@
 // The application object, the handler boundary, cursor guards, language tables and the
 // deferred unit start and stop.
-#include "FrameworkTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include "platform/db/DbError.h"
 #include "platform/ui/CursorGuard.h"

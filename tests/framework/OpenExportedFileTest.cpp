@@ -1,6 +1,6 @@
 // Opening an exported file: the launcher gets the path as one argument; the warning when
 // nothing could open it, whether the launcher is missing or reports a failure.
-#include "tests/framework/FrameworkTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include "framework/C_Print_Form5.h"
 #include "framework/ExportedFileOpener.h"

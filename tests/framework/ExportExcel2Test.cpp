@@ -2,7 +2,7 @@
 // on one form object, the question to open the file, and every failure answered with the
 // export's message and no file under the target name.
 #include "ExportTestSupport.h"
-#include "XlsxReadBack.h"
+#include "tests/support/XlsxReadBack.h"
 
 #include "framework/C_Print_Form5.h"
 #include "framework/ExportedFileOpener.h"

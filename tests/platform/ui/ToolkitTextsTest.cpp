@@ -1,6 +1,6 @@
 // The toolkit's own texts follow the module's language: its dialogs' words from the
 // translations Qt ships, and the key names beside menu items.
-#include "FrameworkTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include "platform/ui/LanguageDispatcher.h"
 #include "platform/ui/ToolkitTranslator.h"

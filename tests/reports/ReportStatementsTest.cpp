@@ -1,7 +1,7 @@
 // The report's two statements, as the report window loads them from its resource file, run
 // on both engines through the translator.
 #include "reports/RDevolucaoSql.h"
-#include "tests/platform_db/OracleRunner.h"
+#include "tests/platform/db/OracleRunner.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 // The prompts service: titles and captions per language, scripted answers, the log and the
 // modal hook.
-#include "FrameworkTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include "platform/ui/LanguageDispatcher.h"
 

@@ -1,7 +1,7 @@
 // The print form's contract for the view and print buttons: the descendant's handlers captured
 // at creation, the focused field's leave handling first, one start at a time, the guard always
 // cleared; and the form's texts in its three languages.
-#include "tests/framework/FrameworkTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include "framework/C_Print_Form5.h"
 #include "platform/ui/FieldEvents.h"

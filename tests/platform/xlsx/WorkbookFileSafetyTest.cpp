@@ -1,7 +1,7 @@
 // The spreadsheet writer against its surroundings: the users' locale, a disk that fills up
 // part-way, a writer killed in the middle, and the leftovers of one killed before.
 #include "TestFiles.h"
-#include "XlsxReadBack.h"
+#include "tests/support/XlsxReadBack.h"
 
 #include "platform/xlsx/Workbook.h"
 #include "platform/xlsx/Worksheet.h"
