@@ -267,6 +267,7 @@ TEST_F(GsoapRoute, TripArrivesAsSentWithDateTimesDecimalsAndNils) {
     viagem->setObservacoes(u8("Frágil: \"não\" empilhar > 3 & <manter> 'seco'"));
     viagem->setPeso(decimal(gsoaptest::kDecimals[0]));
     viagem->setValor(decimal(gsoaptest::kDecimals[1]));
+    viagem->setPlaca(QStringLiteral(""));
     viagem->setQtdCaixas(12);
     viagem->setPossuiOrdemEspecial(true);
     auto* entrega = new WSIntegracaoRavex::Entrega;
@@ -291,6 +292,8 @@ TEST_F(GsoapRoute, TripArrivesAsSentWithDateTimesDecimalsAndNils) {
         QStringLiteral("IdCliente=nil"),
         QStringLiteral("TemperaturaMinima=-18"),
         u8("Observacoes=Frágil: \"não\" empilhar > 3 & <manter> 'seco'"),
+        QStringLiteral("Placa="),
+        QStringLiteral("Motorista=absent"),
         QStringLiteral("Peso=") + u8(gsoaptest::kDecimals[0]),
         QStringLiteral("Valor=") + u8(gsoaptest::kDecimals[1]),
         QStringLiteral("Cubagem=nil"),
@@ -377,6 +380,24 @@ TEST_F(GsoapRoute, DateTimesArriveToTheMillisecond) {
     EXPECT_TRUE(nf->EntregaManual());
     EXPECT_EQ(nf->IdOperador(), std::numeric_limits<qint32>::min());
     EXPECT_EQ(nf->Operador(), u8(gsoaptest::kWelcome));
+    EXPECT_TRUE(nf->NotaFiscal_Specified());
+    EXPECT_TRUE(nf->NotaFiscal().isEmpty());
+}
+
+TEST_F(GsoapRoute, EmptyListAndAbsentResult) {
+    const struct {
+        int hours;
+        bool nil;
+    } cases[] = {{0, false}, {1, true}};
+    for (const auto& c : cases) {
+        std::vector<Value> args = account();
+        args.push_back(Value::fromString(QStringLiteral("NF")));
+        args.push_back(Value::fromBool(false));
+        args.push_back(Value::fromInt(c.hours));
+        SoapResponse r = call("SiviraFullWebServiceSoap", "RetornarNFsEntregues", std::move(args));
+        EXPECT_EQ(r.result.isNil(), c.nil) << c.hours;
+        EXPECT_TRUE(r.result.items().empty()) << c.hours;
+    }
 }
 
 TEST_F(GsoapRoute, ServerThatNeverAnswersTimesOut) {

@@ -44,7 +44,8 @@ template <class Service> int serve(Service& service) {
     for (;;) {
         if (!soap_valid_socket(service.accept()))
             return s->errnum == 0 ? 0 : 1; // no call for accept_timeout: the test is gone
-        if (service.serve() != SOAP_OK && s->error != SOAP_EOF)
+        // The Faults the operations raise on purpose are answers; anything else is worth a line.
+        if (service.serve() != SOAP_OK && s->error != SOAP_FAULT && s->error != SOAP_EOF)
             service.soap_stream_fault(std::cerr);
         service.destroy();
     }

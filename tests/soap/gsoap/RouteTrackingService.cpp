@@ -66,6 +66,8 @@ int RouteTrackingService::ImportarViagem(_rt__ImportarViagem* request,
     report += "|IdCliente=" + num(v->IdCliente);
     report += "|TemperaturaMinima=" + num(v->TemperaturaMinima);
     report += "|Observacoes=" + opt(v->Observacoes);
+    report += "|Placa=" + opt(v->Placa);
+    report += "|Motorista=" + opt(v->Motorista);
     report += "|Peso=" + (v->Peso ? *v->Peso : std::string("nil"));
     report += "|Valor=" + (v->Valor ? *v->Valor : std::string("nil"));
     report += "|Cubagem=" + (v->Cubagem ? *v->Cubagem : std::string("nil"));
@@ -132,12 +134,18 @@ int RouteTrackingService::RetornarNFsEntregues(_rt__RetornarNFsEntregues* reques
                                                _rt__RetornarNFsEntreguesResponse& response) {
     if (refused(request->Login, request->Senha))
         return soap->error;
+    // One hour: no result at all; none: an empty list; otherwise one invoice.
+    if (request->periodoHoras == 1)
+        return SOAP_OK;
     auto* list = soap_new_rt__ArrayOfNotaEntregue(soap);
+    response.RetornarNFsEntreguesResult = list;
+    if (request->periodoHoras == 0)
+        return SOAP_OK;
     auto* nf = soap_new_rt__NotaEntregue(soap);
     nf->Identificador = text(request->CNPJEmissor);
     nf->IdViagem = request->periodoHoras;
     nf->Placa = text("ABC1D23");
-    nf->NotaFiscal = text("000123456");
+    nf->NotaFiscal = text("");
     nf->Serie = 1;
     nf->InicioEntrega = fromMs(gsoaptest::kDeliveryStartMs);
     nf->ConclusaoEntrega = fromMs(gsoaptest::kDeliveryEndMs);
@@ -145,7 +153,6 @@ int RouteTrackingService::RetornarNFsEntregues(_rt__RetornarNFsEntregues* reques
     nf->IdOperador = -2147483647 - 1;
     nf->Operador = text(gsoaptest::kWelcome);
     list->NotaEntregue.push_back(nf);
-    response.RetornarNFsEntreguesResult = list;
     return SOAP_OK;
 }
 
