@@ -48,11 +48,18 @@ int CepService::ConsultaEndereco(const std::string& pHashAut, const std::string&
                                  const std::string& uf, int limit, const std::string& pInfo,
                                  cep__ConsultaEnderecoResponse& response) {
     (void)pHashAut;
-    (void)pInfo;
     const int count = limit < 0 ? 0 : limit > 20 ? 20 : limit;
     response.return_ = cepArray(soap, count);
+    // Items that are one and the same object go out as SOAP-encoding references (href).
+    aws__CepStruct* shared = nullptr;
     for (int i = 0; i < count; ++i) {
+        if (shared) {
+            response.return_->__ptr[i] = shared;
+            continue;
+        }
         auto* c = soap_new_aws__CepStruct(soap);
+        if (pInfo == gsoaptest::kSharedItems)
+            shared = c;
         c->cod_USCOREmunic = std::to_string(i + 1);
         c->cep = std::to_string(80000000 + i);
         c->endereco = endereco;

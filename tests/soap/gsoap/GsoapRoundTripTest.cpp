@@ -70,6 +70,13 @@ protected:
 
     void TearDown() override { qunsetenv("VELTA_SOAP_ROUTETRACKINGNAMESPACE"); }
 
+    /// A new server of the same service writing its answers in other forms.
+    bool restart(const QStringList& forms) {
+        server = std::make_unique<GsoapServerProcess>(QString::fromLatin1(m_service), forms);
+        EXPECT_EQ(server->error().toStdString(), std::string());
+        return server->error().isEmpty();
+    }
+
     SoapResponse call(const char* portType, const char* operation, std::vector<Value> args,
                       int timeoutMs = 20000) {
         HttpTransport t(invokables, types);
@@ -155,6 +162,43 @@ TEST_F(GsoapCep, IntArgumentSizesTheArray) {
             EXPECT_EQ(item->endereco(), u8("Avenida Paulista & Consolação"));
             EXPECT_EQ(item->nome_munic(), u8("São Paulo"));
         }
+    }
+}
+
+TEST_F(GsoapCep, ReferencedItemsBecomeObjectsOfTheirOwn) {
+    std::vector<Value> args;
+    args.push_back(Value::fromString(QStringLiteral("h")));
+    args.push_back(Value::fromString(u8("Rua Ângelo & <Cia>")));
+    args.push_back(Value::fromString(u8("Água Verde")));
+    args.push_back(Value::fromString(QStringLiteral("Curitiba")));
+    args.push_back(Value::fromString(QStringLiteral("PR")));
+    args.push_back(Value::fromInt(3));
+    args.push_back(Value::fromString(u8(gsoaptest::kSharedItems)));
+    SoapResponse r = call("ISDMCep", "ConsultaEndereco", std::move(args));
+    ASSERT_EQ(r.result.items().size(), 3u);
+    std::vector<std::unique_ptr<WS_CEP::CepStruct>> items;
+    for (Value& v : r.result.items())
+        items.push_back(take<WS_CEP::CepStruct>(v));
+    for (const auto& item : items) {
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->cod_munic(), QStringLiteral("1"));
+        EXPECT_EQ(item->endereco(), u8("Rua Ângelo & <Cia>"));
+        EXPECT_EQ(item->bairro(), u8("Água Verde"));
+    }
+    EXPECT_NE(items[0].get(), items[1].get());
+    EXPECT_NE(items[1].get(), items[2].get());
+}
+
+TEST_F(GsoapCep, EveryFormOfTheAnswerReadsTheSame) {
+    const QStringList forms[] = {{QStringLiteral("chunked")}, {QStringLiteral("defaultns")}};
+    for (const QStringList& f : forms) {
+        if (!restart(f))
+            return;
+        SoapResponse r = consultaCep(QStringLiteral("h"), QStringLiteral("01001-000"), u8("ç&<"));
+        ASSERT_EQ(r.result.items().size(), 2u) << f.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(take<WS_CEP::CepStruct>(r.result.items()[0])->endereco(),
+                  u8(gsoaptest::kAddress));
+        EXPECT_EQ(take<WS_CEP::CepStruct>(r.result.items()[1])->endereco(), u8("ç&<"));
     }
 }
 
@@ -397,6 +441,35 @@ TEST_F(GsoapRoute, EmptyListAndAbsentResult) {
         SoapResponse r = call("SiviraFullWebServiceSoap", "RetornarNFsEntregues", std::move(args));
         EXPECT_EQ(r.result.isNil(), c.nil) << c.hours;
         EXPECT_TRUE(r.result.items().empty()) << c.hours;
+    }
+}
+
+TEST_F(GsoapRoute, EveryFormOfTheAnswerReadsTheSame) {
+    const QStringList forms[] = {{QStringLiteral("chunked")},
+                                 {QStringLiteral("defaultns")},
+                                 {QStringLiteral("chunked"), QStringLiteral("defaultns")}};
+    for (const QStringList& f : forms) {
+        SCOPED_TRACE(f.join(QLatin1Char(' ')).toStdString());
+        if (!restart(f))
+            return;
+        SoapResponse r = call("SiviraFullWebServiceSoap", "Autenticar", account());
+        auto ret = take<WSIntegracaoRavex::Retorno2>(r.result);
+        ASSERT_TRUE(ret);
+        EXPECT_EQ(ret->Mensagem(), u8(gsoaptest::kWelcome));
+        std::vector<Value> args = account();
+        args.push_back(Value::fromString(QStringLiteral("x")));
+        args.push_back(Value::fromBool(false));
+        args.push_back(Value::fromBool(true));
+        args.push_back(Value::fromInt(5));
+        r = call("SiviraFullWebServiceSoap", "RetornarViagemDevolucao", std::move(args));
+        ASSERT_EQ(r.result.items().size(), 1u);
+        auto dev = take<WSIntegracaoRavex::RetornoDevolucao>(r.result.items()[0]);
+        ASSERT_EQ(dev->ItensDevolvidos().size(), 2);
+        EXPECT_EQ(dev->ItensDevolvidos()[0]->QtdeDevolvida()->DecimalString(),
+                  u8(gsoaptest::kDecimals[0]));
+        EXPECT_EQ(dev->ItensDevolvidos()[1]->QtdeDevolvida(), nullptr);
+        const SoapError e = callFails("SiviraFullWebServiceSoap", "Autenticar", account("x"));
+        EXPECT_EQ(e.faultString(), u8(gsoaptest::kAuthFault));
     }
 }
 

@@ -10,12 +10,12 @@ constexpr int kStartLimitMs = 30000;
 
 } // namespace
 
-GsoapServerProcess::GsoapServerProcess(const QString& service) {
+GsoapServerProcess::GsoapServerProcess(const QString& service, const QStringList& forms) {
     if (!(m_error = unavailable()).isEmpty())
         return;
 #ifdef VELTA_GSOAP_SERVER
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(VELTA_GSOAP_SERVER), {service});
+    m_process.start(QStringLiteral(VELTA_GSOAP_SERVER), QStringList{service} + forms);
     if (!m_process.waitForStarted()) {
         m_error = QStringLiteral("cannot start %1: %2")
                       .arg(QStringLiteral(VELTA_GSOAP_SERVER), m_process.errorString());
@@ -37,6 +37,7 @@ GsoapServerProcess::GsoapServerProcess(const QString& service) {
         m_error = QStringLiteral("the gSOAP server said \"%1\"").arg(QString::fromUtf8(line));
 #else
     Q_UNUSED(service);
+    Q_UNUSED(forms);
 #endif
 }
 

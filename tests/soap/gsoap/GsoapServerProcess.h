@@ -2,14 +2,16 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 /// The gSOAP test server as a child process: started on a free port of 127.0.0.1, known to
 /// be listening once it has printed that port, ended (killed) with this object.
 class GsoapServerProcess {
 public:
-    /// service: "cep" or "route".
-    explicit GsoapServerProcess(const QString& service);
+    /// service: "cep" or "route"; forms: how the answers are written ("chunked",
+    /// "defaultns"), gSOAP's defaults when none.
+    explicit GsoapServerProcess(const QString& service, const QStringList& forms = {});
     ~GsoapServerProcess();
     GsoapServerProcess(const GsoapServerProcess&) = delete;
     GsoapServerProcess& operator=(const GsoapServerProcess&) = delete;

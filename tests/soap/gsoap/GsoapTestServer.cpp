@@ -1,8 +1,10 @@
 // The independent SOAP server of the interoperability tests: gSOAP's service classes,
 // generated at build time from the WSDL our host exports, answering with known values.
-//   gsoap_test_server cep|route
+//   gsoap_test_server cep|route [chunked] [defaultns]
 // listens on a free port of 127.0.0.1, prints "port N" once it accepts connections and serves
-// one call at a time until it is ended (or for two minutes without a call).
+// one call at a time until it is ended (or for two minutes without a call). "chunked" sends
+// the answers in HTTP chunks, "defaultns" writes them with default namespace declarations
+// instead of prefixes: forms other servers use.
 #include "CepService.h"
 #include "RouteTrackingService.h"
 
@@ -28,10 +30,11 @@ int port(SOAP_SOCKET socket) {
     return ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
 }
 
-template <class Service> int serve(Service& service) {
+template <class Service> int serve(Service& service, soap_mode outputForms) {
     soap* s = service.soap;
     // Strict: a request that breaks the schema is refused, as a validating server would.
     soap_set_mode(s, SOAP_XML_STRICT);
+    soap_set_omode(s, outputForms);
     s->accept_timeout = 120;
     s->recv_timeout = 30;
     s->send_timeout = 30;
@@ -57,14 +60,24 @@ int main(int argc, char** argv) {
     // Never outlive the test that started us, whatever way it ended.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     const soap_mode mode = SOAP_C_UTFSTRING;
-    if (argc == 2 && std::strcmp(argv[1], "cep") == 0) {
+    soap_mode forms = 0;
+    bool ok = argc >= 2;
+    for (int i = 2; ok && i < argc; ++i) {
+        if (std::strcmp(argv[i], "chunked") == 0)
+            forms |= SOAP_IO_CHUNK;
+        else if (std::strcmp(argv[i], "defaultns") == 0)
+            forms |= SOAP_XML_DEFAULTNS;
+        else
+            ok = false;
+    }
+    if (ok && std::strcmp(argv[1], "cep") == 0) {
         CepService service(mode);
-        return serve(service);
+        return serve(service, forms);
     }
-    if (argc == 2 && std::strcmp(argv[1], "route") == 0) {
+    if (ok && std::strcmp(argv[1], "route") == 0) {
         RouteTrackingService service(mode);
-        return serve(service);
+        return serve(service, forms);
     }
-    std::fprintf(stderr, "usage: gsoap_test_server cep|route\n");
+    std::fprintf(stderr, "usage: gsoap_test_server cep|route [chunked] [defaultns]\n");
     return 2;
 }

@@ -11,6 +11,8 @@ inline constexpr char kAddress[] = "Praça da Sé, 1 & 2 <lado \"ímpar\"> 'tér
 inline constexpr char kUnknownCep[] = "00000-000";
 inline constexpr char kStalledCep[] = "99999-999";
 inline constexpr char kCepFault[] = "CEP não encontrado: <00000-000> & \"aspas\" 'simples'";
+/// Asks for an address list whose items are all one object (sent as references).
+inline constexpr char kSharedItems[] = "um só & mesmo";
 inline constexpr char kOwnerDataSuffix[] = " — lido & <devolvido>";
 
 // Route tracking (document/literal).
