@@ -445,9 +445,11 @@ TEST_F(GsoapRoute, EmptyListAndAbsentResult) {
 }
 
 TEST_F(GsoapRoute, EveryFormOfTheAnswerReadsTheSame) {
-    const QStringList forms[] = {{QStringLiteral("chunked")},
-                                 {QStringLiteral("defaultns")},
-                                 {QStringLiteral("chunked"), QStringLiteral("defaultns")}};
+    const QStringList forms[] = {
+        {QStringLiteral("chunked")},
+        {QStringLiteral("defaultns")},
+        {QStringLiteral("keepalive")},
+        {QStringLiteral("chunked"), QStringLiteral("defaultns"), QStringLiteral("keepalive")}};
     for (const QStringList& f : forms) {
         SCOPED_TRACE(f.join(QLatin1Char(' ')).toStdString());
         if (!restart(f))

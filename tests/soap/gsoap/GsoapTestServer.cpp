@@ -1,10 +1,11 @@
 // The independent SOAP server of the interoperability tests: gSOAP's service classes,
 // generated at build time from the WSDL our host exports, answering with known values.
-//   gsoap_test_server cep|route [chunked] [defaultns]
+//   gsoap_test_server cep|route [chunked] [defaultns] [keepalive]
 // listens on a free port of 127.0.0.1, prints "port N" once it accepts connections and serves
 // one call at a time until it is ended (or for two minutes without a call). "chunked" sends
 // the answers in HTTP chunks, "defaultns" writes them with default namespace declarations
-// instead of prefixes: forms other servers use.
+// instead of prefixes, "keepalive" keeps the connection open for the next call (so one that
+// stays open holds up the next client): forms other servers use.
 #include "CepService.h"
 #include "RouteTrackingService.h"
 
@@ -34,6 +35,7 @@ template <class Service> int serve(Service& service, soap_mode outputForms) {
     soap* s = service.soap;
     // Strict: a request that breaks the schema is refused, as a validating server would.
     soap_set_mode(s, SOAP_XML_STRICT);
+    soap_set_imode(s, outputForms & SOAP_IO_KEEPALIVE);
     soap_set_omode(s, outputForms);
     s->accept_timeout = 120;
     s->recv_timeout = 30;
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
             forms |= SOAP_IO_CHUNK;
         else if (std::strcmp(argv[i], "defaultns") == 0)
             forms |= SOAP_XML_DEFAULTNS;
+        else if (std::strcmp(argv[i], "keepalive") == 0)
+            forms |= SOAP_IO_KEEPALIVE;
         else
             ok = false;
     }
@@ -78,6 +82,6 @@ int main(int argc, char** argv) {
         RouteTrackingService service(mode);
         return serve(service, forms);
     }
-    std::fprintf(stderr, "usage: gsoap_test_server cep|route [chunked] [defaultns]\n");
+    std::fprintf(stderr, "usage: gsoap_test_server cep|route [chunked] [defaultns] [keepalive]\n");
     return 2;
 }
