@@ -118,6 +118,19 @@ protected:
         args.push_back(Value::fromString(info));
         return call("ISDMCep", "ConsultaCep", std::move(args), timeoutMs);
     }
+
+    SoapResponse consultaEndereco(const QString& endereco, const QString& bairro,
+                                  const QString& municipio, int limit, const QString& info) {
+        std::vector<Value> args;
+        args.push_back(Value::fromString(QStringLiteral("h")));
+        args.push_back(Value::fromString(endereco));
+        args.push_back(Value::fromString(bairro));
+        args.push_back(Value::fromString(municipio));
+        args.push_back(Value::fromString(QStringLiteral("SP")));
+        args.push_back(Value::fromInt(limit));
+        args.push_back(Value::fromString(info));
+        return call("ISDMCep", "ConsultaEndereco", std::move(args));
+    }
 };
 
 TEST_F(GsoapCep, ResultsAndArgumentsKeepAccentsAndMarkup) {
@@ -146,15 +159,8 @@ TEST_F(GsoapCep, IntArgumentSizesTheArray) {
         int items;
     } cases[] = {{0, 0}, {1, 1}, {3, 3}};
     for (const auto& c : cases) {
-        std::vector<Value> args;
-        args.push_back(Value::fromString(QStringLiteral("h")));
-        args.push_back(Value::fromString(u8("Avenida Paulista & Consolação")));
-        args.push_back(Value::fromString(u8("Bela Vista")));
-        args.push_back(Value::fromString(u8("São Paulo")));
-        args.push_back(Value::fromString(QStringLiteral("SP")));
-        args.push_back(Value::fromInt(c.limit));
-        args.push_back(Value::fromString(QString()));
-        SoapResponse r = call("ISDMCep", "ConsultaEndereco", std::move(args));
+        SoapResponse r = consultaEndereco(u8("Avenida Paulista & Consolação"), u8("Bela Vista"),
+                                          u8("São Paulo"), c.limit, QString());
         ASSERT_EQ(r.result.items().size(), size_t(c.items)) << "limit " << c.limit;
         for (int i = 0; i < c.items; ++i) {
             auto item = take<WS_CEP::CepStruct>(r.result.items()[size_t(i)]);
@@ -166,15 +172,8 @@ TEST_F(GsoapCep, IntArgumentSizesTheArray) {
 }
 
 TEST_F(GsoapCep, ReferencedItemsBecomeObjectsOfTheirOwn) {
-    std::vector<Value> args;
-    args.push_back(Value::fromString(QStringLiteral("h")));
-    args.push_back(Value::fromString(u8("Rua Ângelo & <Cia>")));
-    args.push_back(Value::fromString(u8("Água Verde")));
-    args.push_back(Value::fromString(QStringLiteral("Curitiba")));
-    args.push_back(Value::fromString(QStringLiteral("PR")));
-    args.push_back(Value::fromInt(3));
-    args.push_back(Value::fromString(u8(gsoaptest::kSharedItems)));
-    SoapResponse r = call("ISDMCep", "ConsultaEndereco", std::move(args));
+    SoapResponse r = consultaEndereco(u8("Rua Ângelo & <Cia>"), u8("Água Verde"),
+                                      QStringLiteral("Curitiba"), 3, u8(gsoaptest::kSharedItems));
     ASSERT_EQ(r.result.items().size(), 3u);
     std::vector<std::unique_ptr<WS_CEP::CepStruct>> items;
     for (Value& v : r.result.items())
