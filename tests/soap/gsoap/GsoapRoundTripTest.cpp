@@ -153,6 +153,20 @@ TEST_F(GsoapCep, ResultsAndArgumentsKeepAccentsAndMarkup) {
     EXPECT_EQ(echo->uf(), QStringLiteral("PR"));
 }
 
+TEST_F(GsoapCep, WhiteSpaceAndLineBreaksSurviveBothWays) {
+    // Strings are data: no trimming, and a carriage return must not become a line feed on
+    // the way (XML normalises the raw ones away).
+    const char* cases[] = {
+        "  dois espaços nas pontas  ", "linha 1\r\nlinha 2", "só\rCR", "a\tb\nc", "\n", " "};
+    for (const char* text : cases) {
+        SoapResponse r = consultaCep(u8(text), QStringLiteral("80010-000"), u8(text));
+        ASSERT_EQ(r.result.items().size(), 2u);
+        auto echo = take<WS_CEP::CepStruct>(r.result.items()[1]);
+        EXPECT_EQ(echo->endereco(), u8(text)) << QByteArray(text).toPercentEncoding().data();
+        EXPECT_EQ(echo->bairro(), u8(text)) << QByteArray(text).toPercentEncoding().data();
+    }
+}
+
 TEST_F(GsoapCep, IntArgumentSizesTheArray) {
     const struct {
         int limit;
