@@ -32,7 +32,7 @@ CepStructArray* cepArray(soap* s, int size) {
 int CepService::ConsultaCep(const std::string& pHashAut, const std::string& cep,
                             const std::string& pInfo, cep__ConsultaCepResponse& response) {
     if (cep == gsoaptest::kUnknownCep)
-        return soap_senderfault(gsoaptest::kCepFault, nullptr);
+        return soap_senderfault(gsoaptest::kCepFault, gsoaptest::kCepFaultDetail);
     if (cep == gsoaptest::kStalledCep)
         gsoaptest::stall();
     // The first address is the service's own text, the second repeats what the caller sent.

@@ -15,6 +15,8 @@
 #include "soap/WS_CEP/WS_CEP.h"
 
 #include <QDateTime>
+#include <QDomDocument>
+#include <QDomElement>
 
 #include <gtest/gtest.h>
 
@@ -273,6 +275,13 @@ TEST_F(GsoapCep, FaultArrivesWithItsString) {
     EXPECT_EQ(e.faultString(), u8(gsoaptest::kCepFault));
     EXPECT_TRUE(e.faultCode().endsWith(QStringLiteral("Client"))) << e.faultCode().toStdString();
     EXPECT_EQ(e.httpStatus(), 500);
+    QDomDocument detail;
+    ASSERT_TRUE(detail.setContent(e.faultDetail(), true)) << e.faultDetail().toStdString();
+    const QDomElement erro = detail.documentElement();
+    EXPECT_EQ(erro.namespaceURI(), QStringLiteral("urn:cep-erros"));
+    EXPECT_EQ(erro.localName(), QStringLiteral("erro"));
+    EXPECT_EQ(erro.attribute(QStringLiteral("codigo")), QStringLiteral("404"));
+    EXPECT_EQ(erro.text(), QStringLiteral("CEP <00000-000> & vizinhos: nenhum"));
 }
 
 TEST_F(GsoapCep, ServerThatNeverAnswersTimesOut) {

@@ -11,6 +11,10 @@ inline constexpr char kAddress[] = "Praça da Sé, 1 & 2 <lado \"ímpar\"> 'tér
 inline constexpr char kUnknownCep[] = "00000-000";
 inline constexpr char kStalledCep[] = "99999-999";
 inline constexpr char kCepFault[] = "CEP não encontrado: <00000-000> & \"aspas\" 'simples'";
+/// The Fault's detail, as XML.
+inline constexpr char kCepFaultDetail[] =
+    "<erro xmlns=\"urn:cep-erros\" codigo=\"404\">CEP &lt;00000-000&gt; &amp; vizinhos: "
+    "nenhum</erro>";
 /// Asks for an address list whose items are all one object (sent as references).
 inline constexpr char kSharedItems[] = "um só & mesmo";
 inline constexpr char kOwnerDataSuffix[] = " — lido & <devolvido>";
