@@ -342,6 +342,23 @@ TEST_F(GsoapRoute, TripArrivesAsSentWithDateTimesDecimalsAndNils) {
     entrega->setEstimativaInicio(dateTime("2024-03-10T10:00:00+05:30"));
     entrega->setEstimativaFim(dateTime("2024-03-10T11:00:00Z"));
     entrega->setPeso(decimal(gsoaptest::kDecimals[3]));
+    auto* nota = new WSIntegracaoRavex::NotaFiscal;
+    nota->setNumero(QStringLiteral("123"));
+    nota->setSerie(std::nullopt);
+    nota->setEstimativaInicio(dateTime("2024-03-10T10:00:00Z"));
+    nota->setEstimativaFim(dateTime("2024-03-10T10:30:00Z"));
+    auto* item = new WSIntegracaoRavex::Item;
+    item->setSequencia(255);
+    item->setQuantidade(decimal("0.001"));
+    item->setValorUnitario(decimal("1"));
+    item->setPesoUnitario(decimal("2"));
+    item->setPesoTotalBruto(decimal("3"));
+    item->setPesoTotalLiquido(decimal("4"));
+    item->setPesoLiquidoUnitario(decimal("5"));
+    item->setCubagemUnitaria(decimal(gsoaptest::kDecimals[1]));
+    item->setValidoAte(dateTime("2025-01-31T00:00:00.5+01:00"));
+    nota->setItens({item});
+    entrega->setNotasFiscais({nota});
     viagem->setEntregas({entrega});
     std::vector<Value> args = account();
     args.push_back(Value::borrow(viagem.get()));
@@ -367,7 +384,8 @@ TEST_F(GsoapRoute, TripArrivesAsSentWithDateTimesDecimalsAndNils) {
         QStringLiteral("PossuiOrdemEspecial=true"),
         QStringLiteral("InicioCarregamento=nil"),
         QStringLiteral("Entregas=[-3 E<1> 2024-03-10T04:30:00.000000Z ") +
-            u8(gsoaptest::kDecimals[3]) + QStringLiteral("]"),
+            u8(gsoaptest::kDecimals[3]) + QStringLiteral(" {123 serie=nil (255 0.001 ") +
+            u8(gsoaptest::kDecimals[1]) + QStringLiteral(" 2025-01-30T23:00:00.500000Z nil)}]"),
     };
     EXPECT_EQ(report, expected);
 }

@@ -55,9 +55,23 @@ int RouteTrackingService::ImportarViagem(_rt__ImportarViagem* request,
     std::string entregas = "absent";
     if (v->Entregas) {
         entregas.clear();
-        for (const rt__Entrega* e : v->Entregas->Entrega)
+        for (const rt__Entrega* e : v->Entregas->Entrega) {
             entregas += "[" + std::to_string(e->Sequencia) + " " + opt(e->Codigo) + " " +
-                        dateTime(&e->EstimativaInicio) + " " + (e->Peso ? *e->Peso : "nil") + "]";
+                        dateTime(&e->EstimativaInicio) + " " + (e->Peso ? *e->Peso : "nil");
+            if (e->NotasFiscais) {
+                for (const rt__NotaFiscal* n : e->NotasFiscais->NotaFiscal) {
+                    entregas += " {" + opt(n->Numero) + " serie=" + num(n->Serie);
+                    if (n->Itens) {
+                        for (const rt__Item* i : n->Itens->Item)
+                            entregas += " (" + std::to_string(i->Sequencia) + " " + i->Quantidade +
+                                        " " + i->CubagemUnitaria + " " + dateTime(i->ValidoAte) +
+                                        " " + dateTime(i->FabricadoEm) + ")";
+                    }
+                    entregas += "}";
+                }
+            }
+            entregas += "]";
+        }
     }
     std::string report;
     report += "Identificador=" + opt(v->Identificador);
