@@ -7,7 +7,7 @@ pkgs=(build-essential cmake ninja-build pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev
       postgresql postgresql-client
       poppler-utils python3 python3-openpyxl xvfb xauth
-      python3-zeep qt6-translations-l10n)
+      python3-zeep qt6-translations-l10n gsoap libgsoap-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
