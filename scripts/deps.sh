@@ -7,7 +7,10 @@ pkgs=(build-essential cmake ninja-build pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev
       postgresql postgresql-client
       poppler-utils python3 python3-openpyxl xvfb xauth
-      python3-zeep qt6-translations-l10n)
+      python3-zeep qt6-translations-l10n
+      libharfbuzz-dev zlib1g-dev
+      # the PDF benchmark's other sides: cairo's PDF surface and ReportLab
+      libcairo2-dev python3-reportlab)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
