@@ -3,6 +3,8 @@
 // ReportLab (/usr/bin/python3 with python3-reportlab), each drawing the engine's page list
 // (texts, lines, the grey box, the logo). The order of the sides turns with every run.
 //   bench_report_pdf --database LOCATION [--runs N] [--company N] [--no-reportlab]
+//                    [--sides DIGITS] (only some sides: 0 engine, 1 bare QPdfWriter, 2 cairo,
+//                    3 the engine's former QPdfWriter path, 4 ReportLab; for profiling)
 // --company names the session's company (default 1), whose logo heads the pages; the report
 // covers every company.
 // Prints per run each side's time, pages per second and file size, then the medians, a checksum
@@ -15,6 +17,7 @@
 #include "platform/db/DateTimeUtil.h"
 #include "platform/db/Query.h"
 #include "platform/report/PageItem.h"
+#include "platform/report/PagePainter.h"
 #include "platform/report/PdfOutput.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportGenerator.h"
@@ -49,6 +52,7 @@ constexpr double kPt = 72.0 / 25.4;
 
 struct Result {
     double ms = 0;
+    double writeMs = 0; ///< the engine's: of ms, the time in the PDF output
     qint64 bytes = 0;
     QByteArray sum;
 };
@@ -65,6 +69,34 @@ QPointF baseline(const platform::PageItem& it) {
 
 // The engine's side: the batch export's own steps. Its pages are kept for the other sides
 // with the clock stopped.
+/// The engine's former PDF path, for the before-and-after: the page painter onto a QPdfWriter
+/// at 1200 dpi, as the PDF output drew until it wrote the file itself.
+class FormerPdf {
+public:
+    explicit FormerPdf(const QString& path) : m_writer(path) {
+        m_writer.setResolution(1200);
+        m_writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    }
+    void addPage(const platform::ReportPage& page) {
+        m_writer.setPageSize(QPageSize(page.sizeMm, QPageSize::Millimeter));
+        m_writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        if (m_first)
+            m_painter.begin(&m_writer);
+        else
+            m_writer.newPage();
+        m_first = false;
+        m_pagePainter.paint(m_painter, page, QPointF(0, 0), 1200 / 25.4);
+    }
+    void commit() { m_painter.end(); }
+
+private:
+    QPdfWriter m_writer;
+    QPainter m_painter;
+    platform::PagePainter m_pagePainter;
+    bool m_first = true;
+};
+
+template <class Output>
 Result engine(const RDevolucaoLote& lote, const QString& pdf, Pages* keep, double* queryMs) {
     Result r;
     QCryptographicHash hash(QCryptographicHash::Sha1);
@@ -81,11 +113,15 @@ Result engine(const RDevolucaoLote& lote, const QString& pdf, Pages* keep, doubl
     *queryMs = double(t.nsecsElapsed()) / 1e6;
     qint64 ns = 0;
     t.restart();
-    platform::PdfOutput out(pdf);
+    Output out(pdf);
     platform::ReportGenerator g(*layout.report());
     platform::ReportPage page;
+    QElapsedTimer w;
+    qint64 writeNs = 0;
     while (g.nextPage(page)) {
+        w.start();
         out.addPage(page);
+        writeNs += w.nsecsElapsed();
         ns += t.nsecsElapsed();
         for (const platform::PageItem& it : page.items)
             if (it.kind == platform::PageItem::Kind::Text && !it.text.isEmpty())
@@ -94,9 +130,12 @@ Result engine(const RDevolucaoLote& lote, const QString& pdf, Pages* keep, doubl
             *keep << page;
         t.restart();
     }
+    w.start();
     out.commit();
+    writeNs += w.nsecsElapsed();
     ns += t.nsecsElapsed();
     r.ms = double(ns) / 1e6;
+    r.writeMs = double(writeNs) / 1e6;
     r.bytes = QFileInfo(pdf).size();
     r.sum = hash.result().toHex();
     return r;
@@ -421,6 +460,7 @@ int main(int argc, char** argv) {
     int runs = 3;
     int company = 1;
     bool withReportLab = true;
+    QByteArray only; // --sides 03: only these sides (0 engine, 1 bare, 2 cairo, 3 former, 4 RL)
     for (int i = 1; i < argc; ++i) {
         const QByteArray o = argv[i];
         if (o == "--no-reportlab")
@@ -433,6 +473,8 @@ int main(int argc, char** argv) {
             runs = std::max(1, atoi(argv[++i]));
         else if (o == "--company")
             company = atoi(argv[++i]);
+        else if (o == "--sides")
+            only = argv[++i];
     }
     if (database.isEmpty()) {
         std::fprintf(stderr, "usage: bench_report_pdf --database LOCATION [--runs N] "
@@ -453,11 +495,14 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     Pages pages;
     double queryMs = 0;
-    const Result warm = engine(lote, dir.filePath(u"warm.pdf"_s), &pages, &queryMs);
+    const Result warm =
+        engine<platform::PdfOutput>(lote, dir.filePath(u"warm.pdf"_s), &pages, &queryMs);
     const QString list = dir.filePath(u"pages.txt"_s);
     exportPages(pages, list, dir.path());
-    bare(pages, dir.filePath(u"warm-bare.pdf"_s));
-    cairoSide(pages, dir.filePath(u"warm-cairo.pdf"_s));
+    if (only.isEmpty() || only.contains('1'))
+        bare(pages, dir.filePath(u"warm-bare.pdf"_s));
+    if (only.isEmpty() || only.contains('2'))
+        cairoSide(pages, dir.filePath(u"warm-cairo.pdf"_s));
     qint64 items = 0;
     bool logo = false;
     for (const auto& p : pages) {
@@ -469,31 +514,39 @@ int main(int argc, char** argv) {
                 static_cast<long long>(pages.size()), static_cast<long long>(items),
                 logo ? "yes" : "no");
     const char* names[] = {"engine (layout + PDF)", "bare QPdfWriter", "cairo PDF surface",
-                           "ReportLab"};
-    const int sides = withReportLab ? 4 : 3;
+                           "engine, former QPdfWriter", "ReportLab"};
+    const int sides = withReportLab ? 5 : 4;
     std::map<int, QList<double>> times;
     std::map<int, qint64> sizes;
+    std::map<int, QList<double>> writes;
     QList<double> queries;
     bool same = true;
     for (int r = 0; r < runs; ++r) {
         std::printf("run %d:", r + 1);
         for (int n = 0; n < sides; ++n) {
             const int side = (n + r) % sides;
+            if (!only.isEmpty() && !only.contains(char('0' + side)))
+                continue;
             Result res;
             const QString pdf = dir.filePath(u"side%1.pdf"_s.arg(side));
             if (side == 0) {
                 double q = 0;
-                res = engine(lote, pdf, nullptr, &q);
+                res = engine<platform::PdfOutput>(lote, pdf, nullptr, &q);
                 queries << q;
+            } else if (side == 3) {
+                double q = 0;
+                res = engine<FormerPdf>(lote, pdf, nullptr, &q);
             } else if (side == 1) {
                 res = bare(pages, pdf);
             } else if (side == 2) {
                 res = cairoSide(pages, pdf);
-            } else {
+            } else if (side == 4) {
                 res = reportlab(scriptPath, list, pdf);
             }
             same &= res.sum == warm.sum;
             times[side] << res.ms;
+            if (side == 0 || side == 3)
+                writes[side] << res.writeMs;
             sizes[side] = res.bytes;
             std::printf(" %s %.0f ms;", names[side], res.ms);
             QFile::remove(pdf);
@@ -503,9 +556,17 @@ int main(int argc, char** argv) {
     std::printf("medians over %d runs, %lld pages (query %.0f ms, not included):\n", runs,
                 static_cast<long long>(pages.size()), median(queries));
     for (int side = 0; side < sides; ++side) {
+        if (times[side].isEmpty())
+            continue;
         const double ms = median(times[side]);
-        std::printf("  %-22s %8.0f ms %8.0f pages/s %10.1f MB\n", names[side], ms,
+        std::printf("  %-26s %8.0f ms %8.0f pages/s %10.1f MB", names[side], ms,
                     pages.size() / (ms / 1000.0), sizes[side] / 1e6);
+        if (side == 0 || side == 3) {
+            const double w = median(writes[side]);
+            std::printf("  (PDF writing alone %.0f ms, %.0f pages/s)", w,
+                        pages.size() / (w / 1000.0));
+        }
+        std::printf("\n");
     }
     std::printf("checksum %s (%s on every side); peak memory %ld MB\n", warm.sum.constData(),
                 same ? "same" : "DIFFERENT", peakKb() / 1024);
