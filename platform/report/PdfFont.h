@@ -34,6 +34,8 @@ public:
 
 private:
     QByteArray shape(const QString& text);
+    /// The glyph of a character that needs no shaping, or a negative number.
+    qint32 plainGlyph(char16_t unit);
 
     struct Face;
     std::unique_ptr<Face> d;
