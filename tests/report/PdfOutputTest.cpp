@@ -1,6 +1,8 @@
 // The PDF file as the writer makes it, on its own: texts of every kind read back with pdftotext
 // as they were laid out, the font subsets embedded, an image stored once, and writes that fail
 // (a full disk, a file system that refuses) ending in an error with no file left behind.
+#include "ReportTestSupport.h"
+
 #include "platform/report/PdfOutput.h"
 #include "platform/report/PdfWriter.h"
 #include "platform/report/ReportError.h"
@@ -27,18 +29,8 @@ using platform::ReportPage;
 
 namespace {
 
-QString run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QStringLiteral("<%1 failed: %2>")
-            .arg(program, QString::fromUtf8(p.readAllStandardError()));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QStringList filesIn(const QString& dir) {
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-}
+using reporttest::filesIn;
+using reporttest::runTool;
 
 PageItem textItem(const QString& text, const QRectF& rect, const ReportFont& font,
                   Qt::Alignment alignment = Qt::AlignLeft) {
@@ -67,14 +59,18 @@ struct TextCase {
     Qt::Alignment alignment;
 };
 
-/// Texts that a naive writer gets wrong: letters outside Latin-1, PDF's own delimiters,
-/// nothing at all, far more than a line, and a value flush with the paper's right edge.
+/// Texts that a naive writer gets wrong: letters outside Latin-1, a letter written as two
+/// characters, PDF's own delimiters, nothing at all, far more than a line, and a value flush
+/// with the paper's right edge.
 QList<TextCase> textCases() {
     return {
         {"accents", QStringLiteral("Ação, Devolução, Açúcar, Órgão, Pinhão, Müller"),
          ReportFont::arial(9), Qt::AlignLeft},
         {"beyond Latin-1", QStringLiteral("€ 1.234,56 — “aspas” ‘simples’ • ‰ Œuvre"),
          ReportFont::arial(8, true), Qt::AlignLeft},
+        // A letter and its combining mark, which the shaping turns into the one glyph "ñ".
+        {"combining mark", QStringLiteral("Pin\u0303a Colada"), ReportFont::arial(8),
+         Qt::AlignLeft},
         {"ellipsis", QStringLiteral("Descrição encurtada…"), ReportFont::arial(8, false, true),
          Qt::AlignLeft},
         {"delimiters", QStringLiteral("(0,50) \\ ) ( [x] <y> {z} %% /Nome #1"),
@@ -110,7 +106,7 @@ TEST(PdfOutputTexts, EveryTextReadsBackAsLaidOut) {
         out.commit();
     }
     const QStringList lines =
-        run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
             .split(QLatin1Char('\n'));
     QStringList trimmed;
     for (const QString& l : lines)
@@ -137,7 +133,7 @@ TEST(PdfOutputTexts, ValueAtThePageEdgeEndsAtTheEdge) {
         out.commit();
     }
     const QString html =
-        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
     const QRegularExpression word(QStringLiteral(
         "<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)"));
     const auto m = word.match(html);
@@ -158,7 +154,7 @@ TEST(PdfOutputFonts, SubsetsOfLiberationSansEmbeddedWithUnicodeMaps) {
             out.addPage(p);
         out.commit();
     }
-    const QStringList rows = run(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n'));
+    const QStringList rows = runTool(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n'));
     ASSERT_GT(rows.size(), 2) << rows.join(QLatin1Char('\n')).toStdString();
     QStringList faces;
     for (const QString& row : rows.mid(2)) {
@@ -198,7 +194,7 @@ TEST(PdfOutputImages, ImageOnEveryPageIsStoredOnce) {
         }
         out.commit();
     }
-    const QStringList rows = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path})
+    const QStringList rows = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path})
                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                                  .mid(2);
     // Each page shows the image and its mask; all six rows name the same image object.
