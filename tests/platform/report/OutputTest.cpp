@@ -18,14 +18,7 @@ using platform::ReportError;
 
 namespace {
 
-QString run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QStringLiteral("<%1 failed: %2>")
-            .arg(program, QString::fromUtf8(p.readAllStandardError()));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using reporttest::runTool;
 
 class OutputTest : public ::testing::TestWithParam<hostdb::Backend> {
 protected:
@@ -45,9 +38,7 @@ protected:
         m_query.reset();
         m_data.reset();
     }
-    QStringList filesIn(const QString& dir) {
-        return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
+    QStringList filesIn(const QString& dir) { return reporttest::filesIn(dir); }
 
     reporttest::ScopedFormat m_format;
     QTemporaryDir m_dir;
@@ -61,8 +52,8 @@ TEST_P(OutputTest, PdfReadsBackWithItsTextsAndEmbeddedFonts) {
     m_report.setDeviceType(QStringLiteral("PDFFile"));
     m_report.setOutputFileName(path);
     ASSERT_TRUE(m_report.print());
-    const QString text =
-        run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    const QString text = runTool(QStringLiteral("pdftotext"),
+                                 {QStringLiteral("-layout"), path, QStringLiteral("-")});
     for (const char* expected :
          {"Relação de Itens", "Empresa:", "1 - ALFA", "Data: 02/12/2026", "Arruela de pressão",
           "(0,50)", "1.019,25", "TOTAL", "Emissão:", "15/12/2026 09:41:07"})
@@ -70,7 +61,7 @@ TEST_P(OutputTest, PdfReadsBackWithItsTextsAndEmbeddedFonts) {
                                                                 << text.toStdString();
     // One form feed per page: as many pages as the layout made.
     EXPECT_EQ(text.count(QLatin1Char('\f')), 3);
-    const QString fonts = run(QStringLiteral("pdffonts"), {path});
+    const QString fonts = runTool(QStringLiteral("pdffonts"), {path});
     EXPECT_TRUE(fonts.contains(QStringLiteral("LiberationSans"))) << fonts.toStdString();
     for (const QString& line : fonts.split(QLatin1Char('\n')).mid(2)) {
         if (!line.trimmed().isEmpty()) {
@@ -116,7 +107,7 @@ TEST_P(OutputTest, PrinterThatWritesAFileGoesThroughThePdfDevice) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
     m_report.printToPrinter(printer);
-    const QString text = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    const QString text = runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("1.019,25"))) << text.toStdString();
 }
 

@@ -7,11 +7,28 @@
 #include "platform/report/Report.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QDir>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <memory>
 
 namespace reporttest {
+
+/// The standard output of a tool (pdftotext, pdffonts), or a line that says it failed.
+inline QString runTool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("<%1 failed: %2>")
+            .arg(program, QString::fromUtf8(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+/// The files of a folder, hidden ones (a temporary file left behind) included.
+inline QStringList filesIn(const QString& dir) {
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
 
 /// Comma decimal and full-stop thousands separators, "dd/MM/yyyy" and a pinned clock while a
 /// test runs; the system's afterwards.
