@@ -329,7 +329,8 @@ bool PageViewer::print() {
     if (!docName.isEmpty())
         printer.setDocName(docName);
     if (m_report->showPrintDialog() &&
-        !Prompts::printerDialog(printer, QString(), m_report->allowPrintToFile()))
+        !Prompts::printerDialog(printer, QString(), m_report->allowPrintToFile(),
+                                m_report->printFileProposal()))
         return false;
     const bool ranged = printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0;
     const int from = ranged ? printer.fromPage() : 1;

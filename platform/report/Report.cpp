@@ -9,8 +9,10 @@
 #include "platform/ui/Prompts.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QPainter>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace platform {
@@ -63,6 +65,15 @@ PageViewer* Report::viewer() const {
 
 void Report::setViewer(PageViewer* viewer) {
     m_viewer = viewer;
+}
+
+QString Report::printFileProposal() const {
+    if (m_outputFileName.trimmed().isEmpty())
+        return QString();
+    if (QDir::isAbsolutePath(m_outputFileName))
+        return m_outputFileName;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        .filePath(m_outputFileName);
 }
 
 void Report::printToPdf(const QString& path) {
@@ -138,7 +149,8 @@ bool Report::print() {
         QPrinter printer(QPrinter::HighResolution);
         printer.setPageOrientation(m_orientation);
         printer.setPageSize(QPageSize(m_paperMm, QPageSize::Millimeter));
-        if (m_showPrintDialog && !Prompts::printerDialog(printer, QString(), m_allowPrintToFile))
+        if (m_showPrintDialog &&
+            !Prompts::printerDialog(printer, QString(), m_allowPrintToFile, printFileProposal()))
             return false;
         printToPrinter(printer);
         return true;

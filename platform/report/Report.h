@@ -81,6 +81,9 @@ public:
     /// The file the "PDFFile" device writes.
     const QString& outputFileName() const { return m_outputFileName; }
     void setOutputFileName(const QString& path) { m_outputFileName = path; }
+    /// The file the printer dialog proposes for printing to a file: outputFileName(), a
+    /// relative one taken in the user's documents folder; empty when there is none.
+    QString printFileProposal() const;
     /// The "Printer" device asks for printer and page range first.
     bool showPrintDialog() const { return m_showPrintDialog; }
     void setShowPrintDialog(bool on) { m_showPrintDialog = on; }

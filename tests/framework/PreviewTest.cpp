@@ -11,10 +11,12 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QStyle>
-#include <QStyleOptionComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -294,6 +296,36 @@ TEST_P(PreviewTest, EscapeClosesAndCtrlPPrints) {
         closedByEscape = !f.isVisible();
     });
     EXPECT_TRUE(closedByEscape);
+}
+
+TEST_P(PreviewTest, PrinterDialogProposesTheReportsFileInTheDocumentsFolder) {
+    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    struct Caso {
+        QString arquivo;
+        bool paraArquivo;
+        QString proposta;
+    };
+    const Caso casos[] = {
+        {QStringLiteral("Relatorio.pdf"), true,
+         QDir(documentos).filePath(QStringLiteral("Relatorio.pdf"))},
+        {QStringLiteral("/srv/saida/R.pdf"), true, QStringLiteral("/srv/saida/R.pdf")},
+        {QString(), true, QString()},
+        {QStringLiteral("Relatorio.pdf"), false, QString()},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.arquivo.toStdString());
+        m_report.setOutputFileName(c.arquivo);
+        m_report.setAllowPrintToFile(c.paraArquivo);
+        QStringList propostas;
+        Prompts::setScript([&](const Prompts::Request& r) {
+            if (r.kind == Prompts::Kind::Printer)
+                propostas << r.directory;
+            return Prompts::Answer{false, {}};
+        });
+        execute([&](TF_Preview& f) { f.B_Imprime->click(); });
+        EXPECT_EQ(propostas, QStringList{c.proposta});
+        Prompts::reset();
+    }
 }
 
 TEST_P(PreviewTest, GenerationErrorGoesToTheErrorHandlerAndTheWindowStays) {
