@@ -3,6 +3,7 @@
 #include "PagePainter.h"
 #include "PageViewer.h"
 #include "PdfOutput.h"
+#include "ReportArchive.h"
 #include "ReportError.h"
 #include "ReportGenerator.h"
 
@@ -96,11 +97,32 @@ void Report::printToPdf(const QString& path) {
     emit generationFinished(pages);
 }
 
+void Report::printToArchive(const QString& path) {
+    int pages = 0;
+    try {
+        ReportArchive::Writer out(path);
+        ReportGenerator gen(*this);
+        ReportPage page;
+        while (gen.nextPage(page)) {
+            out.addPage(page);
+            ++pages;
+        }
+        out.commit();
+    } catch (...) {
+        emit generationFinished(pages);
+        throw;
+    }
+    emit generationFinished(pages);
+}
+
 void Report::printToPrinter(QPrinter& printer) {
     // A printer that writes a PDF file goes through the PDF device: same file, never half
-    // written under its name.
+    // written under its name. A file named as an archive gets the archive of the pages.
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
-        printToPdf(printer.outputFileName());
+        if (ReportArchive::isArchiveName(printer.outputFileName()))
+            printToArchive(printer.outputFileName());
+        else
+            printToPdf(printer.outputFileName());
         return;
     }
     const bool ranged = printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0;
