@@ -11,6 +11,7 @@
 #include "platform/report/PagePainter.h"
 #include "platform/report/PageViewer.h"
 #include "platform/report/Report.h"
+#include "platform/report/ReportArchive.h"
 #include "platform/report/ReportGenerator.h"
 #include "platform/report/TextMetrics.h"
 #include "reports/RDevolucaoLayout.h"
@@ -22,6 +23,7 @@
 #include <QPainter>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -332,6 +334,31 @@ TEST_P(PaginasTest, LegendasDeixamUmEspacoAntesDosValores) {
                                       << falhas.mid(0, 12).join(u'\n').toStdString();
         for (size_t i = 0; i < std::size(kLegendas); ++i)
             EXPECT_GT(vistas[int(i)], 0) << QString::fromUtf16(kLegendas[i].texto).toStdString();
+    }
+}
+
+TEST_P(PaginasTest, ArquivoDeRelatorioDevolveCadaPagina) {
+    usaBase(false);
+    QTemporaryDir pasta;
+    for (const Combinacao& c : {kCombinacoes.at(0), kCombinacoes.at(7)}) {
+        SCOPED_TRACE(nomeDe(c).toStdString());
+        Execucao e(c);
+        e.abre();
+        // As the preview keeps them, and as it writes them to the archive.
+        platform::PageViewer viewer;
+        viewer.setReport(&e.report());
+        viewer.printToScreen();
+        viewer.lastPage();
+        ASSERT_GT(viewer.pageCount(), 3);
+        const QString arquivo = pasta.filePath(u"ReportArchive.raf"_s);
+        viewer.saveArchive(arquivo);
+        const QVector<QByteArray> lidas = platform::ReportArchive::read(arquivo);
+        ASSERT_EQ(lidas.size(), viewer.pageCount());
+        int diferentes = 0;
+        for (int i = 0; i < lidas.size(); ++i)
+            diferentes += platform::ReportPage::unpack(lidas.at(i)) == viewer.page(i + 1) ? 0 : 1;
+        EXPECT_EQ(diferentes, 0);
+        viewer.setReport(nullptr);
     }
 }
 
