@@ -77,42 +77,39 @@ QString Report::printFileProposal() const {
         .filePath(m_outputFileName);
 }
 
+namespace {
+
+/// Lays every page of the report out into a file output (addPage(), then commit()); the
+/// report tells how many pages were laid out, also when it fails.
+template <class Output> void generateInto(Report& report, Output& out) {
+    int pages = 0;
+    try {
+        ReportGenerator gen(report);
+        ReportPage page;
+        while (gen.nextPage(page)) {
+            out.addPage(page);
+            ++pages;
+        }
+        out.commit();
+    } catch (...) {
+        emit report.generationFinished(pages);
+        throw;
+    }
+    emit report.generationFinished(pages);
+}
+
+} // namespace
+
 void Report::printToPdf(const QString& path) {
     if (path.trimmed().isEmpty())
         throw ReportError(QStringLiteral("Não foi informado o arquivo PDF do relatório."));
     PdfOutput out(path);
-    int pages = 0;
-    try {
-        ReportGenerator gen(*this);
-        ReportPage page;
-        while (gen.nextPage(page)) {
-            out.addPage(page);
-            ++pages;
-        }
-        out.commit();
-    } catch (...) {
-        emit generationFinished(pages);
-        throw;
-    }
-    emit generationFinished(pages);
+    generateInto(*this, out);
 }
 
 void Report::printToArchive(const QString& path) {
-    int pages = 0;
-    try {
-        ReportArchive::Writer out(path);
-        ReportGenerator gen(*this);
-        ReportPage page;
-        while (gen.nextPage(page)) {
-            out.addPage(page);
-            ++pages;
-        }
-        out.commit();
-    } catch (...) {
-        emit generationFinished(pages);
-        throw;
-    }
-    emit generationFinished(pages);
+    ReportArchive::Writer out(path);
+    generateInto(*this, out);
 }
 
 void Report::printToPrinter(QPrinter& printer) {
