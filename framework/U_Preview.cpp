@@ -274,7 +274,14 @@ void TF_Preview::buildLayout() {
 }
 
 void TF_Preview::Execute(platform::Report* Report) {
+    m_archive = false;
     ppViewer1->setReport(Report);
+    platform::Prompts::exec(this);
+}
+
+void TF_Preview::ExecuteArchive(const QString& path) {
+    ppViewer1->openArchive(path);
+    m_archive = true;
     platform::Prompts::exec(this);
 }
 
@@ -334,7 +341,9 @@ void TF_Preview::NumEdit1Enter(QObject*) {
         return;
     // Set first: a failing layout is reported once, not again on every focus entry.
     Executed = true;
-    ppViewer1->printToScreen();
+    // An archive's pages are in the viewer already: there is nothing to lay out.
+    if (!m_archive)
+        ppViewer1->printToScreen();
 }
 
 void TF_Preview::NumEdit1Exit(QObject*) {
