@@ -7,6 +7,7 @@
 
 #include "platform/report/PageViewer.h"
 #include "platform/report/Report.h"
+#include "platform/ui/FontFamily.h"
 #include "platform/ui/HandlerBoundary.h"
 #include "platform/ui/Prompts.h"
 
@@ -85,10 +86,10 @@ TF_Preview::TF_Preview(QWidget* owner) : QDialog(owner) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     resize(979, 692);
-    QFont f(QStringLiteral("MS Sans Serif"));
+    QFont f(platform::fontFamily("MS Sans Serif"));
     // Where that face is missing, a narrow sans keeps the zoom texts within the list's width.
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                   QStringLiteral("Arial")});
+    f.setFamilies({platform::fontFamily("MS Sans Serif"), platform::fontFamily("Liberation Sans"),
+                   platform::fontFamily("Arial")});
     f.setPointSize(8);
     setFont(f);
     // The context menu's shortcuts work anywhere in the window, before any control sees them.
