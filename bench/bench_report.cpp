@@ -204,19 +204,31 @@ struct Side {
     double seconds;
     quint64 checksum;
     int pages;
+    /// Where the time went (seconds): engine: opening, layout, drawing into the PDF, the
+    /// file's commit; bare: opening and reading the rows, drawing, finishing the file.
+    double steps[4] = {0, 0, 0, 0};
 };
 
 Side engineToPdf(Report& r, Query& q, const QString& path, BarePlan* plan) {
     QElapsedTimer t;
     t.start();
+    QElapsedTimer step;
+    step.start();
+    Side side{};
     q.close();
     q.open();
+    side.steps[0] = double(step.nsecsElapsed()) / 1e9;
     quint64 h = 0;
     int pages = 0;
     PdfOutput out(path);
     ReportGenerator gen(r);
     ReportPage page;
-    while (gen.nextPage(page)) {
+    for (;;) {
+        step.restart();
+        const bool more = gen.nextPage(page);
+        side.steps[1] += double(step.nsecsElapsed()) / 1e9;
+        if (!more)
+            break;
         ++pages;
         if (plan)
             plan->pages.emplace_back();
@@ -242,15 +254,23 @@ Side engineToPdf(Report& r, Query& q, const QString& path, BarePlan* plan) {
         }
         if (plan)
             plan->pageMm = page.sizeMm;
+        step.restart();
         out.addPage(page);
+        side.steps[2] += double(step.nsecsElapsed()) / 1e9;
     }
+    step.restart();
     out.commit();
-    return {t.elapsed() / 1000.0, h, pages};
+    side.steps[3] = double(step.nsecsElapsed()) / 1e9;
+    side.seconds = t.elapsed() / 1000.0;
+    side.checksum = h;
+    side.pages = pages;
+    return side;
 }
 
 Side bareToPdf(const BarePlan& plan, Query& q, const QString& path) {
     QElapsedTimer t;
     t.start();
+    Side side{};
     // The same rows read forward, every column, as the engine reads them.
     q.close();
     q.open();
@@ -260,6 +280,7 @@ Side bareToPdf(const BarePlan& plan, Query& q, const QString& path) {
             sink += q.field(c).value().toString().size();
         q.next();
     }
+    side.steps[0] = t.elapsed() / 1000.0;
     QPdfWriter writer(path);
     writer.setResolution(1200);
     writer.setPageSize(QPageSize(plan.pageMm, QPageSize::Millimeter));
@@ -293,8 +314,13 @@ Side bareToPdf(const BarePlan& plan, Query& q, const QString& path) {
             h = mix(h, op.text, op.a.x(), op.a.y());
         }
     }
+    side.steps[1] = t.elapsed() / 1000.0 - side.steps[0];
     p.end();
-    return {t.elapsed() / 1000.0 + double(sink % 2) * 0.0, h, pages};
+    side.seconds = t.elapsed() / 1000.0 + double(sink % 2) * 0.0;
+    side.steps[2] = side.seconds - side.steps[0] - side.steps[1];
+    side.checksum = h;
+    side.pages = pages;
+    return side;
 }
 
 /// The process's own peak resident set (VmHWM; getrusage's maximum would also count the
@@ -458,7 +484,8 @@ int main(int argc, char** argv) {
     const QString huge = dir.filePath(QStringLiteral("400k.db"));
     std::fprintf(stderr, "creating data...\n");
     createData(big, rows);
-    createData(huge, rows * 4);
+    if (only.isEmpty() || only == QLatin1String("b"))
+        createData(huge, rows * 4);
 
     // (a) engine vs bare QPdfWriter
     if (only.isEmpty() || only == QLatin1String("a")) {
@@ -476,6 +503,10 @@ int main(int argc, char** argv) {
             const Side b = bareToPdf(plan, env.query, dir.filePath(QStringLiteral("b.pdf")));
             same = same && e.checksum == b.checksum && e.checksum == warm.checksum &&
                    e.pages == b.pages;
+            std::printf("    run %d: engine %.2f s (open %.2f, layout %.2f, PDF drawing %.2f, "
+                        "commit %.2f), bare %.2f s (open and read %.2f, drawing %.2f, end %.2f)\n",
+                        r + 1, e.seconds, e.steps[0], e.steps[1], e.steps[2], e.steps[3], b.seconds,
+                        b.steps[0], b.steps[1], b.steps[2]);
             ratios.push_back(e.seconds / b.seconds);
             te += e.seconds;
             tb += b.seconds;
