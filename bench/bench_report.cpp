@@ -36,10 +36,19 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace platform;
 
 namespace {
+
+/// CPU time of the process (seconds): on a machine shared with other builds the wall time
+/// depends on how much of a core the run got.
+double cpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -207,6 +216,7 @@ struct Side {
     /// Where the time went (seconds): engine: opening, layout, drawing into the PDF, the
     /// file's commit; bare: opening and reading the rows, drawing, finishing the file.
     double steps[4] = {0, 0, 0, 0};
+    double cpu = 0; ///< CPU seconds of the whole side
 };
 
 Side engineToPdf(Report& r, Query& q, const QString& path, BarePlan* plan) {
@@ -215,6 +225,7 @@ Side engineToPdf(Report& r, Query& q, const QString& path, BarePlan* plan) {
     QElapsedTimer step;
     step.start();
     Side side{};
+    const double cpu0 = cpuSeconds();
     q.close();
     q.open();
     side.steps[0] = double(step.nsecsElapsed()) / 1e9;
@@ -261,6 +272,7 @@ Side engineToPdf(Report& r, Query& q, const QString& path, BarePlan* plan) {
     step.restart();
     out.commit();
     side.steps[3] = double(step.nsecsElapsed()) / 1e9;
+    side.cpu = cpuSeconds() - cpu0;
     side.seconds = t.elapsed() / 1000.0;
     side.checksum = h;
     side.pages = pages;
@@ -271,6 +283,7 @@ Side bareToPdf(const BarePlan& plan, Query& q, const QString& path) {
     QElapsedTimer t;
     t.start();
     Side side{};
+    const double cpu0 = cpuSeconds();
     // The same rows read forward, every column, as the engine reads them.
     q.close();
     q.open();
@@ -318,6 +331,7 @@ Side bareToPdf(const BarePlan& plan, Query& q, const QString& path) {
     p.end();
     side.seconds = t.elapsed() / 1000.0 + double(sink % 2) * 0.0;
     side.steps[2] = side.seconds - side.steps[0] - side.steps[1];
+    side.cpu = cpuSeconds() - cpu0;
     side.checksum = h;
     side.pages = pages;
     return side;
@@ -494,7 +508,7 @@ int main(int argc, char** argv) {
         const Side warm =
             engineToPdf(env.report, env.query, dir.filePath(QStringLiteral("e.pdf")), &plan);
         bareToPdf(plan, env.query, dir.filePath(QStringLiteral("b.pdf")));
-        std::vector<double> ratios;
+        std::vector<double> ratios, cpuRatios;
         double te = 0, tb = 0;
         bool same = true;
         for (int r = 0; r < runs; ++r) {
@@ -504,17 +518,19 @@ int main(int argc, char** argv) {
             same = same && e.checksum == b.checksum && e.checksum == warm.checksum &&
                    e.pages == b.pages;
             std::printf("    run %d: engine %.2f s (open %.2f, layout %.2f, PDF drawing %.2f, "
-                        "commit %.2f), bare %.2f s (open and read %.2f, drawing %.2f, end %.2f)\n",
-                        r + 1, e.seconds, e.steps[0], e.steps[1], e.steps[2], e.steps[3], b.seconds,
-                        b.steps[0], b.steps[1], b.steps[2]);
+                        "commit %.2f; CPU %.2f s), bare %.2f s (open and read %.2f, drawing "
+                        "%.2f, end %.2f; CPU %.2f s)\n",
+                        r + 1, e.seconds, e.steps[0], e.steps[1], e.steps[2], e.steps[3], e.cpu,
+                        b.seconds, b.steps[0], b.steps[1], b.steps[2], b.cpu);
+            cpuRatios.push_back(e.cpu / b.cpu);
             ratios.push_back(e.seconds / b.seconds);
             te += e.seconds;
             tb += b.seconds;
         }
         std::fflush(stdout);
         std::printf("(a) %d rows, %d pages to PDF: engine %.2f s, bare QPdfWriter %.2f s, "
-                    "median ratio %.2f (target <= 2.0), checksums %s\n",
-                    rows, warm.pages, te / runs, tb / runs, median(ratios),
+                    "median ratio %.2f (target <= 2.0; of CPU times %.2f), checksums %s\n",
+                    rows, warm.pages, te / runs, tb / runs, median(ratios), median(cpuRatios),
                     same ? "equal" : "DIFFER");
         std::fflush(stdout);
     }
