@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the project builds, runs and tests with. Idempotent.
+# Usage: scripts/deps.sh [--bench]
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config
       qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql
@@ -7,7 +8,12 @@ pkgs=(build-essential cmake ninja-build pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev
       postgresql postgresql-client
       poppler-utils python3 python3-openpyxl xvfb xauth
-      python3-zeep qt6-translations-l10n)
+      python3-zeep qt6-translations-l10n gsoap libgsoap-dev
+      libharfbuzz-dev zlib1g-dev)
+# The benchmarks' other sides (cairo's PDF surface, ReportLab): only with --bench.
+if [ "${1:-}" = --bench ]; then
+  pkgs+=(libcairo2-dev python3-reportlab)
+fi
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,72 +1,395 @@
 #include "PdfOutput.h"
 
-#include "PagePainter.h"
+#include "PdfFont.h"
+#include "PdfWriter.h"
 #include "ReportError.h"
+#include "TextMetrics.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
+#include <QHash>
 #include <QSaveFile>
+#include <vector>
 
 namespace platform {
 
+namespace {
+
+constexpr double kPtPerMm = 72.0 / 25.4;
+
+QString cannotWrite(const QString& path, const QString& why) {
+    return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
+        .arg(QDir::toNativeSeparators(path), why);
+}
+
+void appendColor(QByteArray& c, const QColor& color) {
+    PdfWriter::appendReal(c, color.redF(), 3);
+    c += ' ';
+    PdfWriter::appendReal(c, color.greenF(), 3);
+    c += ' ';
+    PdfWriter::appendReal(c, color.blueF(), 3);
+    c += " rg\n";
+}
+
+/// A PDF text string: UTF-16BE with its byte order mark, in hex (no escaping to get wrong).
+QByteArray textString(const QString& s) {
+    QByteArray out = "<FEFF";
+    for (QChar c : s) {
+        static const char kHex[] = "0123456789ABCDEF";
+        const ushort u = c.unicode();
+        out += kHex[u >> 12];
+        out += kHex[(u >> 8) & 15];
+        out += kHex[(u >> 4) & 15];
+        out += kHex[u & 15];
+    }
+    return out + '>';
+}
+
+} // namespace
+
 class PdfOutput::Impl {
 public:
+    /// A font as the pages use it: its embedded face, its resource name, its ascent.
+    struct FontUse {
+        ReportFont font;
+        int face;
+        double ascentMm;
+    };
+    struct ImageUse {
+        QImage image;
+        int object;
+    };
+
     QString path;
+    QString title;
     QSaveFile file;
-    std::unique_ptr<QPdfWriter> writer;
-    QPainter painter;
-    PagePainter pagePainter;
-    int pages = 0;
+    std::unique_ptr<PdfWriter> writer;
+    int pagesObject = 0;
+    int resourcesObject = 0;
+    QList<int> pageObjects;
+    std::vector<std::unique_ptr<PdfFont>> faces;
+    QHash<QString, int> faceByKey;
+    std::vector<FontUse> fontUses;
+    std::vector<ImageUse> images;
+    QByteArray content;
+    bool broken = false;
+
+    const FontUse& fontUse(const ReportFont& font);
+    int imageIndex(const QImage& image);
+    void writeImage(const QImage& image, int object);
+    void check();
 };
+
+const PdfOutput::Impl::FontUse& PdfOutput::Impl::fontUse(const ReportFont& font) {
+    for (const FontUse& u : fontUses)
+        if (u.font == font)
+            return u;
+    // Faces go by family and style: all sizes and colours of a face share one subset.
+    const QString key =
+        font.family + QLatin1Char(font.bold ? 'b' : '-') + QLatin1Char(font.italic ? 'i' : '-');
+    auto it = faceByKey.constFind(key);
+    if (it == faceByKey.constEnd()) {
+        faces.push_back(
+            std::make_unique<PdfFont>(TextMetrics::deviceFont(font, 100, 72), writer->reserve()));
+        it = faceByKey.insert(key, int(faces.size()) - 1);
+    }
+    fontUses.push_back(FontUse{font, *it, TextMetrics::of(font).ascentMm()});
+    return fontUses.back();
+}
+
+int PdfOutput::Impl::imageIndex(const QImage& image) {
+    for (size_t i = 0; i < images.size(); ++i)
+        if (images[i].image.cacheKey() == image.cacheKey())
+            return int(i);
+    for (size_t i = 0; i < images.size(); ++i)
+        if (images[i].image == image)
+            return int(i);
+    images.push_back(ImageUse{image, writer->reserve()});
+    writeImage(image, images.back().object);
+    return int(images.size()) - 1;
+}
+
+void PdfOutput::Impl::writeImage(const QImage& image, int object) {
+    const bool alpha = image.hasAlphaChannel();
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    const int w = rgb.width();
+    const int h = rgb.height();
+    QByteArray pixels;
+    pixels.reserve(qsizetype(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        pixels.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), qsizetype(w) * 3);
+    QByteArray dict = "/Type/XObject/Subtype/Image/Width ";
+    PdfWriter::appendInt(dict, w);
+    dict += "/Height ";
+    PdfWriter::appendInt(dict, h);
+    dict += "/BitsPerComponent 8/Interpolate true";
+    QByteArray rgbDict = dict + "/ColorSpace/DeviceRGB";
+    if (alpha) {
+        const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+        QByteArray mask;
+        mask.reserve(qsizetype(w) * h);
+        for (int y = 0; y < h; ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+            for (int x = 0; x < w; ++x)
+                mask += char(qAlpha(line[x]));
+        }
+        const int maskObject = writer->reserve();
+        writer->streamObject(maskObject, dict + "/ColorSpace/DeviceGray", mask);
+        rgbDict += "/SMask ";
+        PdfWriter::appendInt(rgbDict, maskObject);
+        rgbDict += " 0 R";
+    }
+    writer->streamObject(object, rgbDict, pixels);
+}
+
+void PdfOutput::Impl::check() {
+    if (writer->failed()) {
+        broken = true;
+        throw ReportError(cannotWrite(path, writer->errorString()));
+    }
+}
 
 PdfOutput::PdfOutput(const QString& path, const QString& title) : d(std::make_unique<Impl>()) {
     d->path = path;
+    d->title = title.isEmpty() ? QFileInfo(path).completeBaseName() : title;
     d->file.setFileName(path);
-    if (!d->file.open(QIODevice::WriteOnly))
-        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                              .arg(QDir::toNativeSeparators(path), d->file.errorString()));
-    d->writer = std::make_unique<QPdfWriter>(&d->file);
-    d->writer->setCreator(QStringLiteral("Velta"));
-    d->writer->setTitle(title.isEmpty() ? QFileInfo(path).completeBaseName() : title);
-    d->writer->setResolution(1200);
-    d->writer->setPageMargins(QMarginsF(0, 0, 0, 0));
+    if (!d->file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw ReportError(cannotWrite(path, d->file.errorString()));
+    d->writer = std::make_unique<PdfWriter>(d->file);
+    d->pagesObject = d->writer->reserve();
+    d->resourcesObject = d->writer->reserve();
+    d->content.reserve(64 * 1024);
 }
 
-PdfOutput::~PdfOutput() {
-    if (d->painter.isActive())
-        d->painter.end();
-    // Without commit() the temporary file goes away with QSaveFile.
-}
+PdfOutput::~PdfOutput() = default; // without commit() the temporary file goes with QSaveFile
 
 void PdfOutput::addPage(const ReportPage& page) {
-    const QPageSize size(page.sizeMm, QPageSize::Millimeter);
-    d->writer->setPageSize(size);
-    d->writer->setPageMargins(QMarginsF(0, 0, 0, 0));
-    if (d->pages == 0) {
-        if (!d->painter.begin(d->writer.get()))
-            throw ReportError(QStringLiteral("Não foi possível gravar o arquivo \"%1\".")
-                                  .arg(QDir::toNativeSeparators(d->path)));
-    } else if (!d->writer->newPage()) {
-        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo \"%1\".")
-                              .arg(QDir::toNativeSeparators(d->path)));
+    if (d->broken)
+        throw ReportError(cannotWrite(d->path, QStringLiteral("a gravação já falhou")));
+    PdfWriter& w = *d->writer;
+    const double k = kPtPerMm;
+    const double height = page.sizeMm.height() * k;
+    QByteArray& c = d->content;
+    c.clear();
+    // Qt's pen joins corners bevelled; lines end flat, which is PDF's default cap.
+    c += "2 j\n";
+    bool inText = false;
+    int face = -1;
+    double size = -1;
+    double lineWidth = 1; // PDF's initial width
+    QRgb fill = qRgb(0, 0, 0);
+    double lineX = 0;
+    double lineY = 0;
+    auto point = [&](double v) { PdfWriter::appendReal(c, v); };
+    auto endText = [&] {
+        if (inText)
+            c += "ET\n";
+        inText = false;
+    };
+    auto setFill = [&](const QColor& color) {
+        if (color.rgb() != fill) {
+            appendColor(c, color);
+            fill = color.rgb();
+        }
+    };
+    auto setLineWidth = [&](double pt) {
+        if (pt != lineWidth) {
+            point(pt);
+            c += " w\n";
+            lineWidth = pt;
+        }
+    };
+    try {
+        for (const PageItem& it : page.items) {
+            switch (it.kind) {
+            case PageItem::Kind::Text: {
+                if (it.text.isEmpty())
+                    break;
+                const Impl::FontUse& use = d->fontUse(it.font);
+                double x = it.rect.left();
+                if (it.alignment & Qt::AlignRight)
+                    x = it.rect.right() - it.textWidthMm;
+                else if (it.alignment & Qt::AlignHCenter)
+                    x = it.rect.left() + (it.rect.width() - it.textWidthMm) / 2;
+                if (!inText) {
+                    c += "BT\n";
+                    inText = true;
+                    lineX = lineY = 0;
+                }
+                if (use.face != face || it.font.pointSize != size) {
+                    c += "/F";
+                    PdfWriter::appendInt(c, use.face);
+                    c += ' ';
+                    PdfWriter::appendReal(c, it.font.pointSize, 3);
+                    c += " Tf\n";
+                    face = use.face;
+                    size = it.font.pointSize;
+                }
+                setFill(it.font.color);
+                // Positions to a hundredth of a point, moved relative to the last text so the
+                // numbers stay short; the rounding does not add up along the page.
+                const double tx = std::round(x * k * 100) / 100;
+                const double ty =
+                    std::round((height - (it.rect.top() + use.ascentMm) * k) * 100) / 100;
+                point(tx - lineX);
+                c += ' ';
+                point(ty - lineY);
+                c += " Td\n";
+                lineX = tx;
+                lineY = ty;
+                d->faces[size_t(use.face)]->appendShow(c, it.text);
+                break;
+            }
+            case PageItem::Kind::Line:
+                endText();
+                setLineWidth(it.lineWeightPt);
+                point(it.rect.left() * k);
+                c += ' ';
+                point(height - it.rect.top() * k);
+                c += " m ";
+                point(it.rect.right() * k);
+                c += ' ';
+                point(height - it.rect.bottom() * k);
+                c += " l S\n";
+                break;
+            case PageItem::Kind::Box: {
+                endText();
+                auto rect = [&] {
+                    point(it.rect.left() * k);
+                    c += ' ';
+                    point(height - it.rect.bottom() * k);
+                    c += ' ';
+                    point(it.rect.width() * k);
+                    c += ' ';
+                    point(it.rect.height() * k);
+                    c += " re";
+                };
+                if (it.fill.isValid()) {
+                    setFill(it.fill);
+                    rect();
+                    c += " f\n";
+                }
+                if (it.lineWeightPt > 0) {
+                    setLineWidth(it.lineWeightPt);
+                    rect();
+                    c += " S\n";
+                }
+                break;
+            }
+            case PageItem::Kind::Image: {
+                if (it.image.isNull())
+                    break;
+                endText();
+                const int index = d->imageIndex(it.image);
+                c += "q ";
+                point(it.rect.width() * k);
+                c += " 0 0 ";
+                point(it.rect.height() * k);
+                c += ' ';
+                point(it.rect.left() * k);
+                c += ' ';
+                point(height - it.rect.bottom() * k);
+                c += " cm/Im";
+                PdfWriter::appendInt(c, index);
+                c += " Do Q\n";
+                break;
+            }
+            }
+        }
+        endText();
+    } catch (...) {
+        d->broken = true;
+        throw;
     }
-    ++d->pages;
-    d->pagePainter.paint(d->painter, page, QPointF(0, 0), d->writer->resolution() / 25.4);
-    if (d->file.error() != QFileDevice::NoError)
-        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                              .arg(QDir::toNativeSeparators(d->path), d->file.errorString()));
+
+    const int pageObject = w.reserve();
+    const int contentObject = w.reserve();
+    w.streamObject(contentObject, QByteArray(), c);
+    w.beginObject(pageObject);
+    QByteArray& o = w.out();
+    o += "<</Type/Page/Parent ";
+    PdfWriter::appendInt(o, d->pagesObject);
+    o += " 0 R/MediaBox[0 0 ";
+    PdfWriter::appendReal(o, page.sizeMm.width() * k);
+    o += ' ';
+    PdfWriter::appendReal(o, height);
+    o += "]/Resources ";
+    PdfWriter::appendInt(o, d->resourcesObject);
+    o += " 0 R/Contents ";
+    PdfWriter::appendInt(o, contentObject);
+    o += " 0 R>>";
+    w.endObject();
+    d->pageObjects << pageObject;
+    d->check();
 }
 
 void PdfOutput::commit() {
-    if (d->pages == 0)
+    if (d->broken)
+        throw ReportError(cannotWrite(d->path, QStringLiteral("a gravação já falhou")));
+    if (d->pageObjects.isEmpty())
         addPage(ReportPage{1, QSizeF(210, 297), {}});
-    d->painter.end();
-    if (!d->file.commit())
-        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                              .arg(QDir::toNativeSeparators(d->path), d->file.errorString()));
+    PdfWriter& w = *d->writer;
+    try {
+        for (const auto& face : d->faces)
+            face->write(w);
+    } catch (...) {
+        d->broken = true;
+        throw;
+    }
+    QByteArray& o = w.out();
+    w.beginObject(d->resourcesObject);
+    o += "<</ProcSet[/PDF/Text/ImageC]/Font<<";
+    for (size_t i = 0; i < d->faces.size(); ++i) {
+        o += "/F";
+        PdfWriter::appendInt(o, qsizetype(i));
+        o += ' ';
+        PdfWriter::appendInt(o, d->faces[i]->objectNumber());
+        o += " 0 R";
+    }
+    o += ">>/XObject<<";
+    for (size_t i = 0; i < d->images.size(); ++i) {
+        o += "/Im";
+        PdfWriter::appendInt(o, qsizetype(i));
+        o += ' ';
+        PdfWriter::appendInt(o, d->images[i].object);
+        o += " 0 R";
+    }
+    o += ">>>>";
+    w.endObject();
+
+    w.beginObject(d->pagesObject);
+    o += "<</Type/Pages/Count ";
+    PdfWriter::appendInt(o, d->pageObjects.size());
+    o += "/Kids[";
+    for (int p : std::as_const(d->pageObjects)) {
+        PdfWriter::appendInt(o, p);
+        o += " 0 R ";
+    }
+    o += "]>>";
+    w.endObject();
+
+    const int catalog = w.reserve();
+    w.beginObject(catalog);
+    o += "<</Type/Catalog/Pages ";
+    PdfWriter::appendInt(o, d->pagesObject);
+    o += " 0 R>>";
+    w.endObject();
+
+    const int info = w.reserve();
+    w.beginObject(info);
+    o += "<</Title " + textString(d->title) + "/Creator(Velta)/Producer(Velta)/CreationDate(D:" +
+         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
+         "Z)>>";
+    w.endObject();
+
+    w.finish(catalog, info);
+    d->check();
+    if (!d->file.commit()) {
+        d->broken = true;
+        throw ReportError(cannotWrite(d->path, d->file.errorString()));
+    }
+    d->broken = true; // committed: nothing more goes into this file
 }
 
 } // namespace platform

@@ -7,9 +7,10 @@
 
 namespace platform {
 
-/// Writes laid-out pages to a PDF file as they come, fonts embedded. The file appears under
-/// its name only when commit() succeeds; before that it is a temporary file beside it, removed
-/// when the output is destroyed without commit.
+/// Writes laid-out pages to a PDF file as they come: texts as runs of glyphs of the embedded
+/// font subsets, lines and boxes as paths, images once each, every page's content deflated.
+/// The file appears under its name only when commit() succeeds; before that it is a temporary
+/// file beside it, removed when the output is destroyed without commit.
 class PdfOutput {
 public:
     /// Throws ReportError when the file cannot be created (missing folder, no permission).
@@ -18,6 +19,7 @@ public:
     PdfOutput(const PdfOutput&) = delete;
     PdfOutput& operator=(const PdfOutput&) = delete;
 
+    /// Throws ReportError when writing failed (disk full) or a font cannot be embedded.
     void addPage(const ReportPage& page);
     /// Finishes the file and renames it; throws ReportError when writing failed (disk full).
     void commit();

@@ -1,5 +1,5 @@
 // Keyboard behaviour and life cycle of the base forms.
-#include "FrameworkTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include "framework/C_Consult_Form5.h"
 #include "framework/C_Form5.h"

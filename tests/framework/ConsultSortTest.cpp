@@ -1,6 +1,6 @@
 // Column-title sorting of the consultation form: the marker-line editing, and the re-sorted
 // query on both backends.
-#include "FrameworkTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include "framework/C_Consult_Form5.h"
 #include "platform/db/Query.h"

@@ -1,6 +1,6 @@
 // The export dialog's browse button: at most one question about an existing file, asked by the
 // export in the module's words, and a first proposal in the user's documents folder.
-#include "FrameworkTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include "framework/U_RelatorioExportar.h"
 

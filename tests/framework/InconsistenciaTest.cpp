@@ -1,5 +1,5 @@
 // The accounting inconsistency listing on both backends.
-#include "FrameworkTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include "framework/U_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/db/Query.h"

@@ -1,5 +1,5 @@
 // TNumEdit with comma as decimal separator and full stop as thousands separator.
-#include "FrameworkTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include "framework/C_Form5.h"
 #include "framework/NumEdit.h"

@@ -1,13 +1,13 @@
 // The preview window: generation once per showing on the page box's focus entry, the page box,
 // its key table, the zoom list and the context menu's shortcuts, on both backends.
-#include "FrameworkTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include "framework/NumEdit.h"
 #include "framework/PageThumbnails.h"
 #include "framework/U_Preview.h"
 #include "platform/report/PageViewer.h"
 #include "platform/report/Report.h"
-#include "tests/report/ReportTestSupport.h"
+#include "tests/platform/report/ReportTestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>

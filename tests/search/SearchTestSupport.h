@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/framework/FrameworkTestSupport.h"
+#include "tests/support/UiTestSupport.h"
 
 #include <QAbstractItemModel>
 #include <QStringList>

@@ -1,0 +1,183 @@
+#include "PdfWriter.h"
+
+#include <QIODevice>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <zlib.h>
+
+namespace platform {
+
+namespace {
+
+constexpr qsizetype kFlushAt = 256 * 1024;
+
+// Level 1 compresses a page's content streams about five times over at a fraction of the
+// default level's cost; the font subsets and images are a few kilobytes in all.
+constexpr int kDeflateLevel = 1;
+
+} // namespace
+
+struct PdfWriter::Deflater {
+    z_stream z{};
+    bool ready = false;
+
+    ~Deflater() {
+        if (ready)
+            deflateEnd(&z);
+    }
+};
+
+PdfWriter::PdfWriter(QIODevice& device)
+    : m_device(device), m_offsets(1, 0), m_deflater(std::make_unique<Deflater>()) {
+    m_buffer.reserve(kFlushAt + 64 * 1024);
+    // A comment of high bytes on the second line marks the file as binary for transfer tools.
+    m_buffer.append("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+}
+
+PdfWriter::~PdfWriter() = default;
+
+int PdfWriter::reserve() {
+    m_offsets.push_back(-1);
+    return int(m_offsets.size()) - 1;
+}
+
+void PdfWriter::beginObject(int number) {
+    m_offsets[size_t(number)] = m_written + m_buffer.size();
+    appendInt(m_buffer, number);
+    m_buffer.append(" 0 obj\n");
+}
+
+void PdfWriter::endObject() {
+    m_buffer.append("\nendobj\n");
+    if (m_buffer.size() >= kFlushAt)
+        flush();
+}
+
+void PdfWriter::streamObject(int number, const QByteArray& dict, const QByteArray& data,
+                             bool deflate) {
+    const QByteArray* body = &data;
+    if (deflate && !failed()) {
+        Deflater& d = *m_deflater;
+        int rc = Z_OK;
+        if (!d.ready) {
+            rc = deflateInit(&d.z, kDeflateLevel);
+            d.ready = rc == Z_OK;
+        } else {
+            rc = deflateReset(&d.z);
+        }
+        if (rc == Z_OK) {
+            m_deflated.resize(qsizetype(deflateBound(&d.z, uLong(data.size()))));
+            d.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+            d.z.avail_in = uInt(data.size());
+            d.z.next_out = reinterpret_cast<Bytef*>(m_deflated.data());
+            d.z.avail_out = uInt(m_deflated.size());
+            rc = ::deflate(&d.z, Z_FINISH);
+            if (rc == Z_STREAM_END)
+                m_deflated.resize(qsizetype(d.z.total_out));
+        }
+        if (rc != Z_STREAM_END) {
+            fail(QStringLiteral("compression failed (zlib %1)").arg(rc));
+            return;
+        }
+        body = &m_deflated;
+    }
+    beginObject(number);
+    m_buffer.append("<<");
+    m_buffer.append(dict);
+    m_buffer.append("/Length ");
+    appendInt(m_buffer, body->size());
+    if (deflate)
+        m_buffer.append("/Filter/FlateDecode");
+    m_buffer.append(">>stream\n");
+    if (body->size() > kFlushAt) {
+        flush();
+        if (!failed() && m_device.write(*body) != body->size())
+            fail(m_device.errorString());
+        m_written += body->size();
+    } else {
+        m_buffer.append(*body);
+    }
+    m_buffer.append("\nendstream");
+    endObject();
+}
+
+void PdfWriter::finish(int root, int info) {
+    const qint64 xref = m_written + m_buffer.size();
+    m_buffer.append("xref\n0 ");
+    appendInt(m_buffer, qsizetype(m_offsets.size()));
+    m_buffer.append("\n0000000000 65535 f \n");
+    for (size_t i = 1; i < m_offsets.size(); ++i) {
+        if (m_offsets[i] < 0) {
+            fail(QStringLiteral("object %1 was never written").arg(i));
+            return;
+        }
+        // Entries are exactly 20 bytes: ten digits of offset, generation, type, end of line.
+        char line[20] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0',
+                         ' ', '0', '0', '0', '0', '0', ' ', 'n', ' ', '\n'};
+        qint64 v = m_offsets[i];
+        for (int digit = 9; digit >= 0 && v > 0; --digit, v /= 10)
+            line[digit] = char('0' + v % 10);
+        m_buffer.append(line, 20);
+        if (m_buffer.size() >= kFlushAt)
+            flush();
+    }
+    m_buffer.append("trailer\n<</Size ");
+    appendInt(m_buffer, qsizetype(m_offsets.size()));
+    m_buffer.append("/Root ");
+    appendInt(m_buffer, root);
+    m_buffer.append(" 0 R/Info ");
+    appendInt(m_buffer, info);
+    m_buffer.append(" 0 R>>\nstartxref\n");
+    appendInt(m_buffer, xref);
+    m_buffer.append("\n%%EOF\n");
+    flush();
+}
+
+void PdfWriter::flush() {
+    if (!failed() && !m_buffer.isEmpty() && m_device.write(m_buffer) != m_buffer.size())
+        fail(m_device.errorString());
+    m_written += m_buffer.size();
+    m_buffer.clear();
+}
+
+void PdfWriter::fail(const QString& why) {
+    if (m_error.isEmpty())
+        m_error = why.isEmpty() ? QStringLiteral("write error") : why;
+}
+
+void PdfWriter::appendInt(QByteArray& out, long long value) {
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, r.ptr - digits);
+}
+
+void PdfWriter::appendReal(QByteArray& out, double value, int decimals) {
+    static constexpr long long kScale[] = {1, 10, 100, 1000, 10000};
+    decimals = std::clamp(decimals, 0, 4);
+    if (!std::isfinite(value))
+        value = 0;
+    long long scaled = std::llround(value * double(kScale[decimals]));
+    if (scaled < 0) {
+        out.append('-');
+        scaled = -scaled;
+    }
+    appendInt(out, scaled / kScale[decimals]);
+    long long frac = scaled % kScale[decimals];
+    if (frac == 0)
+        return;
+    int width = decimals;
+    while (frac % 10 == 0) {
+        frac /= 10;
+        --width;
+    }
+    char digits[8];
+    for (int i = width - 1; i >= 0; --i) {
+        digits[i] = char('0' + frac % 10);
+        frac /= 10;
+    }
+    out.append('.');
+    out.append(digits, width);
+}
+
+} // namespace platform

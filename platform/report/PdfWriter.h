@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+
+namespace platform {
+
+/// The object layer of a PDF file: numbered objects written one after another onto a device,
+/// streams deflated, and the cross-reference table at the end. The first failure (a write
+/// that did not go through, a stream that would not compress) is kept: later writes do
+/// nothing, and failed() tells the caller, which must not call the file good.
+class PdfWriter {
+public:
+    explicit PdfWriter(QIODevice& device);
+    ~PdfWriter();
+    PdfWriter(const PdfWriter&) = delete;
+    PdfWriter& operator=(const PdfWriter&) = delete;
+
+    /// A number for an object written later (objects may refer to it before it is written).
+    int reserve();
+    /// Starts object `number` ("n 0 obj"); what is appended to out() until endObject() is its body.
+    void beginObject(int number);
+    void endObject();
+    /// The output buffer, for appending an object's body.
+    QByteArray& out() { return m_buffer; }
+    /// A whole stream object: `dict` holds the entries of its dictionary except the length
+    /// and filter; the data is deflated unless `deflate` is false.
+    void streamObject(int number, const QByteArray& dict, const QByteArray& data,
+                      bool deflate = true);
+    /// Writes the cross-reference table and the trailer and flushes everything.
+    void finish(int root, int info);
+
+    bool failed() const { return !m_error.isEmpty(); }
+    QString errorString() const { return m_error; }
+
+    /// Appends a number with at most `decimals` decimals, no exponent, no trailing zeros.
+    static void appendReal(QByteArray& out, double value, int decimals = 2);
+    static void appendInt(QByteArray& out, long long value);
+
+private:
+    void flush();
+    void fail(const QString& why);
+
+    QIODevice& m_device;
+    QByteArray m_buffer;
+    QByteArray m_deflated;
+    qint64 m_written = 0;
+    std::vector<qint64> m_offsets; ///< by object number; -1 while not written
+    QString m_error;
+    struct Deflater;
+    std::unique_ptr<Deflater> m_deflater;
+};
+
+} // namespace platform

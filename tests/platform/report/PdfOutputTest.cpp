@@ -1,0 +1,307 @@
+// The PDF file as the writer makes it, on its own: texts of every kind read back with pdftotext
+// as they were laid out, the font subsets embedded, an image stored once, and writes that fail
+// (a full disk, a file system that refuses) ending in an error with no file left behind.
+#include "ReportTestSupport.h"
+
+#include "platform/report/PdfOutput.h"
+#include "platform/report/PdfWriter.h"
+#include "platform/report/ReportError.h"
+#include "platform/report/TextMetrics.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+using platform::PageItem;
+using platform::PdfOutput;
+using platform::ReportError;
+using platform::ReportFont;
+using platform::ReportPage;
+
+namespace {
+
+using reporttest::filesIn;
+using reporttest::runTool;
+
+PageItem textItem(const QString& text, const QRectF& rect, const ReportFont& font,
+                  Qt::Alignment alignment = Qt::AlignLeft) {
+    PageItem it;
+    it.kind = PageItem::Kind::Text;
+    it.rect = rect;
+    it.text = text;
+    it.font = font;
+    it.alignment = alignment;
+    it.textWidthMm = platform::TextMetrics::of(font).advanceMm(text);
+    return it;
+}
+
+QImage logo() {
+    QImage img(40, 16, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.fillRect(QRect(2, 2, 36, 12), QColor(20, 60, 140));
+    return img;
+}
+
+struct TextCase {
+    const char* name;
+    QString text;
+    ReportFont font;
+    Qt::Alignment alignment;
+};
+
+/// Texts that a naive writer gets wrong: letters outside Latin-1, a letter written as two
+/// characters, PDF's own delimiters, nothing at all, far more than a line, and a value flush
+/// with the paper's right edge.
+QList<TextCase> textCases() {
+    return {
+        {"accents", QStringLiteral("Ação, Devolução, Açúcar, Órgão, Pinhão, Müller"),
+         ReportFont::arial(9), Qt::AlignLeft},
+        {"beyond Latin-1", QStringLiteral("€ 1.234,56 — “aspas” ‘simples’ • ‰ Œuvre"),
+         ReportFont::arial(8, true), Qt::AlignLeft},
+        // A letter and its combining mark, which the shaping turns into the one glyph "ñ".
+        {"combining mark", QStringLiteral("Pin\u0303a Colada"), ReportFont::arial(8),
+         Qt::AlignLeft},
+        {"ellipsis", QStringLiteral("Descrição encurtada…"), ReportFont::arial(8, false, true),
+         Qt::AlignLeft},
+        {"delimiters", QStringLiteral("(0,50) \\ ) ( [x] <y> {z} %% /Nome #1"),
+         ReportFont::arial(8), Qt::AlignHCenter},
+        {"empty", QString(), ReportFont::arial(8), Qt::AlignLeft},
+        {"long", QStringLiteral("Parafuso sextavado M8 ").repeated(20).trimmed(),
+         ReportFont::arial(4), Qt::AlignLeft},
+        {"at the edge", QStringLiteral("1.019.283.746,25"), ReportFont::arial(10, true),
+         Qt::AlignRight},
+    };
+}
+
+/// A page of all the cases, one under the other, wide enough for the long one.
+QList<ReportPage> casePages() {
+    QList<ReportPage> pages;
+    ReportPage all{1, QSizeF(600, 210), {}};
+    double top = 10;
+    for (const TextCase& c : textCases()) {
+        all.items << textItem(c.text, QRectF(0, top, 600, 5), c.font, c.alignment);
+        top += 8;
+    }
+    pages << all;
+    return pages;
+}
+
+TEST(PdfOutputTexts, EveryTextReadsBackAsLaidOut) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("casos.pdf"));
+    {
+        PdfOutput out(path);
+        for (const ReportPage& p : casePages())
+            out.addPage(p);
+        out.commit();
+    }
+    const QStringList lines =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
+            .split(QLatin1Char('\n'));
+    QStringList trimmed;
+    for (const QString& l : lines)
+        if (!l.trimmed().isEmpty() && l.trimmed() != QStringLiteral("\f"))
+            trimmed << l.trimmed();
+    QStringList expected;
+    for (const TextCase& c : textCases())
+        if (!c.text.isEmpty())
+            expected << c.text;
+    EXPECT_EQ(trimmed, expected);
+}
+
+TEST(PdfOutputTexts, ValueAtThePageEdgeEndsAtTheEdge) {
+    // Right-aligned at the paper's right edge: pdftotext's bounding box of the word ends there.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("borda.pdf"));
+    const ReportFont font = ReportFont::arial(10);
+    const QString value = QStringLiteral("9.999,99");
+    {
+        PdfOutput out(path);
+        out.addPage(ReportPage{1,
+                               QSizeF(210, 297),
+                               {textItem(value, QRectF(110, 100, 100, 5), font, Qt::AlignRight)}});
+        out.commit();
+    }
+    const QString html =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)"));
+    const auto m = word.match(html);
+    ASSERT_TRUE(m.hasMatch()) << html.toStdString();
+    EXPECT_EQ(m.captured(3), value);
+    const double pageRight = 210 * 72 / 25.4;
+    const double widthPt = platform::TextMetrics::of(font).advanceMm(value) * 72 / 25.4;
+    EXPECT_NEAR(m.captured(2).toDouble(), pageRight, 0.2);
+    EXPECT_NEAR(m.captured(1).toDouble(), pageRight - widthPt, 0.2);
+}
+
+TEST(PdfOutputFonts, SubsetsOfLiberationSansEmbeddedWithUnicodeMaps) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fontes.pdf"));
+    {
+        PdfOutput out(path);
+        for (const ReportPage& p : casePages())
+            out.addPage(p);
+        out.commit();
+    }
+    const QStringList rows = runTool(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n'));
+    ASSERT_GT(rows.size(), 2) << rows.join(QLatin1Char('\n')).toStdString();
+    QStringList faces;
+    for (const QString& row : rows.mid(2)) {
+        if (row.trimmed().isEmpty())
+            continue;
+        const QStringList f = row.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        ASSERT_GE(f.size(), 8) << row.toStdString();
+        // name, type (2 words), encoding, emb, sub, uni, object, generation
+        EXPECT_EQ(f.mid(1, 2).join(QLatin1Char(' ')), QStringLiteral("CID TrueType"));
+        EXPECT_EQ(f.at(3), QStringLiteral("Identity-H"));
+        EXPECT_EQ(f.mid(4, 3), (QStringList{QStringLiteral("yes"), QStringLiteral("yes"),
+                                            QStringLiteral("yes")}))
+            << "embedded, subset, unicode map: " << row.toStdString();
+        faces << f.at(0).section(QLatin1Char('+'), 1);
+    }
+    faces.sort();
+    EXPECT_EQ(faces,
+              (QStringList{QStringLiteral("LiberationSans"), QStringLiteral("LiberationSans-Bold"),
+                           QStringLiteral("LiberationSans-Italic")}));
+    // A subset: far smaller than the faces themselves (over 300 kB each).
+    EXPECT_LT(QFileInfo(path).size(), 60 * 1024);
+}
+
+TEST(PdfOutputImages, ImageOnEveryPageIsStoredOnce) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("logo.pdf"));
+    {
+        PdfOutput out(path);
+        const QImage img = logo();
+        for (int n = 1; n <= 3; ++n) {
+            PageItem it;
+            it.kind = PageItem::Kind::Image;
+            it.rect = QRectF(10, 10, 20, 8);
+            // A copy of its own on the last page, as a page read back from storage has.
+            it.image = n < 3 ? img : img.copy();
+            out.addPage(ReportPage{n, QSizeF(210, 297), {it}});
+        }
+        out.commit();
+    }
+    const QStringList rows = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path})
+                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                 .mid(2);
+    // Each page shows the image and its mask; all six rows name the same image object.
+    ASSERT_EQ(rows.size(), 6) << rows.join(QLatin1Char('\n')).toStdString();
+    QSet<QString> objects;
+    for (const QString& row : rows)
+        objects << row.split(QLatin1Char(' '), Qt::SkipEmptyParts).value(10);
+    EXPECT_EQ(objects.size(), 1) << rows.join(QLatin1Char('\n')).toStdString();
+}
+
+/// Limits the size of files this process may write (a disk that fills up), for one scope.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim = m_old;
+        lim.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+TEST(PdfOutputFailures, DiskFullEndsInAnErrorAndLeavesNoFile) {
+    // Full after the first few pages, and full only at the fonts written by commit().
+    for (const int pages : {200, 1}) {
+        SCOPED_TRACE(pages);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cheio.pdf"));
+        ReportPage page{1, QSizeF(297, 210), {}};
+        for (int i = 0; i < 40; ++i)
+            page.items << textItem(QStringLiteral("Linha %1 de um relatório comprido").arg(i),
+                                   QRectF(10, 10 + 4 * i, 200, 4), ReportFont::arial(8));
+        bool failed = false;
+        {
+            const FileSizeLimit limit(pages == 1 ? 2000 : 16 * 1024);
+            try {
+                PdfOutput out(path);
+                for (int n = 0; n < pages; ++n)
+                    out.addPage(page);
+                out.commit();
+            } catch (const ReportError& e) {
+                failed = true;
+                EXPECT_TRUE(e.message().contains(QStringLiteral("cheio.pdf")))
+                    << e.message().toStdString();
+            }
+        }
+        EXPECT_TRUE(failed) << "a file cut short was reported as written";
+        EXPECT_TRUE(filesIn(dir.path()).isEmpty()) << filesIn(dir.path()).join(u' ').toStdString();
+    }
+}
+
+TEST(PdfOutputFailures, FolderThatIsAFileIsAnError) {
+    QTemporaryDir dir;
+    QFile plain(dir.filePath(QStringLiteral("arquivo")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    EXPECT_THROW(PdfOutput(dir.filePath(QStringLiteral("arquivo/x.pdf"))), ReportError);
+    EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("arquivo")});
+}
+
+TEST(PdfOutputFailures, OutputUsedAfterAFailureKeepsFailing) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.pdf"));
+    PdfOutput out(path);
+    out.commit();
+    EXPECT_THROW(out.addPage(ReportPage{1, QSizeF(210, 297), {}}), ReportError);
+    EXPECT_THROW(out.commit(), ReportError);
+}
+
+TEST(PdfWriterAlone, DeviceThatRefusesTheBytesIsAFailure) {
+    QFile full(QStringLiteral("/dev/full"));
+    if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        GTEST_SKIP() << "no /dev/full here";
+    platform::PdfWriter w(full);
+    const int obj = w.reserve();
+    w.streamObject(obj, QByteArray(), QByteArray(300 * 1024, 'x'));
+    w.finish(obj, obj);
+    EXPECT_TRUE(w.failed());
+    EXPECT_FALSE(w.errorString().isEmpty());
+}
+
+struct RealCase {
+    double value;
+    int decimals;
+    const char* text;
+};
+
+TEST(PdfWriterAlone, NumbersWithoutExponentOrTrailingZeros) {
+    for (const RealCase& c :
+         {RealCase{0, 2, "0"}, RealCase{1.5, 2, "1.5"}, RealCase{-0.004, 2, "0"},
+          RealCase{-12.345, 2, "-12.35"}, RealCase{595.2755, 2, "595.28"}, RealCase{1e-9, 3, "0"},
+          RealCase{123456789.0, 2, "123456789"}, RealCase{0.1, 3, "0.1"},
+          RealCase{0.05, 1, "0.1"}}) {
+        QByteArray out;
+        platform::PdfWriter::appendReal(out, c.value, c.decimals);
+        EXPECT_EQ(out, QByteArray(c.text)) << c.value;
+    }
+}
+
+} // namespace
