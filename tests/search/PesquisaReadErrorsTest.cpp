@@ -270,8 +270,9 @@ TEST_P(PesquisaReadErrorsTest, EndingTheDialogMidReadLeavesNoTransactionOpen) {
             ending.end(form.get());
         });
         EXPECT_TRUE(rowsLeft) << ending.name;
-        if (GetParam() == hostdb::Backend::PostgreSQL)
+        if (GetParam() == hostdb::Backend::PostgreSQL) {
             EXPECT_TRUE(openWhileReading) << ending.name << ": the read holds its cursor";
+        }
         EXPECT_FALSE(transactionOpen()) << ending.name;
     }
     EXPECT_TRUE(shownErrors.isEmpty()) << shownErrors.join(u'\n').toStdString();
