@@ -8,7 +8,7 @@ pkgs=(build-essential cmake ninja-build pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev
       postgresql postgresql-client
       poppler-utils python3 python3-openpyxl xvfb xauth
-      python3-zeep qt6-translations-l10n gsoap libgsoap-dev
+      python3-zeep qt6-translations-l10n libc-l10n gsoap libgsoap-dev
       libharfbuzz-dev zlib1g-dev)
 # The benchmarks' other sides (cairo's PDF surface, ReportLab): only with --bench.
 if [ "${1:-}" = --bench ]; then
