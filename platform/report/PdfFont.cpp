@@ -7,6 +7,7 @@
 #include <QRawFont>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
@@ -276,16 +277,32 @@ bool PdfFont::covers(char32_t ucs4) {
     return has;
 }
 
-void PdfFont::appendMissing(QByteArray& content, const QString& text) {
+void PdfFont::appendMissing(QByteArray& content, const QString& text, double advance) {
     m_used[0] = true;
     content.append("/Span<</ActualText<FEFF");
     for (const QChar c : text)
         appendHex4(content, c.unicode());
-    content.append(">>>BDC\n<");
+    content.append(">>>BDC\n");
+    QByteArray boxes = "<";
+    int count = 0;
     for (qsizetype i = 0; i < text.size(); ++i)
-        if (!text.at(i).isLowSurrogate())
-            appendHex4(content, 0);
-    content.append(">Tj\nEMC\n");
+        if (!text.at(i).isLowSurrogate()) {
+            appendHex4(boxes, 0);
+            ++count;
+        }
+    boxes.append(">Tj\n");
+    // The boxes are stretched (or narrowed) to that room rather than spaced: a gap inside
+    // the text would read back as a space that is not in it.
+    const double natural = count * hb_font_get_glyph_h_advance(d->font, 0) * 1000.0 / d->upem;
+    const bool scaled = natural > 0 && advance > 0 && std::abs(advance - natural) > 0.001;
+    if (scaled) {
+        PdfWriter::appendReal(content, 100 * advance / natural, 3);
+        content.append(" Tz\n");
+    }
+    content.append(boxes);
+    if (scaled)
+        content.append("100 Tz\n");
+    content.append("EMC\n");
 }
 
 QByteArray PdfFont::shape(const QString& text) {

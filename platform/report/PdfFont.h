@@ -37,8 +37,9 @@ public:
     bool covers(char32_t ucs4);
     /// Appends the face's empty box for each character of `text` (which no installed face
     /// has, so the preview shows the box too), marked with the text itself so that it is
-    /// still extracted, searched and copied.
-    void appendMissing(QByteArray& content, const QString& text);
+    /// still extracted, searched and copied. The boxes take up `advance` (thousandths of
+    /// the em), the room the layout measured for them, so that what follows stays in place.
+    void appendMissing(QByteArray& content, const QString& text, double advance);
     /// Writes the subset and the font's objects; throws ReportError when subsetting fails.
     void write(PdfWriter& writer);
 

@@ -131,13 +131,17 @@ int PdfOutput::Impl::fallbackFace(const ReportFont& font, int primary, char32_t 
             QStringLiteral("fallback:") + raw.familyName() + QLatin1Char(':') + raw.styleName();
         auto known = faceByKey.constFind(faceKey);
         if (known == faceByKey.constEnd()) {
+            const int object = writer->reserve();
             try {
-                faces.push_back(
-                    std::make_unique<PdfFont>(raw, raw.familyName(), writer->reserve()));
+                faces.push_back(std::make_unique<PdfFont>(raw, raw.familyName(), object));
                 known = faceByKey.insert(faceKey, int(faces.size()) - 1);
             } catch (const ReportError&) {
                 // A face that cannot be embedded (not TrueType): the character goes as the
-                // first face's box, its text kept, rather than as nothing.
+                // first face's box, its text kept, rather than as nothing. The number taken
+                // for it still needs an object.
+                writer->beginObject(object);
+                writer->out() += "null";
+                writer->endObject();
                 known = faceByKey.insert(faceKey, kMissing);
             }
         }
@@ -192,7 +196,10 @@ void PdfOutput::Impl::showText(QByteArray& c, const FontUse& use, const ReportFo
         const QString run = text.mid(i, end - i);
         if (t == kMissing) {
             setFont(use.face);
-            primary.appendMissing(c, run);
+            // Qt may draw it in a face that cannot be embedded (a Type 1 one), or as a box
+            // of its own size: the boxes take the room the layout gave the run.
+            primary.appendMissing(
+                c, run, TextMetrics::of(font).advanceMm(run) * kPtPerMm / font.pointSize * 1000);
         } else {
             setFont(t);
             faces[size_t(t)]->appendShow(c, run);

@@ -220,6 +220,9 @@ QList<FallbackCase> fallbackCases() {
         {"emoji beyond the BMP", QStringLiteral("Cliente \U0001F600 satisfeito"),
          QStringLiteral("DejaVuSans")},
         {"no face has it", QStringLiteral("C\u00f3digo \u4e2d lote 7"), QString()},
+        // Only in the URW faces, which are CFF: Qt draws it in one of them, with its own
+        // advance; the PDF has the box in its place, of that advance, and the text.
+        {"only in a CFF face", QStringLiteral("Faixa \u301a7\u301b fim"), QString()},
     };
 }
 
