@@ -196,7 +196,7 @@ void PdfOutput::Impl::showText(QByteArray& c, const FontUse& use, const ReportFo
         const QString run = text.mid(i, end - i);
         if (t == kMissing) {
             setFont(use.face);
-            // Qt may draw it in a face that cannot be embedded (a Type 1 one), or as a box
+            // Qt may draw it in a face that cannot be embedded (CFF, Type 1, bitmap), or as a box
             // of its own size: the boxes take the room the layout gave the run.
             primary.appendMissing(
                 c, run, TextMetrics::of(font).advanceMm(run) * kPtPerMm / font.pointSize * 1000);
