@@ -1,10 +1,16 @@
 // The report engine against bare Qt, side by side in one run (alternating, after a warm-up):
 //   (a) a grouped report of 100,000 rows to PDF vs a bare QPdfWriter loop that reads the same
 //       rows and draws the same strings and lines at the same positions;
-//   (b) peak memory of the PDF of 400,000 rows vs 100,000 rows (each in a child process);
-//   (c) the preview's first page on screen at 100,000 rows vs 1,000 rows.
+//   (b) peak memory of the PDF of 400,000 rows vs 100,000 rows (each in a child process).
 // Checksums of the strings drawn prove both sides produced the same output.
-//   bench_report [--rows N] [--runs N] [--only a|b|c]
+//   bench_report [--rows N] [--runs N] [--only a|b]
+//
+//   (c) the analytic report's first preview page on screen, over the module's own statement
+//       and layout on a demo database (velta-host --init-demo --scale N), split into its
+//       steps: the statement up to its first row, the layout of page 1, its paint.
+//   bench_report --only c --database LOCATION [--runs N]
+#include "data/DataModule_Library.h"
+#include "hostdb/HostDb.h"
 #include "platform/db/Database.h"
 #include "platform/db/DateTimeUtil.h"
 #include "platform/db/FormatSettings.h"
@@ -14,22 +20,35 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportGenerator.h"
 #include "platform/report/TextMetrics.h"
+#include "reports/RDevolucaoLayout.h"
+#include "reports/RDevolucaoLote.h"
+#include "reports/RDevolucaoSql.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPixmap>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace platform;
 
 namespace {
+
+/// CPU time of the process (seconds): on a machine shared with other builds the wall time
+/// depends on how much of a core the run got.
+double cpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -194,19 +213,33 @@ struct Side {
     double seconds;
     quint64 checksum;
     int pages;
+    /// Where the time went (seconds): engine: opening, layout, drawing into the PDF, the
+    /// file's commit; bare: opening and reading the rows, drawing, finishing the file.
+    double steps[4] = {0, 0, 0, 0};
+    double cpu = 0; ///< CPU seconds of the whole side
 };
 
 Side engineToPdf(Report& r, Query& q, const QString& path, BarePlan* plan) {
     QElapsedTimer t;
     t.start();
+    QElapsedTimer step;
+    step.start();
+    Side side{};
+    const double cpu0 = cpuSeconds();
     q.close();
     q.open();
+    side.steps[0] = double(step.nsecsElapsed()) / 1e9;
     quint64 h = 0;
     int pages = 0;
     PdfOutput out(path);
     ReportGenerator gen(r);
     ReportPage page;
-    while (gen.nextPage(page)) {
+    for (;;) {
+        step.restart();
+        const bool more = gen.nextPage(page);
+        side.steps[1] += double(step.nsecsElapsed()) / 1e9;
+        if (!more)
+            break;
         ++pages;
         if (plan)
             plan->pages.emplace_back();
@@ -232,15 +265,25 @@ Side engineToPdf(Report& r, Query& q, const QString& path, BarePlan* plan) {
         }
         if (plan)
             plan->pageMm = page.sizeMm;
+        step.restart();
         out.addPage(page);
+        side.steps[2] += double(step.nsecsElapsed()) / 1e9;
     }
+    step.restart();
     out.commit();
-    return {t.elapsed() / 1000.0, h, pages};
+    side.steps[3] = double(step.nsecsElapsed()) / 1e9;
+    side.cpu = cpuSeconds() - cpu0;
+    side.seconds = t.elapsed() / 1000.0;
+    side.checksum = h;
+    side.pages = pages;
+    return side;
 }
 
 Side bareToPdf(const BarePlan& plan, Query& q, const QString& path) {
     QElapsedTimer t;
     t.start();
+    Side side{};
+    const double cpu0 = cpuSeconds();
     // The same rows read forward, every column, as the engine reads them.
     q.close();
     q.open();
@@ -250,6 +293,7 @@ Side bareToPdf(const BarePlan& plan, Query& q, const QString& path) {
             sink += q.field(c).value().toString().size();
         q.next();
     }
+    side.steps[0] = t.elapsed() / 1000.0;
     QPdfWriter writer(path);
     writer.setResolution(1200);
     writer.setPageSize(QPageSize(plan.pageMm, QPageSize::Millimeter));
@@ -283,8 +327,14 @@ Side bareToPdf(const BarePlan& plan, Query& q, const QString& path) {
             h = mix(h, op.text, op.a.x(), op.a.y());
         }
     }
+    side.steps[1] = t.elapsed() / 1000.0 - side.steps[0];
     p.end();
-    return {t.elapsed() / 1000.0 + double(sink % 2) * 0.0, h, pages};
+    side.seconds = t.elapsed() / 1000.0 + double(sink % 2) * 0.0;
+    side.steps[2] = side.seconds - side.steps[0] - side.steps[1];
+    side.cpu = cpuSeconds() - cpu0;
+    side.checksum = h;
+    side.pages = pages;
+    return side;
 }
 
 /// The process's own peak resident set (VmHWM; getrusage's maximum would also count the
@@ -325,6 +375,90 @@ int childPdf(const QString& dbFile, const QString& out) {
     return 0;
 }
 
+/// One opening of the report's first page in the preview, step by step (milliseconds).
+struct FirstPage {
+    double session = 0;   ///< the company's logo and the user's name, read before the statement
+    double statement = 0; ///< binding and running the statement up to its first row
+    double layout = 0;    ///< laying out page 1
+    double paint = 0;     ///< painting it in the viewer
+    size_t page = 0;      ///< hash of the page's text
+    double total() const { return session + statement + layout + paint; }
+};
+
+/// The report window's preview steps (TF_RDevolucaoProdutoDestino's preview and
+/// TF_Preview::Execute), timed one by one.
+FirstPage firstPreviewPage(const RDevolucaoLote& lote) {
+    platform::Query q{TDataModule_Library::DatabaseName()};
+    q.setSql(RDevolucaoSql::analitico());
+    q.setForwardOnly(true);
+    RDevolucaoLayout layout(true, &q);
+    layout.setCabecalho(lote.cabecalho());
+    layout.report()->setDeviceType(Report::screenDevice());
+    PageViewer viewer;
+    viewer.resize(1000, 700);
+    viewer.show();
+    FirstPage f;
+    QElapsedTimer t;
+    t.start();
+    layout.leDadosDaSessao();
+    f.session = double(t.nsecsElapsed()) / 1e6;
+    t.restart();
+    RDevolucaoPedidos::vincula(q, lote.pedido());
+    q.open();
+    f.statement = double(t.nsecsElapsed()) / 1e6;
+    t.restart();
+    viewer.setReport(layout.report());
+    viewer.printToScreen();
+    f.layout = double(t.nsecsElapsed()) / 1e6;
+    t.restart();
+    // What the window system's first expose does (the offscreen platform never exposes).
+    const QPixmap shown = viewer.viewport()->grab();
+    f.paint = double(t.nsecsElapsed()) / 1e6;
+    viewer.stopGeneration();
+    f.page = qHash(viewer.currentPage().toText());
+    return f;
+}
+
+int previewOnDemo(const QString& database, int runs) {
+    const hostdb::Location where = hostdb::Location::parse(database);
+    QSqlDatabase db = hostdb::open(where, QStringLiteral("bench"));
+    hostdb::setSessionUser(db, QStringLiteral("VELTA"));
+    TDataModule_Library dm;
+    dm.Database1->attach(db.driver());
+    const RDevolucaoLote lote({QStringLiteral("layout=A"), QStringLiteral("quebra=D"),
+                               QStringLiteral("de=01/06/2026"), QStringLiteral("ate=14/12/2026"),
+                               QStringLiteral("pdf=x.pdf"), QStringLiteral("empresa=0")});
+    QSqlQuery count(db);
+    count.exec(QStringLiteral("SELECT count(*) FROM velta.v_boletim_ocorrencia_devolucao"));
+    const qint64 rows = count.next() ? count.value(0).toLongLong() : -1;
+    count.finish();
+    // One warm-up unless a single run was asked for (the 1M-row case costs a whole read).
+    if (runs > 1)
+        firstPreviewPage(lote);
+    std::vector<double> se, st, la, pa, to;
+    size_t page = 0;
+    bool samePage = true;
+    for (int r = 0; r < runs; ++r) {
+        const FirstPage f = firstPreviewPage(lote);
+        samePage = samePage && (r == 0 || f.page == page);
+        page = f.page;
+        se.push_back(f.session);
+        st.push_back(f.statement);
+        la.push_back(f.layout);
+        pa.push_back(f.paint);
+        to.push_back(f.total());
+        std::printf("run %d: session reads %.1f ms, statement to first row %.1f ms, layout of "
+                    "page 1 %.1f ms, paint %.1f ms, in all %.1f ms\n",
+                    r + 1, f.session, f.statement, f.layout, f.paint, f.total());
+    }
+    std::printf("(c) %s, %lld return items: first preview page %.1f ms = session reads %.1f ms "
+                "+ statement to first row %.1f ms + layout %.1f ms + paint %.1f ms (medians of "
+                "%d), pages %s\n",
+                qPrintable(where.toString()), static_cast<long long>(rows), median(to), median(se),
+                median(st), median(la), median(pa), runs, samePage ? "equal" : "DIFFER");
+    return samePage ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -341,22 +475,31 @@ int main(int argc, char** argv) {
     int rows = 100000;
     int runs = 3;
     QString only; // "a", "b" or "c": that comparison alone
+    QString database;
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--only"))
             only = args.at(i + 1);
+        if (args.at(i) == QLatin1String("--database"))
+            database = args.at(i + 1);
         if (args.at(i) == QLatin1String("--rows"))
             rows = args.at(i + 1).toInt();
         if (args.at(i) == QLatin1String("--runs"))
             runs = args.at(i + 1).toInt();
     }
+    if (only == QLatin1String("c")) {
+        if (database.isEmpty()) {
+            std::fprintf(stderr, "usage: bench_report --only c --database LOCATION [--runs N]\n");
+            return 2;
+        }
+        return previewOnDemo(database, runs);
+    }
     QTemporaryDir dir;
-    const QString small = dir.filePath(QStringLiteral("1k.db"));
     const QString big = dir.filePath(QStringLiteral("100k.db"));
     const QString huge = dir.filePath(QStringLiteral("400k.db"));
     std::fprintf(stderr, "creating data...\n");
-    createData(small, rows / 100);
     createData(big, rows);
-    createData(huge, rows * 4);
+    if (only.isEmpty() || only == QLatin1String("b"))
+        createData(huge, rows * 4);
 
     // (a) engine vs bare QPdfWriter
     if (only.isEmpty() || only == QLatin1String("a")) {
@@ -365,7 +508,7 @@ int main(int argc, char** argv) {
         const Side warm =
             engineToPdf(env.report, env.query, dir.filePath(QStringLiteral("e.pdf")), &plan);
         bareToPdf(plan, env.query, dir.filePath(QStringLiteral("b.pdf")));
-        std::vector<double> ratios;
+        std::vector<double> ratios, cpuRatios;
         double te = 0, tb = 0;
         bool same = true;
         for (int r = 0; r < runs; ++r) {
@@ -374,14 +517,20 @@ int main(int argc, char** argv) {
             const Side b = bareToPdf(plan, env.query, dir.filePath(QStringLiteral("b.pdf")));
             same = same && e.checksum == b.checksum && e.checksum == warm.checksum &&
                    e.pages == b.pages;
+            std::printf("    run %d: engine %.2f s (open %.2f, layout %.2f, PDF drawing %.2f, "
+                        "commit %.2f; CPU %.2f s), bare %.2f s (open and read %.2f, drawing "
+                        "%.2f, end %.2f; CPU %.2f s)\n",
+                        r + 1, e.seconds, e.steps[0], e.steps[1], e.steps[2], e.steps[3], e.cpu,
+                        b.seconds, b.steps[0], b.steps[1], b.steps[2], b.cpu);
+            cpuRatios.push_back(e.cpu / b.cpu);
             ratios.push_back(e.seconds / b.seconds);
             te += e.seconds;
             tb += b.seconds;
         }
         std::fflush(stdout);
         std::printf("(a) %d rows, %d pages to PDF: engine %.2f s, bare QPdfWriter %.2f s, "
-                    "median ratio %.2f (target <= 2.0), checksums %s\n",
-                    rows, warm.pages, te / runs, tb / runs, median(ratios),
+                    "median ratio %.2f (target <= 2.0; of CPU times %.2f), checksums %s\n",
+                    rows, warm.pages, te / runs, tb / runs, median(ratios), median(cpuRatios),
                     same ? "equal" : "DIFFER");
         std::fflush(stdout);
     }
@@ -409,45 +558,6 @@ int main(int argc, char** argv) {
                     "median ratio %.3f (target <= 1.15)\n",
                     rows, m1, p1, rows * 4, m4, p4, median(ratios));
         std::fflush(stdout);
-    }
-    // (c) preview first page visible
-    if (only.isEmpty() || only == QLatin1String("c")) {
-        Env e1(small, QStringLiteral("Data_Base_1"));
-        Env e2(big, QStringLiteral("Data_Base_2"));
-        auto firstPage = [](Env& env) {
-            PageViewer viewer;
-            viewer.resize(1000, 700);
-            viewer.show();
-            QElapsedTimer t;
-            t.start();
-            env.query.close();
-            env.query.open();
-            viewer.setReport(&env.report);
-            viewer.printToScreen();
-            viewer.viewport()->repaint();
-            const double s = t.elapsed() / 1000.0;
-            viewer.stopGeneration();
-            return std::make_pair(s, qHash(viewer.currentPage().toText()));
-        };
-        firstPage(e1);
-        firstPage(e2);
-        std::vector<double> ratios;
-        double t1 = 0, t2 = 0;
-        bool samePage = true;
-        for (int r = 0; r < std::max(runs, 5); ++r) {
-            const auto a = firstPage(e1);
-            const auto b = firstPage(e2);
-            ratios.push_back(b.first / a.first);
-            t1 += a.first;
-            t2 += b.first;
-            // Both data sets start with the same rows: page 1 is the same page.
-            samePage = samePage && a.second == b.second;
-        }
-        const int n = std::max(runs, 5);
-        std::printf("(c) preview first page: %d rows %.1f ms, %d rows %.1f ms, median ratio %.2f "
-                    "(target <= 1.5), first pages %s\n",
-                    rows / 100, 1000 * t1 / n, rows, 1000 * t2 / n, median(ratios),
-                    samePage ? "equal" : "DIFFER");
     }
     return 0;
 }

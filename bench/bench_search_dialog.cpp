@@ -196,8 +196,6 @@ void bench(const hostdb::Location& where, int runs) {
         platform::Database alias(TDataModule_Library::DatabaseName());
         alias.attach(db.driver());
         TF_PesquisaGlobal5 form;
-        // A grid shows its first rows and may be closed at any time.
-        form.Query->setFirstRowsSoon(true);
         for (const Size& size : sizes)
             openUntilPainted(form, customersSql(size.table));
         bool same = true;

@@ -1,8 +1,9 @@
 #include "ToolBarStrip.h"
 
+#include <QFileInfo>
 #include <QFrame>
-#include <QToolBar>
 #include <QStyle>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -100,6 +101,31 @@ QWidget* addToolDivider(QToolBar* bar, const QString& name, int width) {
     return d;
 }
 
+QIcon installedSymbolicIcon(const QString& name) {
+    // Themes that now ship only symbolic action icons store their bitmaps as
+    // "<name>-symbolic.symbolic.png", which the icon loader does not find by name; without a
+    // desktop session the current theme is often bare "hicolor", so the installed default
+    // themes are looked at too.
+    QStringList themes{QIcon::themeName(), QIcon::fallbackThemeName(), QStringLiteral("Adwaita")};
+    themes.removeAll(QString());
+    themes.removeDuplicates();
+    QIcon icon;
+    for (const QString& base : QIcon::themeSearchPaths())
+        for (const QString& theme : std::as_const(themes)) {
+            for (int size : {16, 24, 32, 48, 64}) {
+                const QString file = QStringLiteral("%1/%2/%3x%3/actions/%4-symbolic.symbolic.png")
+                                         .arg(base, theme)
+                                         .arg(size)
+                                         .arg(name);
+                if (QFileInfo::exists(file))
+                    icon.addFile(file, QSize(size, size));
+            }
+            if (!icon.isNull())
+                return icon;
+        }
+    return icon;
+}
+
 QIcon actionIcon(const QWidget* owner, const char* themeName, QStyle::StandardPixmap fallback) {
     const QString name = QString::fromLatin1(themeName);
     if (QIcon::hasThemeIcon(name))
@@ -107,5 +133,8 @@ QIcon actionIcon(const QWidget* owner, const char* themeName, QStyle::StandardPi
     const QString symbolic = name + QStringLiteral("-symbolic");
     if (QIcon::hasThemeIcon(symbolic))
         return QIcon::fromTheme(symbolic);
+    const QIcon installed = installedSymbolicIcon(name);
+    if (!installed.isNull())
+        return installed;
     return owner->style()->standardIcon(fallback);
 }

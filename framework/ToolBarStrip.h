@@ -47,8 +47,12 @@ QToolButton* addSpeedButton(QToolBar* bar, const QString& name, const QString& c
 
 /// A glyph that shows what a button does: the desktop theme's icon of that name (freedesktop
 /// naming: "document-print", "document-save", "edit-find", ...; its symbolic variant when the
-/// theme has only that), else the style's standard pixmap.
+/// theme has only that; the bitmaps of an installed theme's symbolic icon when the loader
+/// cannot find it by name), else the style's standard pixmap.
 QIcon actionIcon(const QWidget* owner, const char* themeName, QStyle::StandardPixmap fallback);
+/// The bitmaps ("<name>-symbolic.symbolic.png") of an installed theme's symbolic icon: the
+/// current theme, its fallback, then Adwaita; a null icon when none has it.
+QIcon installedSymbolicIcon(const QString& name);
 
 /// A divider of the given width, added at the end of bar.
 QWidget* addToolDivider(QToolBar* bar, const QString& name, int width);

@@ -7,6 +7,7 @@
 #include "data/DataModule_Library.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/FontFamily.h"
 #include "platform/ui/ExceptionMessage.h"
 #include "platform/ui/HandlerBoundary.h"
 #include "platform/ui/Prompts.h"
@@ -43,7 +44,7 @@ QPixmap backgroundArtwork(const QSize& size) {
     p.setRenderHint(QPainter::Antialiasing);
     const int band = size.width() / 3;
     p.fillRect(QRect(0, 0, band, size.height()), kBand);
-    QFont word(QStringLiteral("Liberation Sans"));
+    QFont word(platform::fontFamily("Liberation Sans"));
     word.setPixelSize(30);
     word.setBold(true);
     word.setItalic(true);

@@ -7,6 +7,7 @@
 
 #include "platform/report/PageViewer.h"
 #include "platform/report/Report.h"
+#include "platform/ui/FontFamily.h"
 #include "platform/ui/HandlerBoundary.h"
 #include "platform/ui/Prompts.h"
 
@@ -85,10 +86,10 @@ TF_Preview::TF_Preview(QWidget* owner) : QDialog(owner) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     resize(979, 692);
-    QFont f(QStringLiteral("MS Sans Serif"));
+    QFont f(platform::fontFamily("MS Sans Serif"));
     // Where that face is missing, a narrow sans keeps the zoom texts within the list's width.
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                   QStringLiteral("Arial")});
+    f.setFamilies({platform::fontFamily("MS Sans Serif"), platform::fontFamily("Liberation Sans"),
+                   platform::fontFamily("Arial")});
     f.setPointSize(8);
     setFont(f);
     // The context menu's shortcuts work anywhere in the window, before any control sees them.
@@ -274,7 +275,14 @@ void TF_Preview::buildLayout() {
 }
 
 void TF_Preview::Execute(platform::Report* Report) {
+    m_archive = false;
     ppViewer1->setReport(Report);
+    platform::Prompts::exec(this);
+}
+
+void TF_Preview::ExecuteArchive(const QString& path) {
+    ppViewer1->openArchive(path);
+    m_archive = true;
     platform::Prompts::exec(this);
 }
 
@@ -334,7 +342,9 @@ void TF_Preview::NumEdit1Enter(QObject*) {
         return;
     // Set first: a failing layout is reported once, not again on every focus entry.
     Executed = true;
-    ppViewer1->printToScreen();
+    // An archive's pages are in the viewer already: there is nothing to lay out.
+    if (!m_archive)
+        ppViewer1->printToScreen();
 }
 
 void TF_Preview::NumEdit1Exit(QObject*) {

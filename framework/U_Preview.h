@@ -35,6 +35,10 @@ public:
     /// Attaches `Report` to the viewer and shows the window modally; returns when it closes.
     /// The caller owns the report and releases the window afterwards.
     void Execute(platform::Report* Report);
+    /// Shows the pages of a report archive (platform::ReportArchive) modally, without a report
+    /// or its data; returns when the window closes. A file that cannot be read whole is
+    /// refused (ReportError) before the window shows.
+    void ExecuteArchive(const QString& path);
 
     QToolBar* ToolBar1 = nullptr;
     QToolButton* B_Sair = nullptr;
@@ -86,6 +90,7 @@ protected:
 
 private:
     bool Executed = false;
+    bool m_archive = false;
     bool m_closing = false;
 };
 

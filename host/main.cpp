@@ -4,6 +4,7 @@
 #include "DisplayCheck.h"
 #include "HostSession.h"
 #include "HostWindow.h"
+#include "PreviewCommand.h"
 #include "ReportCommand.h"
 #include "SessionOptionCheck.h"
 #include "SoapCommand.h"
@@ -140,6 +141,8 @@ int main(int argc, char** argv) {
         return runSoapCommand(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "report") == 0)
         return runReportCommand(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "preview") == 0)
+        return runPreviewCommand(argc, argv);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -151,7 +154,7 @@ int main(int argc, char** argv) {
     const QString bad = cli.parse(arguments, options);
     if (!bad.isEmpty()) {
         // "velta-host --database X report ..." reads the report's options as the host's.
-        for (const char* command : {"report", "soap"})
+        for (const char* command : {"report", "soap", "preview"})
             if (arguments.indexOf(QLatin1String(command), 2) > 0)
                 return fail(QStringLiteral("%1. The command '%2' comes first: velta-host %2 "
                                            "[options] (see --help)")

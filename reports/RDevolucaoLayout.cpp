@@ -110,9 +110,9 @@ RDevolucaoLayout::RDevolucaoLayout(bool analitico, platform::Query* dados)
     m_report->setAllowPrintToFile(true);
     // The file the PDF device proposes: in the user's documents folder, not wherever the
     // program happened to start.
-    m_report->setOutputFileName(
-        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-            .filePath(u"Report.pdf"_s));
+    const QDir documentos(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    m_report->setOutputFileName(documentos.filePath(u"Report.pdf"_s));
+    m_report->setArchiveFileName(documentos.filePath(u"ReportArchive.raf"_s));
     m_report->setDeviceType(platform::Report::screenDevice());
     m_report->setDataSet(dados);
     montaCabecalhoPagina();

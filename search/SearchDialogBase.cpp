@@ -435,6 +435,8 @@ void SearchDialogBase::Localizar1Click(QObject*) {
 void SearchDialogBase::openWrapped(const QString& sql, const QString& orderField) {
     closeQuery();
     Query->setSql(SearchStatement::wrapped(sql, orderField));
+    // The grid shows its first rows and may be closed long before the end.
+    Query->setFirstRowsSoon(true);
     openQuery();
 }
 

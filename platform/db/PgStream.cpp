@@ -134,14 +134,22 @@ Bound boundOf(const QVariant& v) {
     return b;
 }
 
-PGconn* connectionOf(const QSqlDatabase& db) {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+/// The driver's libpq connection; nullptr when it gives none.
+PGconn* handleOf(const QSqlDriver* driver) {
+    const QVariant handle = driver ? driver->handle() : QVariant();
     // QPSQL registers the type under the name of the struct behind libpq's typedef.
     const char* type = handle.typeName();
     if (!handle.isValid() || !type ||
         (qstrcmp(type, "PGconn*") != 0 && qstrcmp(type, "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+PGconn* connectionOf(const QSqlDatabase& db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid())
         throw DbError(QStringLiteral("The PostgreSQL driver gives no connection handle"));
-    PGconn* conn = *static_cast<PGconn* const*>(handle.constData());
+    PGconn* conn = handleOf(db.driver());
     if (!conn || PQstatus(conn) != CONNECTION_OK)
         throw DbError(QStringLiteral("The connection to the database was lost"));
     return conn;
@@ -154,6 +162,17 @@ QHash<PGconn*, PgStream*>& busyConnections() {
     static QHash<PGconn*, PgStream*> busy;
     return busy;
 }
+
+/// The cursor read that holds a transaction of its own on each connection.
+QHash<PGconn*, PgStream*>& transactionHolders() {
+    static QHash<PGconn*, PgStream*> holders;
+    return holders;
+}
+
+/// The savepoints around a cursor read's own statements and around the others that run in
+/// its transaction; each is released (or rolled back to) before the next statement.
+constexpr const char* kRollBackToRead =
+    "ROLLBACK TO SAVEPOINT velta_read; RELEASE SAVEPOINT velta_read";
 
 /// Reads what remains of the statement in progress, ignoring it.
 void drain(PGconn* conn) {
@@ -197,24 +216,18 @@ PgStream::PgStream(const QSqlDatabase& db, const QString& sql, const QVariantLis
         lengths.push_back(int(b.data.size()));
         formats.push_back(b.binary ? 1 : 0);
     }
-    QByteArray text = numberedPlaceholders(sql).toUtf8();
+    const QByteArray text = numberedPlaceholders(sql).toUtf8();
     const int count = int(bound.size());
 
-    if (plan == Plan::FirstRows) {
+    // Inside a cursor read's transaction every statement must run under a savepoint, which
+    // a row-by-row read cannot.
+    if (m_plan == Plan::AllRows && transactionHolders().contains(m_conn))
+        m_plan = Plan::FirstRows;
+    if (m_plan == Plan::FirstRows) {
         static int cursors = 0;
         m_cursor = "velta_read_" + QByteArray::number(++cursors);
-        if (PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
-            command("BEGIN");
-            m_ownTransaction = true;
-        }
-        text = "DECLARE " + m_cursor + " NO SCROLL CURSOR FOR " + text;
-        Result declared(PQexecParams(m_conn, text.constData(), count, nullptr, data.data(),
-                                     lengths.data(), formats.data(), 0),
-                        &PQclear);
-        m_active = true;
-        if (PQresultStatus(declared.get()) != PGRES_COMMAND_OK)
-            fail(declared.get());
-        fetchBatch();
+        startCursor("DECLARE " + m_cursor + " NO SCROLL CURSOR FOR " + text, data, lengths,
+                    formats);
         return;
     }
 
@@ -231,16 +244,49 @@ PgStream::PgStream(const QSqlDatabase& db, const QString& sql, const QVariantLis
     fetchBatch();
 }
 
+void PgStream::startCursor(const QByteArray& declare, const std::vector<const char*>& data,
+                           const std::vector<int>& lengths, const std::vector<int>& formats) {
+    const bool idle = PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+    // In a transaction that is already aborted the savepoint fails with the server's
+    // "current transaction is aborted": the read says so rather than run.
+    command(idle ? "BEGIN; SAVEPOINT velta_read" : "SAVEPOINT velta_read");
+    m_ownTransaction = idle;
+    if (idle)
+        transactionHolders().insert(m_conn, this);
+    m_inSavepoint = true;
+    m_active = true;
+    Result declared(PQexecParams(m_conn, declare.constData(), int(data.size()), nullptr,
+                                 data.data(), lengths.data(), formats.data(), 0),
+                    &PQclear);
+    if (PQresultStatus(declared.get()) != PGRES_COMMAND_OK)
+        fail(declared.get());
+    m_declared = true;
+    fetchBatch();
+}
+
 void PgStream::releaseConnection(const QSqlDatabase& db) {
     if (busyConnections().isEmpty())
         return;
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    const char* type = handle.typeName();
-    if (!handle.isValid() || !type ||
-        (qstrcmp(type, "PGconn*") != 0 && qstrcmp(type, "pg_conn*") != 0))
-        return;
-    if (PgStream* busy = busyConnections().value(*static_cast<PGconn* const*>(handle.constData())))
+    if (PgStream* busy = busyConnections().value(handleOf(db.driver())))
         busy->readAhead();
+}
+
+bool PgStream::beginOtherStatement(const QSqlDatabase& db) {
+    PGconn* conn = handleOf(db.driver());
+    if (!conn || !transactionHolders().contains(conn) ||
+        PQtransactionStatus(conn) != PQTRANS_INTRANS)
+        return false;
+    Result r(PQexec(conn, "SAVEPOINT velta_statement"), &PQclear);
+    return PQresultStatus(r.get()) == PGRES_COMMAND_OK;
+}
+
+void PgStream::endOtherStatement(const QSqlDatabase& db, bool succeeded) {
+    PGconn* conn = handleOf(db.driver());
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        return;
+    PQclear(PQexec(conn, succeeded ? "RELEASE SAVEPOINT velta_statement"
+                                   : "ROLLBACK TO SAVEPOINT velta_statement; "
+                                     "RELEASE SAVEPOINT velta_statement"));
 }
 
 void PgStream::readAhead() {
@@ -260,12 +306,7 @@ void PgStream::readAhead() {
 PGconn* PgStream::liveConnection() const {
     if (!m_driver || !m_driver->isOpen())
         return nullptr;
-    const QVariant handle = m_driver->handle();
-    const char* type = handle.typeName();
-    if (!handle.isValid() || !type ||
-        (qstrcmp(type, "PGconn*") != 0 && qstrcmp(type, "pg_conn*") != 0))
-        return nullptr;
-    PGconn* conn = *static_cast<PGconn* const*>(handle.constData());
+    PGconn* conn = handleOf(m_driver);
     return conn == m_conn ? conn : nullptr;
 }
 
@@ -273,6 +314,8 @@ PgStream::~PgStream() {
     close();
     if (busyConnections().value(m_conn) == this)
         busyConnections().remove(m_conn);
+    if (transactionHolders().value(m_conn) == this)
+        transactionHolders().remove(m_conn);
 }
 
 void PgStream::command(const char* sql) {
@@ -306,13 +349,35 @@ void PgStream::rowsOf(const PGresult* r) {
 
 void PgStream::fetchBatch() {
     if (m_plan == Plan::FirstRows) {
-        const QByteArray fetch =
-            "FETCH FORWARD " + QByteArray::number(kBatch) + " FROM " + m_cursor;
-        Result r(PQexec(m_conn, fetch.constData()), &PQclear);
-        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
-            fail(r.get());
-        rowsOf(r.get());
-        if (PQntuples(r.get()) < kBatch)
+        // One round trip: the savepoint (unless the start left it set), the batch, the release.
+        const bool setSavepoint = !m_inSavepoint;
+        const QByteArray fetch = QByteArray(setSavepoint ? "SAVEPOINT velta_read; " : "") +
+                                 "FETCH FORWARD " + QByteArray::number(kBatch) + " FROM " +
+                                 m_cursor + "; RELEASE SAVEPOINT velta_read";
+        if (!PQsendQuery(m_conn, fetch.constData()))
+            fail(nullptr);
+        Result rows(nullptr, &PQclear);
+        Result error(nullptr, &PQclear);
+        int failedAt = -1;
+        for (int index = 0; PGresult* next = PQgetResult(m_conn); ++index) {
+            Result r(next, &PQclear);
+            const ExecStatusType status = PQresultStatus(next);
+            if (status == PGRES_TUPLES_OK) {
+                rows = std::move(r);
+            } else if (status != PGRES_COMMAND_OK && !error) {
+                error = std::move(r);
+                failedAt = index;
+            }
+        }
+        // The savepoint stands unless that is what failed; the failure rolls back to it, and
+        // the first batch's savepoint is the one the cursor was declared in.
+        m_inSavepoint = error && !(setSavepoint && failedAt == 0);
+        if (error && !setSavepoint)
+            m_declared = false;
+        if (error || !rows)
+            fail(error.get());
+        rowsOf(rows.get());
+        if (PQntuples(rows.get()) < kBatch)
             finishOnServer(false);
         return;
     }
@@ -366,6 +431,41 @@ void PgStream::close() {
     finishOnServer(true);
 }
 
+void PgStream::finishCursor() {
+    bool own = std::exchange(m_ownTransaction, false);
+    if (transactionHolders().value(m_conn) == this)
+        transactionHolders().remove(m_conn);
+    // A failure of the read's own statement: back to before it, so that the transaction
+    // (the caller's, or one that others worked in) goes on.
+    if (std::exchange(m_inSavepoint, false))
+        PQclear(PQexec(m_conn, kRollBackToRead));
+    if (std::exchange(m_declared, false) && PQtransactionStatus(m_conn) == PQTRANS_INTRANS) {
+        const QByteArray closing =
+            "SAVEPOINT velta_read; CLOSE " + m_cursor + "; RELEASE SAVEPOINT velta_read";
+        Result closed(PQexec(m_conn, closing.constData()), &PQclear);
+        if (PQresultStatus(closed.get()) != PGRES_COMMAND_OK) {
+            PQclear(PQexec(m_conn, kRollBackToRead));
+            // No such cursor: the transaction it lived in was ended under the read (by a
+            // commit of the host's), and the one open now is someone else's.
+            own = false;
+        }
+    }
+    if (!own)
+        return;
+    switch (PQtransactionStatus(m_conn)) {
+    case PQTRANS_INTRANS:
+        PQclear(PQexec(m_conn, "COMMIT"));
+        break;
+    case PQTRANS_INERROR:
+        // A statement outside Query failed inside the read's transaction: nothing of it can
+        // be kept.
+        PQclear(PQexec(m_conn, "ROLLBACK"));
+        break;
+    default:
+        break;
+    }
+}
+
 void PgStream::finishOnServer(bool early) {
     if (!m_active || !m_conn)
         return;
@@ -376,13 +476,7 @@ void PgStream::finishOnServer(bool early) {
     if (!liveConnection() || PQstatus(m_conn) != CONNECTION_OK)
         return;
     if (m_plan == Plan::FirstRows) {
-        if (PQtransactionStatus(m_conn) == PQTRANS_INTRANS)
-            PQclear(PQexec(m_conn, QByteArray("CLOSE " + m_cursor).constData()));
-        if (m_ownTransaction) {
-            m_ownTransaction = false;
-            const bool failed = PQtransactionStatus(m_conn) == PQTRANS_INERROR;
-            PQclear(PQexec(m_conn, failed ? "ROLLBACK" : "COMMIT"));
-        }
+        finishCursor();
         return;
     }
     if (early && m_ownTransaction && PQtransactionStatus(m_conn) == PQTRANS_ACTIVE) {

@@ -8,6 +8,7 @@
 #include <QVector>
 #include <deque>
 #include <memory>
+#include <vector>
 
 struct pg_conn;
 struct pg_result;
@@ -24,7 +25,17 @@ namespace platform {
 ///   connection holds no transaction, and reads it out inside one (a cancel would abort it).
 /// - Plan::FirstRows: a server cursor, planned for a fast start, fetched in batches; the
 ///   connection stays free between batches and closing early closes the cursor. Outside a
-///   transaction the read opens one of its own and ends it when it closes.
+///   transaction the read opens one of its own and commits it when it closes.
+///
+/// A cursor lives in a transaction, and a grid keeps its cursor open while its window runs
+/// other statements (the readable text of an error, a lookup). So every statement of a
+/// cursor read runs under a savepoint, and so does every other statement run through Query
+/// while a read holds a transaction of its own: a failure on either side is rolled back to
+/// its savepoint at once and never leaves the connection in an aborted transaction, and work
+/// done by others inside the read's transaction is committed with it, never rolled back by
+/// the read's failure. A transaction the caller had open before the read is never ended by
+/// the read. Statements that need the whole result's plan (AllRows) become cursor reads
+/// inside a read's transaction, as single-row mode cannot run under a savepoint.
 ///
 /// Parameters are the translated statement's "?" placeholders, bound in order as text;
 /// a failed fetch throws DbError, never passes for the end.
@@ -51,6 +62,14 @@ public:
     /// reader reaches it). Cursor reads leave the connection free between batches anyway.
     static void releaseConnection(const QSqlDatabase& db);
 
+    /// Before a statement other than a read's own runs on db: when a cursor read holds a
+    /// transaction of its own there, sets a savepoint and returns true. The caller then calls
+    /// endOtherStatement() with the outcome, before anything else runs on the connection.
+    static bool beginOtherStatement(const QSqlDatabase& db);
+    /// Releases the savepoint of beginOtherStatement(), or rolls back to it when the statement
+    /// failed (never throws).
+    static void endOtherStatement(const QSqlDatabase& db, bool succeeded);
+
     /// The statement with "?" placeholders numbered $1, $2... (outside literals and quoted
     /// names), as libpq wants them.
     static QString numberedPlaceholders(const QString& sql);
@@ -62,6 +81,10 @@ private:
     void rowsOf(const pg_result* result);
     [[noreturn]] void fail(const pg_result* result);
     void command(const char* sql);
+    void startCursor(const QByteArray& declare, const std::vector<const char*>& data,
+                     const std::vector<int>& lengths, const std::vector<int>& formats);
+    /// Closes the cursor and ends the read's own transaction (if it began one).
+    void finishCursor();
     /// Ends the statement on the server; early: rows remain that nobody will read.
     void finishOnServer(bool early);
 
@@ -76,6 +99,8 @@ private:
     QVector<QVariant> m_row;
     QByteArray m_cursor;
     bool m_ownTransaction = false;
+    bool m_declared = false;    ///< the cursor exists on the server
+    bool m_inSavepoint = false; ///< the read's savepoint is set and not yet released
     bool m_active = false; ///< rows may remain on the server
     bool m_haveRecord = false;
     QString m_pendingError; ///< a failure met while reading ahead

@@ -258,12 +258,27 @@ void Query::prepareAndRun(bool expectRows) {
         throw DbError(QStringLiteral("Empty SQL statement"));
     if (expectRows && m_translated.size() != 1)
         throw DbError(QStringLiteral("A block of statements returns no rows"));
+    const bool streamed = expectRows && m_forwardOnly && db.dialect() == Dialect::PostgreSQL;
+    // Inside a cursor read's own transaction (a search grid still open) this statement runs
+    // under a savepoint: its failure must not abort the transaction that the next statement
+    // (the error's readable text) and the grid's next batch run in. Streamed reads set their
+    // own savepoints.
+    const bool guarded = !streamed && db.dialect() == Dialect::PostgreSQL &&
+                         PgStream::beginOtherStatement(db.connection());
     if (!expectRows) {
-        for (const TranslatedStatement& st : std::as_const(m_translated))
-            runStatement(st, true);
+        try {
+            for (const TranslatedStatement& st : std::as_const(m_translated))
+                runStatement(st, true);
+        } catch (...) {
+            if (guarded)
+                PgStream::endOtherStatement(db.connection(), false);
+            throw;
+        }
+        if (guarded)
+            PgStream::endOtherStatement(db.connection(), true);
         return;
     }
-    if (m_forwardOnly && db.dialect() == Dialect::PostgreSQL) {
+    if (streamed) {
         // QPSQL would build the whole result before the first row and read out the rest
         // when the query closes.
         const TranslatedStatement& st = m_translated.first();
@@ -272,7 +287,15 @@ void Query::prepareAndRun(bool expectRows) {
             m_firstRowsSoon ? PgStream::Plan::FirstRows : PgStream::Plan::AllRows);
         m_record = m_stream->record();
     } else {
-        m_q = std::make_unique<QSqlQuery>(runStatement(m_translated.first(), m_forwardOnly));
+        try {
+            m_q = std::make_unique<QSqlQuery>(runStatement(m_translated.first(), m_forwardOnly));
+        } catch (...) {
+            if (guarded)
+                PgStream::endOtherStatement(db.connection(), false);
+            throw;
+        }
+        if (guarded)
+            PgStream::endOtherStatement(db.connection(), true);
         m_record = m_q->record();
     }
     m_db = &db;

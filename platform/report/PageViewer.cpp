@@ -3,6 +3,7 @@
 #include "PagePainter.h"
 #include "PdfOutput.h"
 #include "Report.h"
+#include "ReportArchive.h"
 #include "ReportError.h"
 #include "ReportGenerator.h"
 
@@ -55,6 +56,24 @@ void PageViewer::setReport(Report* report) {
         report->setViewer(this);
         m_pageSizeMm = report->pageSizeMm();
     }
+}
+
+void PageViewer::openArchive(const QString& path) {
+    QVector<QByteArray> pages = ReportArchive::read(path);
+    setReport(nullptr);
+    m_pages = std::move(pages);
+    m_cachedNo = 0;
+    m_current = 0;
+    if (!m_pages.isEmpty())
+        m_pageSizeMm = ReportPage::unpack(m_pages.first()).sizeMm;
+    emit pagesChanged();
+    showPage(1);
+    pagesAdded(true);
+}
+
+void PageViewer::saveArchive(const QString& path) {
+    finishGeneration();
+    ReportArchive::write(path, m_pages);
 }
 
 bool PageViewer::generating() const {
@@ -317,25 +336,42 @@ void PageViewer::paintEvent(QPaintEvent*) {
 }
 
 bool PageViewer::print() {
-    if (!m_report)
+    if (!m_report && m_pages.isEmpty())
         throw ReportError(QStringLiteral("Nenhum relatório ligado ao visualizador."));
     finishGeneration();
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(m_report->orientation());
-    printer.setPageSize(QPageSize(m_report->paperSizeMm(), QPageSize::Millimeter));
+    if (m_report) {
+        printer.setPageOrientation(m_report->orientation());
+        printer.setPageSize(QPageSize(m_report->paperSizeMm(), QPageSize::Millimeter));
+    } else {
+        // An archive keeps its pages, not its report: the paper is that of its first page.
+        const QSizeF paper = page(1).sizeMm;
+        const bool landscape = paper.width() > paper.height();
+        printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        printer.setPageSize(
+            QPageSize(landscape ? paper.transposed() : paper, QPageSize::Millimeter));
+    }
     printer.setFromTo(1, int(m_pages.size()));
     // The dialog's print-to-file proposal is named after the report's output file.
-    const QString docName = QFileInfo(m_report->outputFileName()).completeBaseName();
+    const QString docName =
+        m_report ? QFileInfo(m_report->outputFileName()).completeBaseName() : QString();
     if (!docName.isEmpty())
         printer.setDocName(docName);
-    if (m_report->showPrintDialog() &&
-        !Prompts::printerDialog(printer, QString(), m_report->allowPrintToFile()))
+    const bool dialog = m_report ? m_report->showPrintDialog() : true;
+    const bool toFile = m_report ? m_report->allowPrintToFile() : true;
+    const QString proposal = m_report ? m_report->printFileProposal() : QString();
+    if (dialog && !Prompts::printerDialog(printer, QString(), toFile, proposal))
         return false;
     const bool ranged = printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0;
     const int from = ranged ? printer.fromPage() : 1;
     const int to = ranged && printer.toPage() > 0 ? std::min<int>(printer.toPage(), m_pages.size())
                                                   : int(m_pages.size());
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        if (ReportArchive::isArchiveName(printer.outputFileName())) {
+            ReportArchive::write(printer.outputFileName(),
+                                 m_pages.mid(from - 1, std::max(0, to - from + 1)));
+            return true;
+        }
         PdfOutput out(printer.outputFileName());
         for (int i = from; i <= to; ++i)
             out.addPage(ReportPage::unpack(m_pages.at(i - 1)));

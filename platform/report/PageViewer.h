@@ -33,6 +33,13 @@ public:
     /// Generates the attached report into the viewer (its "Screen" print). Errors of the
     /// report or its data set are thrown (ReportError, DbError); what was laid out stays.
     void printToScreen();
+    /// Shows the pages of a report archive (ReportArchive) instead of laying a report out;
+    /// the viewer's report, if any, is let go. Throws ReportError (nothing changes then) for
+    /// a file that cannot be read whole.
+    void openArchive(const QString& path);
+    /// Writes the pages laid out here to a report archive (finishing the layout first).
+    void saveArchive(const QString& path);
+
     /// Generation under way (pages are still being laid out).
     bool generating() const;
     /// Stops a generation under way; the pages laid out so far stay.
@@ -65,7 +72,9 @@ public:
     double pixelsPerMm() const;
 
     /// Prints the pages laid out here through the report's printer dialog rules (finishing the
-    /// layout first). Returns false when the dialog was cancelled.
+    /// layout first); pages of an archive through the dialog, printing to a file allowed.
+    /// A file named as an archive (".raf") gets the archive of the pages instead of a PDF.
+    /// Returns false when the dialog was cancelled.
     bool print();
 
     /// Height of the page area on screen, in the scroll bars' units (pixels).

@@ -3,14 +3,17 @@
 #include "PagePainter.h"
 #include "PageViewer.h"
 #include "PdfOutput.h"
+#include "ReportArchive.h"
 #include "ReportError.h"
 #include "ReportGenerator.h"
 
 #include "platform/ui/Prompts.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QPainter>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace platform {
@@ -65,13 +68,23 @@ void Report::setViewer(PageViewer* viewer) {
     m_viewer = viewer;
 }
 
-void Report::printToPdf(const QString& path) {
-    if (path.trimmed().isEmpty())
-        throw ReportError(QStringLiteral("Não foi informado o arquivo PDF do relatório."));
-    PdfOutput out(path);
+QString Report::printFileProposal() const {
+    if (m_outputFileName.trimmed().isEmpty())
+        return QString();
+    if (QDir::isAbsolutePath(m_outputFileName))
+        return m_outputFileName;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        .filePath(m_outputFileName);
+}
+
+namespace {
+
+/// Lays every page of the report out into a file output (addPage(), then commit()); the
+/// report tells how many pages were laid out, also when it fails.
+template <class Output> void generateInto(Report& report, Output& out) {
     int pages = 0;
     try {
-        ReportGenerator gen(*this);
+        ReportGenerator gen(report);
         ReportPage page;
         while (gen.nextPage(page)) {
             out.addPage(page);
@@ -79,17 +92,34 @@ void Report::printToPdf(const QString& path) {
         }
         out.commit();
     } catch (...) {
-        emit generationFinished(pages);
+        emit report.generationFinished(pages);
         throw;
     }
-    emit generationFinished(pages);
+    emit report.generationFinished(pages);
+}
+
+} // namespace
+
+void Report::printToPdf(const QString& path) {
+    if (path.trimmed().isEmpty())
+        throw ReportError(QStringLiteral("Não foi informado o arquivo PDF do relatório."));
+    PdfOutput out(path);
+    generateInto(*this, out);
+}
+
+void Report::printToArchive(const QString& path) {
+    ReportArchive::Writer out(path);
+    generateInto(*this, out);
 }
 
 void Report::printToPrinter(QPrinter& printer) {
     // A printer that writes a PDF file goes through the PDF device: same file, never half
-    // written under its name.
+    // written under its name. A file named as an archive gets the archive of the pages.
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
-        printToPdf(printer.outputFileName());
+        if (ReportArchive::isArchiveName(printer.outputFileName()))
+            printToArchive(printer.outputFileName());
+        else
+            printToPdf(printer.outputFileName());
         return;
     }
     const bool ranged = printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0;
@@ -138,7 +168,8 @@ bool Report::print() {
         QPrinter printer(QPrinter::HighResolution);
         printer.setPageOrientation(m_orientation);
         printer.setPageSize(QPageSize(m_paperMm, QPageSize::Millimeter));
-        if (m_showPrintDialog && !Prompts::printerDialog(printer, QString(), m_allowPrintToFile))
+        if (m_showPrintDialog &&
+            !Prompts::printerDialog(printer, QString(), m_allowPrintToFile, printFileProposal()))
             return false;
         printToPrinter(printer);
         return true;

@@ -81,6 +81,13 @@ public:
     /// The file the "PDFFile" device writes.
     const QString& outputFileName() const { return m_outputFileName; }
     void setOutputFileName(const QString& path) { m_outputFileName = path; }
+    /// The file the printer dialog proposes for printing to a file: outputFileName(), a
+    /// relative one taken in the user's documents folder; empty when there is none.
+    QString printFileProposal() const;
+    /// The archive of the report's pages (see ReportArchive): a printer dialog's file whose
+    /// name ends in ".raf" is written as an archive instead of a PDF.
+    const QString& archiveFileName() const { return m_archiveFileName; }
+    void setArchiveFileName(const QString& path) { m_archiveFileName = path; }
     /// The "Printer" device asks for printer and page range first.
     bool showPrintDialog() const { return m_showPrintDialog; }
     void setShowPrintDialog(bool on) { m_showPrintDialog = on; }
@@ -103,6 +110,8 @@ public:
     bool print();
     /// Generates every page to a PDF file, whatever deviceType() says.
     void printToPdf(const QString& path);
+    /// Generates every page to a report archive (ReportArchive), whatever deviceType() says.
+    void printToArchive(const QString& path);
     /// Generates every page to a printer that is already set up (no dialog).
     void printToPrinter(QPrinter& printer);
 
@@ -125,6 +134,7 @@ private:
     std::vector<std::unique_ptr<ReportGroup>> m_groups;
     QString m_deviceType = screenDevice();
     QString m_outputFileName;
+    QString m_archiveFileName;
     bool m_showPrintDialog = true;
     bool m_allowPrintToFile = false;
     std::function<void()> m_beforePrint;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/FontFamily.h"
+
 #include <QColor>
 #include <QString>
 
@@ -8,7 +10,7 @@ namespace platform {
 /// A font as the layout names it; devices map it onto the installed faces ("Arial" resolves to
 /// the metric-compatible Liberation Sans where Arial itself is not installed).
 struct ReportFont {
-    QString family = QStringLiteral("Arial");
+    QString family = fontFamily("Arial");
     double pointSize = 8.0;
     bool bold = false;
     bool italic = false;

@@ -1,6 +1,7 @@
 #include "TextMetrics.h"
 
 #include "ReportError.h"
+#include "platform/ui/FontFamily.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -94,7 +95,7 @@ TextMetrics::~TextMetrics() {
 
 QFont TextMetrics::deviceFont(const ReportFont& font, double pixelSize, int dpi) {
     QFont f(font.family);
-    f.setFamilies({font.family, QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
+    f.setFamilies({font.family, fontFamily("Liberation Sans"), fontFamily("Arimo")});
     f.setBold(font.bold);
     f.setItalic(font.italic);
     f.setHintingPreference(QFont::PreferNoHinting);

@@ -172,12 +172,37 @@ QString Prompts::saveFileName(const QString& caption, const QString& proposed,
     return QFileDialog::getSaveFileName(dialogParent(), t, proposed, filter, nullptr, options);
 }
 
-bool Prompts::printerDialog(QPrinter& printer, const QString& caption, bool allowPrintToFile) {
+std::unique_ptr<QPrintDialog> Prompts::makePrinterDialog(QPrinter& printer, const QString& caption,
+                                                         bool allowPrintToFile,
+                                                         const QString& proposedFile) {
+    // The dialog takes the file it proposes from the printer as it is built. A file name also
+    // switches the printer to PDF, which the dialog would then select instead of the printer:
+    // the name is lent for the building only, and the printer given back as it came.
+    const bool propose =
+        allowPrintToFile && !proposedFile.isEmpty() && printer.outputFileName().isEmpty();
+    const QPrinter::OutputFormat format = printer.outputFormat();
+    if (propose)
+        printer.setOutputFileName(proposedFile);
+    auto dialog = std::make_unique<QPrintDialog>(&printer, dialogParent());
+    if (propose) {
+        printer.setOutputFileName(QString());
+        printer.setOutputFormat(format);
+    }
+    dialog->setWindowTitle(caption);
+    dialog->setOption(QAbstractPrintDialog::PrintToFile, allowPrintToFile);
+    dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
+    return dialog;
+}
+
+bool Prompts::printerDialog(QPrinter& printer, const QString& caption, bool allowPrintToFile,
+                            const QString& proposedFile) {
     const QString t =
         caption.isEmpty() ? title(Kind::Printer, LanguageDispatcher::uiLanguage()) : caption;
     record(Shown{Kind::Printer, t, printer.printerName()});
     if (scripted()) {
-        const Answer a = answer(Request{Kind::Printer, t, printer.printerName(), {}, {}, nullptr});
+        Request request{Kind::Printer, t, printer.printerName(), {}, {}, nullptr};
+        request.directory = allowPrintToFile ? proposedFile : QString();
+        const Answer a = answer(request);
         // A file name answers "print to file", as choosing it in the dialog would.
         if (a.accepted && !a.fileName.isEmpty()) {
             printer.setOutputFormat(QPrinter::PdfFormat);
@@ -185,11 +210,9 @@ bool Prompts::printerDialog(QPrinter& printer, const QString& caption, bool allo
         }
         return a.accepted;
     }
-    QPrintDialog dialog(&printer, dialogParent());
-    dialog.setWindowTitle(t);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, allowPrintToFile);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    return dialog.exec() == QDialog::Accepted;
+    const std::unique_ptr<QPrintDialog> dialog =
+        makePrinterDialog(printer, t, allowPrintToFile, proposedFile);
+    return dialog->exec() == QDialog::Accepted;
 }
 
 int Prompts::exec(QDialog* dialog) {

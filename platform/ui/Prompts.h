@@ -3,8 +3,10 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QDialog;
+class QPrintDialog;
 class QPrinter;
 class QWidget;
 
@@ -46,7 +48,8 @@ public:
         Kind kind;
         QString title;
         QString text;
-        QString directory;         ///< file dialogs: starting folder or proposed file
+        QString directory;         ///< file dialogs: starting folder or proposed file; the
+                                   ///< printer dialog: the file it proposes to print to
         QString filter;            ///< file dialogs: name filter
         QWidget* widget = nullptr; ///< modal dialogs: the dialog
         bool confirmOverwrite = true; ///< save dialogs: the dialog asks before replacing a file
@@ -85,8 +88,19 @@ public:
                                 const QString& filter, bool confirmOverwrite = true);
     /// The printer dialog; true when the user chose to print. `allowPrintToFile` offers
     /// printing to a (PDF) file besides the printers.
+    ///
+    /// `proposedFile` is the file the dialog offers when the user picks printing to a file
+    /// (Qt's own proposal, "print.pdf" in the working folder, otherwise); proposing it does not
+    /// make printing to a file the dialog's first choice: a printer that exists stays selected.
     static bool printerDialog(QPrinter& printer, const QString& caption = QString(),
-                              bool allowPrintToFile = true);
+                              bool allowPrintToFile = true,
+                              const QString& proposedFile = QString());
+    /// The printer dialog that printerDialog() runs, built but not shown; the printer is left
+    /// as it was given.
+    static std::unique_ptr<QPrintDialog> makePrinterDialog(QPrinter& printer,
+                                                           const QString& caption,
+                                                           bool allowPrintToFile,
+                                                           const QString& proposedFile);
 
     /// Runs a dialog modally; returns its result code.
     static int exec(QDialog* dialog);

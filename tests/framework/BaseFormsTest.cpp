@@ -4,16 +4,22 @@
 #include "framework/C_Consult_Form5.h"
 #include "framework/C_Form5.h"
 #include "framework/NumEdit.h"
+#include "framework/ToolBarStrip.h"
 #include "platform/ui/SilentAbort.h"
 
 #include <QAction>
+#include <QDir>
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -291,3 +297,37 @@ TEST(ConsultFormTest, SearchWithoutAFocusedFieldJustSearches) {
     f->B_Localiza->click();
     EXPECT_EQ(f->log, QStringList{QStringLiteral("search")});
 }
+
+namespace {
+
+// A theme that has a button's action only as symbolic bitmaps gives that button its glyph;
+// without one, the style's standard pixmap stays.
+TEST(ActionIconTest, SymbolicBitmapsOfAnInstalledThemeBeforeTheStylesPixmap) {
+    ScopedUiState ui;
+    QTemporaryDir dir;
+    const QStringList paths = QIcon::themeSearchPaths();
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({dir.path()});
+    QIcon::setThemeName(QStringLiteral("TemaTeste"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("TemaTeste/24x24/actions")));
+    QImage glyph(24, 24, QImage::Format_ARGB32);
+    glyph.fill(QColor(0x2e, 0x34, 0x36));
+    ASSERT_TRUE(glyph.save(dir.filePath(
+        QStringLiteral("TemaTeste/24x24/actions/document-print-symbolic.symbolic.png"))));
+    QWidget owner;
+    struct Case {
+        const char* name;
+        bool fromTheme;
+    };
+    for (const Case& c : {Case{"document-print", true}, Case{"document-save", false}}) {
+        SCOPED_TRACE(c.name);
+        const QIcon icon = actionIcon(&owner, c.name, QStyle::SP_FileIcon);
+        ASSERT_FALSE(icon.isNull());
+        const QImage shown = icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(shown == glyph, c.fromTheme);
+    }
+    QIcon::setThemeName(theme);
+    QIcon::setThemeSearchPaths(paths);
+}
+
+} // namespace

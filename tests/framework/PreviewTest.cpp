@@ -7,14 +7,20 @@
 #include "framework/U_Preview.h"
 #include "platform/report/PageViewer.h"
 #include "platform/report/Report.h"
+#include "platform/report/ReportArchive.h"
+#include "platform/report/ReportError.h"
 #include "tests/platform/report/ReportTestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QStyle>
-#include <QStyleOptionComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -294,6 +300,67 @@ TEST_P(PreviewTest, EscapeClosesAndCtrlPPrints) {
         closedByEscape = !f.isVisible();
     });
     EXPECT_TRUE(closedByEscape);
+}
+
+TEST_P(PreviewTest, PrinterDialogProposesTheReportsFileInTheDocumentsFolder) {
+    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    struct Caso {
+        QString arquivo;
+        bool paraArquivo;
+        QString proposta;
+    };
+    const Caso casos[] = {
+        {QStringLiteral("Relatorio.pdf"), true,
+         QDir(documentos).filePath(QStringLiteral("Relatorio.pdf"))},
+        {QStringLiteral("/srv/saida/R.pdf"), true, QStringLiteral("/srv/saida/R.pdf")},
+        {QString(), true, QString()},
+        {QStringLiteral("Relatorio.pdf"), false, QString()},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.arquivo.toStdString());
+        m_report.setOutputFileName(c.arquivo);
+        m_report.setAllowPrintToFile(c.paraArquivo);
+        QStringList propostas;
+        Prompts::setScript([&](const Prompts::Request& r) {
+            if (r.kind == Prompts::Kind::Printer)
+                propostas << r.directory;
+            return Prompts::Answer{false, {}};
+        });
+        execute([&](TF_Preview& f) { f.B_Imprime->click(); });
+        EXPECT_EQ(propostas, QStringList{c.proposta});
+        Prompts::reset();
+    }
+}
+
+TEST_P(PreviewTest, ArchiveShowsItsPagesWithoutTheReport) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ReportArchive.raf"));
+    m_report.printToArchive(path);
+    const QVector<QByteArray> paginas = platform::ReportArchive::read(path);
+    ASSERT_GT(paginas.size(), 1);
+    const int geracoes = m_generations;
+    int vistas = 0;
+    QString status;
+    bool ultimaIgual = false;
+    Prompts::setModalHook([&](QDialog*) {
+        vistas = m_form->ppViewer1->pageCount();
+        status = m_form->L_Status->text();
+        key(*m_form, Qt::Key_End, Qt::ControlModifier);
+        ultimaIgual =
+            m_form->ppViewer1->currentPage() == platform::ReportPage::unpack(paginas.last());
+    });
+    m_form->ExecuteArchive(path);
+    EXPECT_EQ(vistas, paginas.size());
+    EXPECT_EQ(status, QStringLiteral("Página 1 de %1").arg(paginas.size()));
+    EXPECT_TRUE(ultimaIgual);
+    EXPECT_EQ(m_generations, geracoes) << "nothing laid out again";
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+    // A damaged archive is refused before the window shows.
+    QFile f(path);
+    ASSERT_TRUE(f.resize(f.size() - 1));
+    Prompts::clearLog();
+    EXPECT_THROW(m_form->ExecuteArchive(path), platform::ReportError);
+    EXPECT_TRUE(Prompts::log().isEmpty());
 }
 
 TEST_P(PreviewTest, GenerationErrorGoesToTheErrorHandlerAndTheWindowStays) {

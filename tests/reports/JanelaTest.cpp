@@ -290,6 +290,11 @@ TEST_P(JanelaTest, VisualizaPreencheCabecalhoEAbrePrevia) {
 TEST_P(JanelaTest, BordaSimplesECentradaNaTela) {
     abre();
     EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "no resizing, no maximising";
+    // The system menu only: a window manager offers neither a maximise nor a minimise box.
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowSystemMenuHint);
+    EXPECT_TRUE(form->windowFlags() & Qt::MSWindowsFixedSizeDialogHint);
     EXPECT_GE(form->width(), 645);
     EXPECT_GE(form->height(), 424);
     const QRect tela = QGuiApplication::primaryScreen()->availableGeometry();

@@ -205,12 +205,16 @@ TEST_P(LayoutTest, MotivoOuDestinoInexistenteRecusaOLote) {
 INSTANTIATE_TEST_SUITE_P(Backends, LayoutTest, testsupport::allBackends(),
                          testsupport::backendName);
 
-// The PDF is proposed in the user's documents folder, never in the working folder.
+// The PDF and the archive are proposed in the user's documents folder, never in the working
+// folder.
 TEST(LayoutArquivoTest, PdfPropostoNaPastaDeDocumentos) {
     RDevolucaoLayout layout(true, nullptr);
     EXPECT_EQ(layout.report()->outputFileName(),
               QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                   .filePath(u"Report.pdf"_s));
+    EXPECT_EQ(layout.report()->archiveFileName(),
+              QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                  .filePath(u"ReportArchive.raf"_s));
 }
 
 TEST(LotePedidoTest, RecusaPedidosInvalidos) {

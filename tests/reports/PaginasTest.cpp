@@ -1,7 +1,7 @@
 // Every page of both layouts under all four breaks over the demo data: the stored page the
 // preview keeps paints exactly as the page laid out, and the pages read back into their bands
 // hold together (headers name their group, no header ends a page, sums add up, values whole),
-// on the demo data and on data whose sums run into the billions.
+// on the demo data and on data whose sums run into the billions; no caption runs into its value.
 #include "EstruturaPaginas.h"
 
 #include "data/DataModule_Library.h"
@@ -11,7 +11,9 @@
 #include "platform/report/PagePainter.h"
 #include "platform/report/PageViewer.h"
 #include "platform/report/Report.h"
+#include "platform/report/ReportArchive.h"
 #include "platform/report/ReportGenerator.h"
+#include "platform/report/TextMetrics.h"
 #include "reports/RDevolucaoLayout.h"
 #include "reports/RDevolucaoLote.h"
 #include "reports/RDevolucaoSql.h"
@@ -21,6 +23,7 @@
 #include <QPainter>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -138,6 +141,89 @@ QImage pinta(const platform::ReportPage& page) {
     return img;
 }
 
+/// A caption and the value printed after it on the same line.
+struct Legenda {
+    const char16_t* texto;
+    int pontos;
+    bool italico;
+    bool emTodaPagina; ///< page header and footer: on every page
+};
+
+const Legenda kLegendas[] = {
+    {u"Empresa:", 7, true, true},
+    {u"Período:", 7, true, true},
+    {u"Região de Venda:", 7, true, true},
+    {u"Agente:", 7, true, true},
+    {u"Tipo Cliente:", 7, true, true},
+    {u"Cliente:", 7, true, true},
+    {u"Linha Produto:", 7, true, true},
+    {u"Produto:", 7, true, true},
+    {u"Motivo Devolução:", 7, true, true},
+    {u"Destino:", 7, true, true},
+    {u"Empresa:", 8, false, false}, // the company group's header
+    {u"VANTOREL - Sistemas Corporativos", 8, false, true},
+    {u"Emissão", 8, false, true},
+    {u"Pagina", 8, false, true},
+};
+
+/// Where the text of an item starts and ends on the page, by the font's measures.
+std::pair<double, double> extensao(const platform::PageItem& it) {
+    const double w = platform::TextMetrics::of(it.font).advanceMm(it.text);
+    double l = it.rect.left();
+    if (it.alignment & Qt::AlignRight)
+        l = it.rect.right() - w;
+    else if (it.alignment & Qt::AlignHCenter)
+        l = it.rect.left() + (it.rect.width() - w) / 2;
+    return {l, l + w};
+}
+
+/// Faults of one page: a caption without a value after it, or closer to it than a blank of
+/// the caption's own font.
+QStringList legendasEncostadas(const platform::ReportPage& p, std::map<int, int>& vistas) {
+    QStringList falhas;
+    for (size_t i = 0; i < std::size(kLegendas); ++i) {
+        const Legenda& l = kLegendas[i];
+        const QString texto = QString::fromUtf16(l.texto);
+        bool achada = false;
+        for (const platform::PageItem& c : p.items) {
+            if (c.kind != platform::PageItem::Kind::Text || c.text != texto ||
+                c.font.pointSize != l.pontos || c.font.italic != l.italico)
+                continue;
+            achada = true;
+            ++vistas[int(i)];
+            const auto [esq, dir] = extensao(c);
+            const platform::PageItem* valor = nullptr;
+            double inicioValor = 0;
+            for (const platform::PageItem& v : p.items) {
+                if (&v == &c || v.kind != platform::PageItem::Kind::Text || v.text.isEmpty() ||
+                    qAbs(v.rect.top() - c.rect.top()) > 0.05)
+                    continue;
+                const double inicio = extensao(v).first;
+                if (inicio > esq && (!valor || inicio < inicioValor)) {
+                    valor = &v;
+                    inicioValor = inicio;
+                }
+            }
+            const QString onde =
+                u"page %1, \"%2\" (%3 pt)"_s.arg(p.pageNumber).arg(texto).arg(l.pontos);
+            if (!valor) {
+                falhas << onde + u": no value after it"_s;
+                continue;
+            }
+            const double espaco = platform::TextMetrics::of(c.font).advanceMm(u" "_s);
+            if (inicioValor - dir < espaco)
+                falhas << onde + u" ends at %1 mm, its value \"%2\" starts at %3 mm: less than "
+                                 u"a blank (%4 mm) between them"_s.arg(dir, 0, 'f', 2)
+                                     .arg(valor->text)
+                                     .arg(inicioValor, 0, 'f', 2)
+                                     .arg(espaco, 0, 'f', 2);
+        }
+        if (!achada && l.emTodaPagina)
+            falhas << u"page %1: no caption \"%2\""_s.arg(p.pageNumber).arg(texto);
+    }
+    return falhas;
+}
+
 class PaginasTest : public ::testing::TestWithParam<Backend> {
 protected:
     static void TearDownTestSuite() { s_bases.clear(); }
@@ -230,6 +316,50 @@ TEST_P(PaginasTest, EstruturaDeTodasAsPaginas) {
 
 TEST_P(PaginasTest, EstruturaComSomasNaCasaDosBilhoes) {
     confereEstrutura(true);
+}
+
+TEST_P(PaginasTest, LegendasDeixamUmEspacoAntesDosValores) {
+    usaBase(false);
+    for (const Combinacao& c : {kCombinacoes.at(0), kCombinacoes.at(5)}) {
+        SCOPED_TRACE(nomeDe(c).toStdString());
+        Execucao e(c);
+        e.abre();
+        const QVector<platform::ReportPage> paginas = e.paginas();
+        ASSERT_GT(paginas.size(), 3);
+        std::map<int, int> vistas;
+        QStringList falhas;
+        for (const platform::ReportPage& p : paginas)
+            falhas << legendasEncostadas(p, vistas);
+        EXPECT_TRUE(falhas.isEmpty()) << falhas.size() << " faults, the first:\n"
+                                      << falhas.mid(0, 12).join(u'\n').toStdString();
+        for (size_t i = 0; i < std::size(kLegendas); ++i)
+            EXPECT_GT(vistas[int(i)], 0) << QString::fromUtf16(kLegendas[i].texto).toStdString();
+    }
+}
+
+TEST_P(PaginasTest, ArquivoDeRelatorioDevolveCadaPagina) {
+    usaBase(false);
+    QTemporaryDir pasta;
+    for (const Combinacao& c : {kCombinacoes.at(0), kCombinacoes.at(7)}) {
+        SCOPED_TRACE(nomeDe(c).toStdString());
+        Execucao e(c);
+        e.abre();
+        // As the preview keeps them, and as it writes them to the archive.
+        platform::PageViewer viewer;
+        viewer.setReport(&e.report());
+        viewer.printToScreen();
+        viewer.lastPage();
+        ASSERT_GT(viewer.pageCount(), 3);
+        const QString arquivo = pasta.filePath(u"ReportArchive.raf"_s);
+        viewer.saveArchive(arquivo);
+        const QVector<QByteArray> lidas = platform::ReportArchive::read(arquivo);
+        ASSERT_EQ(lidas.size(), viewer.pageCount());
+        int diferentes = 0;
+        for (int i = 0; i < lidas.size(); ++i)
+            diferentes += platform::ReportPage::unpack(lidas.at(i)) == viewer.page(i + 1) ? 0 : 1;
+        EXPECT_EQ(diferentes, 0);
+        viewer.setReport(nullptr);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PaginasTest, testsupport::allBackends(),

@@ -42,6 +42,15 @@ protected:
     void SetUp() override {
         VELTA_SKIP_IF_NO_BACKEND(GetParam());
         host = std::make_unique<TestDatabase>(GetParam(), true, 1);
+        openModule();
+    }
+    void TearDown() override {
+        closeModule();
+        host.reset();
+    }
+
+    /// Loads the library from its file, connects it and opens the report window.
+    void openModule() {
         lib = std::make_unique<QLibrary>(QStringLiteral(VELTA_MODULE_PATH));
         ASSERT_TRUE(lib->load()) << lib->errorString().toStdString();
         auto dbSync = reinterpret_cast<DBSyncFn>(lib->resolve("DBSync"));
@@ -50,18 +59,39 @@ protected:
         ASSERT_TRUE(dbSync && exForm && libExit);
         dbSync(nullptr, host->db().driver(), nullptr);
         exForm(nullptr, 0);
+        window = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("F_RDevolucaoProdutoDestino") && w->isVisible())
                 window = w;
         ASSERT_NE(window, nullptr) << "the report window is open";
         QApplication::setActiveWindow(window);
     }
-    void TearDown() override {
+    /// Ends the module as the host does when it closes it, and unloads the library.
+    void closeModule() {
         if (libExit)
             libExit();
+        libExit = nullptr;
         if (lib)
             lib->unload();
-        host.reset();
+        lib.reset();
+        window = nullptr;
+    }
+
+    /// Opens the preview of June and July and closes it again.
+    void previewTwoMonths(int* pages) {
+        typeDate("cxDataInicial", u"01062026"_s);
+        typeDate("cxDataFinal", u"31072026"_s);
+        script.on(u"F_Preview"_s, [&](QWidget* d) {
+            auto* last = child<QToolButton>(d, "SpeedButton6");
+            auto* page = child<QLineEdit>(d, "NumEdit1");
+            auto* close = child<QToolButton>(d, "B_Sair");
+            if (!last || !page || !close)
+                return;
+            QTest::mouseClick(last, Qt::LeftButton);
+            *pages = page->text().toInt();
+            QTest::mouseClick(close, Qt::LeftButton);
+        });
+        QTest::mouseClick(child<QToolButton>(window, "B_Visualiza"), Qt::LeftButton);
     }
 
     /// Types a date into a date field as a person would: the digits over the whole text.
@@ -190,6 +220,21 @@ TEST_P(SystemTest, ThePreviewPagesToTheEndAndBackAndPrintsToAPdf) {
     const QString text = QString::fromUtf8(info.readAllStandardOutput());
     EXPECT_TRUE(text.contains(QRegularExpression(u"Pages:\\s+%1\\n"_s.arg(pages))))
         << text.toStdString() << "the PDF has every page of the preview";
+}
+
+// A host may close the module and open it again in the same process. Nothing the library
+// handed to Qt's process-wide caches (the font cache keeps every font's family names) may point
+// into the unloaded file: the second preview used to crash in the font cache.
+TEST_P(SystemTest, TheModuleOpensAgainAfterItWasUnloaded) {
+    int first = 0;
+    previewTwoMonths(&first);
+    closeModule();
+    openModule();
+    int second = 0;
+    previewTwoMonths(&second);
+    EXPECT_TRUE(script.unexpected.isEmpty()) << script.unexpected.join(u'\n').toStdString();
+    EXPECT_GT(first, 1);
+    EXPECT_EQ(second, first);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SystemTest, testsupport::allBackends(),

@@ -178,6 +178,74 @@ TEST_P(PgStreamingTest, AnotherStatementWhileReadingRowByRow) {
     EXPECT_EQ(report.field(0).asInteger(), 5000);
 }
 
+/// Whether the connection is inside a transaction block: outside one, a statement's own
+/// transaction starts with it.
+bool inTransaction(QSqlDatabase db) {
+    return scalar(db, QStringLiteral("SELECT CASE WHEN now() = statement_timestamp() THEN 0 "
+                                     "ELSE 1 END")) == 1;
+}
+
+// A grid's cursor read holds a transaction of its own while other statements of its window
+// run: what they wrote there is committed with it, even when the read then fails.
+TEST_F(PgStreamingTest, WorkOfOthersInsideTheReadsTransactionOutlivesTheReadsFailure) {
+    Query grid(*db);
+    grid.setForwardOnly(true);
+    grid.setFirstRowsSoon(true);
+    grid.setSql({QStringLiteral("select n, case when n > 600 then to_number('x' || n) end v "
+                                "from velta.tt_many where n <= 1000")});
+    grid.open();
+    Query write(*db);
+    write.setSql({QStringLiteral("insert into velta.tt_log values (1)")});
+    write.execSql();
+    Query failing(*db);
+    failing.setSql({QStringLiteral("insert into velta.tt_log values ('not a number')")});
+    EXPECT_THROW(failing.execSql(), DbError);
+    int rows = 1;
+    QString error;
+    try {
+        while (grid.next())
+            ++rows;
+    } catch (const DbError& e) {
+        error = e.message();
+    }
+    EXPECT_TRUE(error.contains(QStringLiteral("x601"))) << error.toStdString();
+    // Two whole batches; the third holds the failing row.
+    EXPECT_EQ(rows, 512) << "the other statement's failure cut the read short";
+    EXPECT_FALSE(inTransaction(host->db()));
+    EXPECT_EQ(scalar(host->openAnother(), QStringLiteral("SELECT count(*) FROM velta.tt_log")), 1);
+}
+
+// A statement timeout inside the caller's transaction: the read reports it, and the caller's
+// transaction goes on with its work in it.
+TEST_F(PgStreamingTest, ATimeoutInsideTheCallersTransactionLeavesItUsable) {
+    exec(host->db(), QStringLiteral("CREATE VIEW velta.tt_slow AS SELECT n, CASE WHEN n = 300 "
+                                    "THEN length(pg_sleep(30)::text) END s FROM "
+                                    "generate_series(1, 1000) n"));
+    ASSERT_TRUE(host->db().transaction());
+    exec(host->db(), QStringLiteral("INSERT INTO velta.tt_log VALUES (1)"));
+    exec(host->db(), QStringLiteral("SET LOCAL statement_timeout = 200"));
+    QString error;
+    {
+        Query q(*db);
+        q.setForwardOnly(true);
+        q.setFirstRowsSoon(true);
+        q.setSql({QStringLiteral("select n, s from velta.tt_slow")});
+        try {
+            q.open();
+            while (q.next()) {
+            }
+        } catch (const DbError& e) {
+            error = e.message();
+        }
+    }
+    EXPECT_TRUE(error.contains(QStringLiteral("statement timeout"))) << error.toStdString();
+    exec(host->db(), QStringLiteral("INSERT INTO velta.tt_log VALUES (2)"));
+    EXPECT_TRUE(inTransaction(host->db()));
+    EXPECT_EQ(scalar(host->db(), QStringLiteral("SELECT count(*) FROM velta.tt_log")), 2);
+    ASSERT_TRUE(host->db().rollback());
+    EXPECT_EQ(scalar(host->db(), QStringLiteral("SELECT count(*) FROM velta.tt_log")), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Plans, PgStreamingTest, ::testing::ValuesIn(kPlans),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -4,7 +4,10 @@
 
 #include "platform/ui/LanguageDispatcher.h"
 
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -89,6 +92,46 @@ TEST(PromptsTest, FileDialogsReturnTheScriptedFileOrNothingWhenCancelled) {
     EXPECT_EQ(Prompts::openFileName(QString(), QString(), QString()), QString());
     EXPECT_EQ(Prompts::log().at(0).kind, Kind::SaveFile);
     EXPECT_EQ(Prompts::log().at(0).text, QStringLiteral("rel.xlsx"));
+}
+
+TEST(PromptsTest, PrinterDialogProposesAFileButKeepsThePrinterFirst) {
+    ScopedUiState ui;
+    const QString proposta = QStringLiteral("/home/u/Documentos/Report.pdf");
+    struct Caso {
+        const char* nome;
+        bool paraArquivo;
+        QString proposta;
+        bool proposto;
+    };
+    const Caso casos[] = {
+        {"proposed", true, proposta, true},
+        {"no print to file", false, proposta, false},
+        {"nothing to propose", true, QString(), false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QPrinter printer;
+        const QPrinter::OutputFormat formato = printer.outputFormat();
+        const QString impressora = printer.printerName();
+        std::unique_ptr<QPrintDialog> dialog = Prompts::makePrinterDialog(
+            printer, QStringLiteral("Imprimir"), c.paraArquivo, c.proposta);
+        auto* arquivo = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        ASSERT_NE(arquivo, nullptr);
+        EXPECT_EQ(arquivo->text() == proposta, c.proposto) << arquivo->text().toStdString();
+        // The printer goes on printing to what it printed to: nothing is chosen for the user.
+        EXPECT_EQ(printer.outputFileName(), QString());
+        EXPECT_EQ(printer.outputFormat(), formato);
+        EXPECT_EQ(printer.printerName(), impressora);
+        // Shown, the dialog selects a real printer where there is one; "print to file" is the
+        // last entry of its list.
+        dialog->show();
+        auto* impressoras = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+        ASSERT_NE(impressoras, nullptr);
+        if (formato == QPrinter::NativeFormat) {
+            EXPECT_LT(impressoras->currentIndex(), impressoras->count() - 1);
+        }
+        dialog->hide();
+    }
 }
 
 TEST(PromptsTest, PrinterDialogIsScriptable) {

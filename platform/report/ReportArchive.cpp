@@ -1,0 +1,139 @@
+#include "ReportArchive.h"
+
+#include "ReportError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtEndian>
+
+namespace platform {
+
+namespace {
+
+const QByteArray& magic() {
+    static const QByteArray m = QByteArrayLiteral("VELTARAF");
+    return m;
+}
+
+constexpr int kHashSize = 32;
+// magic, version; page count and hash at the end
+constexpr qint64 kHeaderSize = 8 + 4;
+constexpr qint64 kTrailerSize = 4 + kHashSize;
+
+QByteArray be32(quint32 v) {
+    QByteArray b(4, Qt::Uninitialized);
+    qToBigEndian(v, b.data());
+    return b;
+}
+
+quint32 readBe32(const char* p) {
+    return qFromBigEndian<quint32>(p);
+}
+
+QString shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+[[noreturn]] void damaged(const QString& path) {
+    throw ReportError(QStringLiteral("O arquivo de relatório %1 está incompleto ou danificado.")
+                          .arg(shown(path)));
+}
+
+} // namespace
+
+bool ReportArchive::isArchiveName(const QString& path) {
+    return QFileInfo(path).suffix().compare(QLatin1String("raf"), Qt::CaseInsensitive) == 0;
+}
+
+QVector<QByteArray> ReportArchive::read(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ReportError(QStringLiteral("Não foi possível abrir o arquivo de relatório %1: %2")
+                              .arg(shown(path), f.errorString()));
+    const QByteArray all = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw ReportError(QStringLiteral("Não foi possível ler o arquivo de relatório %1: %2")
+                              .arg(shown(path), f.errorString()));
+    if (!all.startsWith(magic()))
+        throw ReportError(
+            QStringLiteral("O arquivo %1 não é um arquivo de relatório.").arg(shown(path)));
+    if (all.size() < kHeaderSize + kTrailerSize)
+        damaged(path);
+    const quint32 version = readBe32(all.constData() + magic().size());
+    if (version != kVersion)
+        throw ReportError(QStringLiteral("O arquivo de relatório %1 é da versão %2; este "
+                                         "programa lê a versão %3.")
+                              .arg(shown(path))
+                              .arg(version)
+                              .arg(kVersion));
+    const qsizetype signedPart = all.size() - kHashSize;
+    if (QCryptographicHash::hash(QByteArrayView(all.constData(), signedPart),
+                                 QCryptographicHash::Sha256) !=
+        QByteArrayView(all.constData() + signedPart, kHashSize))
+        damaged(path);
+    const quint32 count = readBe32(all.constData() + signedPart - 4);
+    const qsizetype end = signedPart - 4;
+    QVector<QByteArray> pages;
+    qsizetype at = kHeaderSize;
+    while (at < end) {
+        if (end - at < 4)
+            damaged(path);
+        const quint32 size = readBe32(all.constData() + at);
+        at += 4;
+        if (size == 0 || qsizetype(size) > end - at)
+            damaged(path);
+        pages.append(all.mid(at, size));
+        at += size;
+    }
+    if (quint32(pages.size()) != count)
+        damaged(path);
+    return pages;
+}
+
+ReportArchive::Writer::Writer(const QString& path)
+    : m_path(path), m_file(std::make_unique<QSaveFile>(path)) {
+    if (path.trimmed().isEmpty())
+        throw ReportError(QStringLiteral("Não foi informado o arquivo de relatório."));
+    if (!m_file->open(QIODevice::WriteOnly))
+        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo de relatório %1: %2")
+                              .arg(shown(path), m_file->errorString()));
+    put(magic());
+    put(be32(kVersion));
+}
+
+ReportArchive::Writer::~Writer() {
+    if (m_file->isOpen())
+        m_file->cancelWriting();
+}
+
+void ReportArchive::Writer::put(const QByteArray& bytes) {
+    m_hash.addData(bytes);
+    if (m_file->write(bytes) != bytes.size())
+        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo de relatório %1: %2")
+                              .arg(shown(m_path), m_file->errorString()));
+}
+
+void ReportArchive::Writer::addPacked(const QByteArray& packed) {
+    put(be32(quint32(packed.size())));
+    put(packed);
+    ++m_pages;
+}
+
+void ReportArchive::Writer::commit() {
+    put(be32(m_pages));
+    const QByteArray hash = m_hash.result();
+    if (m_file->write(hash) != hash.size() || !m_file->commit())
+        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo de relatório %1: %2")
+                              .arg(shown(m_path), m_file->errorString()));
+}
+
+void ReportArchive::write(const QString& path, const QVector<QByteArray>& packedPages) {
+    Writer w(path);
+    for (const QByteArray& p : packedPages)
+        w.addPacked(p);
+    w.commit();
+}
+
+} // namespace platform
