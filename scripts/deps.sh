@@ -4,7 +4,7 @@
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config
       qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql
-      libsqlite3-dev libpq-dev libxlsxwriter-dev libminizip-dev fonts-liberation locales
+      libsqlite3-dev libpq-dev libxlsxwriter-dev libminizip-dev fonts-liberation fonts-dejavu-core fonts-urw-base35 locales
       libgtest-dev libgmock-dev libbenchmark-dev
       postgresql postgresql-client
       poppler-utils python3 python3-openpyxl xvfb xauth

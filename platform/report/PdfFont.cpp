@@ -7,6 +7,7 @@
 #include <QRawFont>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
@@ -132,15 +133,17 @@ struct PdfFont::Face {
 };
 
 PdfFont::PdfFont(const QFont& font, int objectNumber)
+    : PdfFont(QRawFont::fromFont(font), font.family(), objectNumber) {}
+
+PdfFont::PdfFont(const QRawFont& raw, const QString& family, int objectNumber)
     : d(std::make_unique<Face>()), m_object(objectNumber) {
-    const QRawFont raw = QRawFont::fromFont(font);
     QHash<QByteArray, QByteArray> tables;
     if (raw.isValid())
         d->sfnt = sfntOf(raw, tables);
     if (!tables.contains("glyf") || !tables.contains("head") || !tables.contains("hmtx"))
         throw ReportError(
             QStringLiteral("A fonte \"%1\" não pode ser embutida no PDF (não é TrueType).")
-                .arg(font.family()));
+                .arg(family));
     d->blob = hb_blob_create(d->sfnt.constData(), unsigned(d->sfnt.size()), HB_MEMORY_MODE_READONLY,
                              nullptr, nullptr);
     d->face = hb_face_create(d->blob, 0);
@@ -151,7 +154,7 @@ PdfFont::PdfFont(const QFont& font, int objectNumber)
     d->glyphs = hb_face_get_glyph_count(d->face);
     if (!hb_buffer_allocation_successful(d->buffer) || d->glyphs == 0)
         throw ReportError(
-            QStringLiteral("A fonte \"%1\" não pode ser embutida no PDF.").arg(font.family()));
+            QStringLiteral("A fonte \"%1\" não pode ser embutida no PDF.").arg(family));
     m_used.assign(d->glyphs, false);
     m_unicode.resize(d->glyphs);
     d->plain.assign(0x10000, kUnknown);
@@ -262,6 +265,44 @@ void PdfFont::appendShow(QByteArray& content, const QString& text) {
         it = m_shown.insert(text, shape(text));
     }
     content.append(*it);
+}
+
+bool PdfFont::covers(char32_t ucs4) {
+    auto it = m_covers.constFind(ucs4);
+    if (it != m_covers.constEnd())
+        return *it;
+    hb_codepoint_t glyph = 0;
+    const bool has = hb_font_get_nominal_glyph(d->font, ucs4, &glyph) && glyph != 0;
+    m_covers.insert(ucs4, has);
+    return has;
+}
+
+void PdfFont::appendMissing(QByteArray& content, const QString& text, double advance) {
+    m_used[0] = true;
+    content.append("/Span<</ActualText<FEFF");
+    for (const QChar c : text)
+        appendHex4(content, c.unicode());
+    content.append(">>>BDC\n");
+    QByteArray boxes = "<";
+    int count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!text.at(i).isLowSurrogate()) {
+            appendHex4(boxes, 0);
+            ++count;
+        }
+    boxes.append(">Tj\n");
+    // The boxes are stretched (or narrowed) to that room rather than spaced: a gap inside
+    // the text would read back as a space that is not in it.
+    const double natural = count * hb_font_get_glyph_h_advance(d->font, 0) * 1000.0 / d->upem;
+    const bool scaled = natural > 0 && advance > 0 && std::abs(advance - natural) > 0.001;
+    if (scaled) {
+        PdfWriter::appendReal(content, 100 * advance / natural, 3);
+        content.append(" Tz\n");
+    }
+    content.append(boxes);
+    if (scaled)
+        content.append("100 Tz\n");
+    content.append("EMC\n");
 }
 
 QByteArray PdfFont::shape(const QString& text) {

@@ -8,8 +8,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QGlyphRun>
 #include <QHash>
+#include <QRawFont>
 #include <QSaveFile>
+#include <QTextLayout>
 #include <vector>
 
 namespace platform {
@@ -76,7 +79,18 @@ public:
     bool broken = false;
 
     const FontUse& fontUse(const ReportFont& font);
+    /// The face that shows a character the face `primary` lacks, as the preview shows it:
+    /// the one Qt falls back to; kMissing when no installed face has it.
+    int fallbackFace(const ReportFont& font, int primary, char32_t ucs4);
+    static constexpr int kMissing = -1;
+    QHash<quint64, int> fallbacks; ///< (primary face, character) -> face or kMissing
     int imageIndex(const QImage& image);
+    /// Shows `text` from the current point: runs of the characters the face has in it, the
+    /// others in the face the preview falls back to, each run moving the point by its own
+    /// face's advances as the layout measured them.
+    template <typename SetFont>
+    void showText(QByteArray& c, const FontUse& use, const ReportFont& font, const QString& text,
+                  const SetFont& setFont);
     void writeImage(const QImage& image, int object);
     void check();
 };
@@ -96,6 +110,102 @@ const PdfOutput::Impl::FontUse& PdfOutput::Impl::fontUse(const ReportFont& font)
     }
     fontUses.push_back(FontUse{font, *it, TextMetrics::of(font).ascentMm()});
     return fontUses.back();
+}
+
+int PdfOutput::Impl::fallbackFace(const ReportFont& font, int primary, char32_t ucs4) {
+    const quint64 key = quint64(quint32(primary)) << 32 | ucs4;
+    auto it = fallbacks.constFind(key);
+    if (it != fallbacks.constEnd())
+        return *it;
+    int face = kMissing;
+    // The layout of the character alone gives the face Qt's font fallback draws it with.
+    QTextLayout layout(QString::fromUcs4(&ucs4, 1), TextMetrics::deviceFont(font, 100, 72));
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QRawFont raw = run.rawFont();
+        if (!raw.isValid() || !raw.supportsCharacter(ucs4))
+            continue;
+        const QString faceKey =
+            QStringLiteral("fallback:") + raw.familyName() + QLatin1Char(':') + raw.styleName();
+        auto known = faceByKey.constFind(faceKey);
+        if (known == faceByKey.constEnd()) {
+            const int object = writer->reserve();
+            try {
+                faces.push_back(std::make_unique<PdfFont>(raw, raw.familyName(), object));
+                known = faceByKey.insert(faceKey, int(faces.size()) - 1);
+            } catch (const ReportError&) {
+                // A face that cannot be embedded (not TrueType): the character goes as the
+                // first face's box, its text kept, rather than as nothing. The number taken
+                // for it still needs an object.
+                writer->beginObject(object);
+                writer->out() += "null";
+                writer->endObject();
+                known = faceByKey.insert(faceKey, kMissing);
+            }
+        }
+        if (*known != kMissing && faces[size_t(*known)]->covers(ucs4))
+            face = *known;
+        break;
+    }
+    fallbacks.insert(key, face);
+    return face;
+}
+
+template <typename SetFont>
+void PdfOutput::Impl::showText(QByteArray& c, const FontUse& use, const ReportFont& font,
+                               const QString& text, const SetFont& setFont) {
+    PdfFont& primary = *faces[size_t(use.face)];
+    // By character start: the face it goes in (kMissing: none has it); a mark or a joiner
+    // stays with the character before it, as the shaping keeps them together.
+    constexpr int kSame = -2;
+    std::vector<int> target;
+    bool split = false;
+    for (qsizetype i = 0; i < text.size();) {
+        char32_t u = text.at(i).unicode();
+        qsizetype n = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() &&
+            text.at(i + 1).isLowSurrogate()) {
+            u = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            n = 2;
+        }
+        int t = use.face;
+        const auto category = QChar::category(u);
+        if (i > 0 &&
+            (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing ||
+             category == QChar::Mark_SpacingCombining || category == QChar::Other_Format)) {
+            t = kSame;
+        } else if (!primary.covers(u) && !QChar::isSpace(u) && category != QChar::Other_Control) {
+            t = fallbackFace(font, use.face, u);
+            split = true;
+        }
+        for (qsizetype k = 0; k < n; ++k)
+            target.push_back(k == 0 ? t : kSame);
+        i += n;
+    }
+    if (!split) {
+        primary.appendShow(c, text);
+        return;
+    }
+    for (qsizetype i = 0; i < text.size();) {
+        const int t = target[size_t(i)];
+        qsizetype end = i + 1;
+        while (end < text.size() && (target[size_t(end)] == kSame || target[size_t(end)] == t))
+            ++end;
+        const QString run = text.mid(i, end - i);
+        if (t == kMissing) {
+            setFont(use.face);
+            // Qt may draw it in a face that cannot be embedded (CFF, Type 1, bitmap), or as a box
+            // of its own size: the boxes take the room the layout gave the run.
+            primary.appendMissing(
+                c, run, TextMetrics::of(font).advanceMm(run) * kPtPerMm / font.pointSize * 1000);
+        } else {
+            setFont(t);
+            faces[size_t(t)]->appendShow(c, run);
+        }
+        i = end;
+    }
 }
 
 int PdfOutput::Impl::imageIndex(const QImage& image) {
@@ -217,15 +327,18 @@ void PdfOutput::addPage(const ReportPage& page) {
                     inText = true;
                     lineX = lineY = 0;
                 }
-                if (use.face != face || it.font.pointSize != size) {
-                    c += "/F";
-                    PdfWriter::appendInt(c, use.face);
-                    c += ' ';
-                    PdfWriter::appendReal(c, it.font.pointSize, 3);
-                    c += " Tf\n";
-                    face = use.face;
-                    size = it.font.pointSize;
-                }
+                auto setFont = [&](int f) {
+                    if (f != face || it.font.pointSize != size) {
+                        c += "/F";
+                        PdfWriter::appendInt(c, f);
+                        c += ' ';
+                        PdfWriter::appendReal(c, it.font.pointSize, 3);
+                        c += " Tf\n";
+                        face = f;
+                        size = it.font.pointSize;
+                    }
+                };
+                setFont(use.face);
                 setFill(it.font.color);
                 // Positions to a hundredth of a point, moved relative to the last text so the
                 // numbers stay short; the rounding does not add up along the page.
@@ -238,7 +351,7 @@ void PdfOutput::addPage(const ReportPage& page) {
                 c += " Td\n";
                 lineX = tx;
                 lineY = ty;
-                d->faces[size_t(use.face)]->appendShow(c, it.text);
+                d->showText(c, use, it.font, it.text, setFont);
                 break;
             }
             case PageItem::Kind::Line:

@@ -205,6 +205,103 @@ TEST(PdfOutputImages, ImageOnEveryPageIsStoredOnce) {
     EXPECT_EQ(objects.size(), 1) << rows.join(QLatin1Char('\n')).toStdString();
 }
 
+/// Texts with characters that Liberation Sans lacks: the preview draws them in the face Qt
+/// falls back to (DejaVu Sans here), or as a box when no installed face has them.
+struct FallbackCase {
+    const char* name;
+    QString text;
+    QString fallbackFace; ///< the subset the PDF must embed for them; empty: none has them
+};
+
+QList<FallbackCase> fallbackCases() {
+    return {
+        {"check mark", QStringLiteral("Conferido \u2713 sem avarias"),
+         QStringLiteral("DejaVuSans")},
+        {"emoji beyond the BMP", QStringLiteral("Cliente \U0001F600 satisfeito"),
+         QStringLiteral("DejaVuSans")},
+        {"no face has it", QStringLiteral("C\u00f3digo \u4e2d lote 7"), QString()},
+        // Only in the URW faces, which are CFF: Qt draws it in one of them, with its own
+        // advance; the PDF has the box in its place, of that advance, and the text.
+        {"only in a CFF face", QStringLiteral("Faixa \u301a7\u301b fim"), QString()},
+    };
+}
+
+/// One case alone on a page, at 10 mm from the left.
+QString writeFallbackCase(const QTemporaryDir& dir, const FallbackCase& c) {
+    const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".pdf"));
+    PdfOutput out(path);
+    out.addPage(ReportPage{
+        1, QSizeF(210, 297), {textItem(c.text, QRectF(10, 20, 190, 5), ReportFont::arial(10))}});
+    out.commit();
+    return path;
+}
+
+TEST(PdfOutputFallback, CharactersOutsideTheFaceReadBack) {
+    QTemporaryDir dir;
+    for (const FallbackCase& c : fallbackCases()) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFallbackCase(dir, c);
+        const QString text = runTool(QStringLiteral("pdftotext"),
+                                     {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        EXPECT_EQ(text.trimmed().toStdString(), c.text.toStdString());
+    }
+}
+
+TEST(PdfOutputFallback, FallbackFaceEmbeddedAsASubset) {
+    QTemporaryDir dir;
+    for (const FallbackCase& c : fallbackCases()) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFallbackCase(dir, c);
+        const QStringList rows = runTool(QStringLiteral("pdffonts"), {path})
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_GT(rows.size(), 2) << rows.join(QLatin1Char('\n')).toStdString();
+        QStringList faces;
+        for (const QString& row : rows.mid(2)) {
+            const QStringList f = row.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            ASSERT_GE(f.size(), 8) << row.toStdString();
+            EXPECT_EQ(f.mid(4, 3), (QStringList{QStringLiteral("yes"), QStringLiteral("yes"),
+                                                QStringLiteral("yes")}))
+                << "embedded, subset, unicode map: " << row.toStdString();
+            faces << f.at(0).section(QLatin1Char('+'), 1);
+        }
+        faces.sort();
+        QStringList expected{QStringLiteral("LiberationSans")};
+        if (!c.fallbackFace.isEmpty())
+            expected << c.fallbackFace;
+        expected.sort();
+        EXPECT_EQ(faces.join(QLatin1Char(' ')).toStdString(),
+                  expected.join(QLatin1Char(' ')).toStdString());
+    }
+}
+
+TEST(PdfOutputFallback, WordsSitWhereTheLayoutMeasuredThem) {
+    // Every word, the ones after the fallback character included, starts where the layout's
+    // measure of the text before it puts it.
+    QTemporaryDir dir;
+    const double k = 72 / 25.4;
+    const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"[0-9.]+\"[^>]*>([^<]*)</word>"));
+    for (const FallbackCase& c : fallbackCases()) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFallbackCase(dir, c);
+        const QString html = runTool(QStringLiteral("pdftotext"),
+                                     {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+        auto& metrics = platform::TextMetrics::of(ReportFont::arial(10));
+        qsizetype from = 0;
+        int words = 0;
+        for (auto it = word.globalMatch(html); it.hasNext();) {
+            const auto m = it.next();
+            const qsizetype at = c.text.indexOf(m.captured(2), from);
+            ASSERT_GE(at, 0) << m.captured(2).toStdString() << "\n" << html.toStdString();
+            const double expected = (10 + metrics.advanceMm(c.text.left(at))) * k;
+            EXPECT_NEAR(m.captured(1).toDouble(), expected, 0.5) << m.captured(2).toStdString();
+            from = at + m.captured(2).size();
+            ++words;
+        }
+        EXPECT_EQ(words, c.text.count(QLatin1Char(' ')) + 1) << html.toStdString();
+    }
+}
+
 /// Limits the size of files this process may write (a disk that fills up), for one scope.
 class FileSizeLimit {
 public:
