@@ -111,32 +111,6 @@ void lerDoInicio(platform::Query& query) {
     query.open();
 }
 
-// The date and time a backend's value holds, read without any time-zone conversion (which
-// would cost a look at the zone files for every cell).
-std::pair<QDate, QTime> partesDataHora(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        return {v.toDate(), QTime(0, 0)};
-    case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
-        return {dt.date(), dt.time()};
-    }
-    case QMetaType::QString: {
-        const QString s = v.toString();
-        const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
-        if (d.isValid() && s.size() == 10)
-            return {d, QTime(0, 0)};
-        const QTime t = QTime::fromString(s.mid(11), Qt::ISODateWithMs);
-        if (d.isValid() && t.isValid())
-            return {d, t};
-        break;
-    }
-    default:
-        break;
-    }
-    const QDateTime dt = platform::toDateTime(v);
-    return {dt.date(), dt.time()};
-}
 
 // The kind a value shows itself to be; Indefinida for a null. SQLite keeps dates as ISO text.
 Celula celulaDoValor(const QVariant& v) {
@@ -152,7 +126,7 @@ Celula celulaDoValor(const QVariant& v) {
     if (id == QMetaType::QString) {
         const QString s = v.toString();
         if (s.size() >= 10 && s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-') &&
-            partesDataHora(v).first.isValid())
+            platform::dateParts(v).date.isValid())
             return Celula::Data;
     }
     return Celula::Texto;
@@ -561,7 +535,7 @@ void TF_Print_Form5::escreverPlanilha(platform::Query* Q_Registro, const QString
                     ok = sheet.writeDateTimeSerial(row, c, 0.0);
                     break;
                 }
-                const auto [date, time] = partesDataHora(v);
+                const auto [date, time] = platform::dateParts(v);
                 ok = date.isValid() ? sheet.writeDateTime(row, c, date, time)
                                     : sheet.writeText(row, c, f.displayText());
                 break;

@@ -3,6 +3,7 @@
 #include "platform/db/DateTimeUtil.h"
 #include "platform/db/FormatSettings.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QStringList>
 #include <algorithm>
@@ -91,6 +92,31 @@ Section parseSection(const QString& s) {
     sec.minDec = lastZeroDec;
     sec.maxDec = decCount;
     return sec;
+}
+
+/// A float mask's sections, parsed: the positive one, and the negative and zero ones when the
+/// mask has them (not empty).
+struct ParsedMask {
+    Section sections[3];
+    bool has[3] = {true, false, false};
+};
+
+/// The parsed form of a mask, kept: a report formats thousands of values through a few masks.
+/// Layout runs on the GUI thread only.
+const ParsedMask& parsedMask(const QString& mask) {
+    static QHash<QString, ParsedMask> cache;
+    auto it = cache.constFind(mask);
+    if (it != cache.constEnd())
+        return *it;
+    if (cache.size() > 512)
+        cache.clear();
+    const QStringList secs = sections(mask);
+    ParsedMask parsed;
+    for (int i = 0; i < 3 && i < secs.size(); ++i) {
+        parsed.sections[i] = parseSection(secs.at(i));
+        parsed.has[i] = i == 0 || !secs.at(i).isEmpty();
+    }
+    return *cache.insert(mask, parsed);
 }
 
 /// |value| rounded half away from zero at `decimals`, from its 15 significant decimal digits
@@ -232,39 +258,44 @@ bool mMeansMinutes(const QString& mask, qsizetype i, int len, bool afterHour) {
 QString FormatMask::formatFloat(const QString& mask, double value) {
     if (mask.isEmpty())
         return plainNumber(value);
-    const QStringList secs = sections(mask);
+    const ParsedMask& parsed = parsedMask(mask);
     const bool negative = value < 0;
-    int idx = (negative && secs.size() >= 2 && !secs.at(1).isEmpty()) ? 1 : 0;
-    Section sec = parseSection(secs.at(idx));
-    Digits d = roundDigits(value, sec.maxDec);
+    const int idx = (negative && parsed.has[1]) ? 1 : 0;
+    const Section* sec = &parsed.sections[idx];
+    Digits d = roundDigits(value, sec->maxDec);
     if (d.zero()) {
         // A value that rounds to zero is zero, and shown with the zero section when there is one.
-        if (secs.size() >= 3 && !secs.at(2).isEmpty()) {
-            sec = parseSection(secs.at(2));
-            d = roundDigits(0.0, sec.maxDec);
+        if (parsed.has[2]) {
+            sec = &parsed.sections[2];
+            d = roundDigits(0.0, sec->maxDec);
         } else if (idx != 0) {
-            sec = parseSection(secs.at(0));
-            d = roundDigits(0.0, sec.maxDec);
+            sec = &parsed.sections[0];
+            d = roundDigits(0.0, sec->maxDec);
         }
-        return render(sec, d, false);
+        return render(*sec, d, false);
     }
-    if (!sec.hasDigits)
-        return sec.prefix + sec.middle + sec.suffix;
-    return render(sec, d, negative && idx == 0);
+    if (!sec->hasDigits)
+        return sec->prefix + sec->middle + sec->suffix;
+    return render(*sec, d, negative && idx == 0);
 }
 
 QString FormatMask::formatDateTime(const QString& mask, const QDateTime& value) {
     if (!value.isValid())
         return {};
+    return formatDateTime(mask, value.date(), value.time());
+}
+
+QString FormatMask::formatDateTime(const QString& mask, QDate date, QTime time) {
+    if (!date.isValid() || !time.isValid())
+        return {};
     const FormatSettings& fs = FormatSettings::instance();
     if (mask.isEmpty()) {
-        if (value.time() == QTime(0, 0))
-            return value.date().toString(fs.shortDateFormat());
-        return value.toString(fs.shortDateFormat() + QStringLiteral(" HH:mm:ss"));
+        if (time == QTime(0, 0))
+            return date.toString(fs.shortDateFormat());
+        return date.toString(fs.shortDateFormat()) + QLatin1Char(' ') +
+               time.toString(QStringLiteral("HH:mm:ss"));
     }
-    const QDate date = value.date();
-    const QTime time = value.time();
-    const QLocale pt(QLocale::Portuguese, QLocale::Brazil);
+    static const QLocale pt(QLocale::Portuguese, QLocale::Brazil);
     QString out;
     bool afterHour = false;
     const bool twelveHour = mask.contains(QLatin1String("am/pm"), Qt::CaseInsensitive);
@@ -338,8 +369,11 @@ QString FormatMask::formatValue(const QString& mask, const QVariant& value) {
         return {};
     switch (value.typeId()) {
     case QMetaType::QDate:
-    case QMetaType::QDateTime:
-        return formatDateTime(mask, toDateTime(value));
+    case QMetaType::QDateTime: {
+        // The date and time of day as the data hold them, no time zone in between.
+        const DateParts parts = dateParts(value);
+        return formatDateTime(mask, parts.date, parts.time);
+    }
     case QMetaType::Double:
     case QMetaType::Float:
     case QMetaType::Int:
@@ -355,9 +389,8 @@ QString FormatMask::formatValue(const QString& mask, const QVariant& value) {
     case QMetaType::QString: {
         const QString s = value.toString();
         if (isIsoDateText(s)) {
-            const QDateTime dt = toDateTime(value);
-            if (dt.isValid())
-                return formatDateTime(mask, dt);
+            if (const DateParts parts = dateParts(value); parts.isValid())
+                return formatDateTime(mask, parts.date, parts.time);
         }
         if (!mask.isEmpty()) {
             bool ok = false;
@@ -381,7 +414,7 @@ bool FormatMask::isValue(const QString& mask, const QVariant& value) {
         bool number = false;
         if (!mask.isEmpty())
             s.toDouble(&number);
-        return number || (isIsoDateText(s) && toDateTime(value).isValid());
+        return number || (isIsoDateText(s) && dateParts(value).isValid());
     }
     static constexpr int kValueTypes[] = {
         QMetaType::QDate, QMetaType::QDateTime, QMetaType::QTime,     QMetaType::Double,

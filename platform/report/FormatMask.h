@@ -23,6 +23,8 @@ class FormatMask {
 public:
     static QString formatFloat(const QString& mask, double value);
     static QString formatDateTime(const QString& mask, const QDateTime& value);
+    /// The same for a calendar date and a time of day, with no time zone in between.
+    static QString formatDateTime(const QString& mask, QDate date, QTime time);
     /// The value as a data text shows it: numbers through formatFloat when a mask is given
     /// (plain otherwise), dates through formatDateTime, null as empty text.
     static QString formatValue(const QString& mask, const QVariant& value);

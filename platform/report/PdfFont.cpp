@@ -1,6 +1,7 @@
 #include "PdfFont.h"
 
 #include "PdfWriter.h"
+#include "PlainGlyphs.h"
 #include "ReportError.h"
 
 #include <QFont>
@@ -91,9 +92,6 @@ QByteArray sfntOf(const QRawFont& raw, QHash<QByteArray, QByteArray>& tables) {
     return out;
 }
 
-constexpr qint32 kUnknown = -1;
-constexpr qint32 kComplex = -2;
-
 void appendHex4(QByteArray& out, unsigned v) {
     static const char kHex[] = "0123456789ABCDEF";
     const char c[4] = {kHex[(v >> 12) & 15], kHex[(v >> 8) & 15], kHex[(v >> 4) & 15],
@@ -117,14 +115,10 @@ struct PdfFont::Face {
     int ascent = 0;
     int descent = 0;
     int capHeight = 0;
-    /// Glyphs that some lookup of the face's substitutions or positionings (kerning aside)
-    /// may act on: a text none of whose glyphs is here is shaped by the character map alone.
-    hb_set_t* acted = nullptr;
-    /// By UTF-16 unit: its glyph when the character shapes as itself, kComplex otherwise.
-    std::vector<qint32> plain;
-
+    /// The characters the face shows as themselves: a text made of them needs no shaping.
+    std::unique_ptr<PlainGlyphs> plain;
     ~Face() {
-        hb_set_destroy(acted);
+        plain.reset();
         hb_buffer_destroy(buffer);
         hb_font_destroy(font);
         hb_face_destroy(face);
@@ -157,22 +151,7 @@ PdfFont::PdfFont(const QRawFont& raw, const QString& family, int objectNumber)
             QStringLiteral("A fonte \"%1\" não pode ser embutida no PDF.").arg(family));
     m_used.assign(d->glyphs, false);
     m_unicode.resize(d->glyphs);
-    d->plain.assign(0x10000, kUnknown);
-    d->acted = hb_set_create();
-    for (const hb_tag_t table : {HB_OT_TAG_GSUB, HB_OT_TAG_GPOS}) {
-        unsigned count = hb_ot_layout_table_get_feature_tags(d->face, table, 0, nullptr, nullptr);
-        std::vector<hb_tag_t> features(count);
-        hb_ot_layout_table_get_feature_tags(d->face, table, 0, &count, features.data());
-        features.erase(std::remove(features.begin(), features.end(), HB_TAG('k', 'e', 'r', 'n')),
-                       features.end());
-        features.push_back(HB_TAG_NONE);
-        hb_set_t* lookups = hb_set_create();
-        hb_ot_layout_collect_lookups(d->face, table, nullptr, nullptr, features.data(), lookups);
-        for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; hb_set_next(lookups, &lookup);)
-            hb_ot_layout_lookup_collect_glyphs(d->face, table, lookup, d->acted, d->acted, d->acted,
-                                               d->acted);
-        hb_set_destroy(lookups);
-    }
+    d->plain = std::make_unique<PlainGlyphs>(d->face);
 
     char name[128];
     unsigned len = sizeof name;
@@ -197,55 +176,17 @@ PdfFont::PdfFont(const QRawFont& raw, const QString& family, int objectNumber)
 
 PdfFont::~PdfFont() = default;
 
-qint32 PdfFont::plainGlyph(char16_t unit) {
-    qint32& g = d->plain[unit];
-    if (g != kUnknown)
-        return g;
-    g = kComplex;
-    const QChar c(unit);
-    if (c.isSurrogate() || c.isMark() || c.category() == QChar::Other_Control ||
-        c.category() == QChar::Other_Format)
-        return g;
-    switch (c.script()) {
-    case QChar::Script_Common:
-    case QChar::Script_Latin:
-    case QChar::Script_Greek:
-    case QChar::Script_Cyrillic:
-        break;
-    default:
-        return g;
-    }
-    switch (c.direction()) {
-    case QChar::DirL:
-    case QChar::DirEN:
-    case QChar::DirES:
-    case QChar::DirET:
-    case QChar::DirCS:
-    case QChar::DirWS:
-    case QChar::DirON:
-        break;
-    default:
-        return g;
-    }
-    hb_codepoint_t glyph = 0;
-    if (hb_font_get_nominal_glyph(d->font, unit, &glyph) && glyph != 0 && glyph < d->glyphs &&
-        !hb_set_has(d->acted, glyph))
-        g = qint32(glyph);
-    return g;
-}
-
-void PdfFont::appendShow(QByteArray& content, const QString& text) {
+bool PdfFont::appendPlain(QByteArray& content, const QString& text) {
     // Most texts of a report (figures, dates, names in Latin letters) are characters that
     // the face shows as themselves, with no lookup acting on them: their glyphs come straight
     // from the character map, as the shaping would give them.
     const qsizetype start = content.size();
     content.append('<');
-    bool plain = true;
     for (const QChar c : text) {
-        const qint32 g = plainGlyph(c.unicode());
+        const qint32 g = d->plain->glyph(c.unicode());
         if (g < 0) {
-            plain = false;
-            break;
+            content.truncate(start);
+            return false;
         }
         if (!m_used[size_t(g)]) {
             m_used[size_t(g)] = true;
@@ -253,11 +194,13 @@ void PdfFont::appendShow(QByteArray& content, const QString& text) {
         }
         appendHex4(content, unsigned(g));
     }
-    if (plain) {
-        content.append(">Tj\n");
+    content.append(">Tj\n");
+    return true;
+}
+
+void PdfFont::appendShow(QByteArray& content, const QString& text) {
+    if (appendPlain(content, text))
         return;
-    }
-    content.truncate(start);
     auto it = m_shown.constFind(text);
     if (it == m_shown.constEnd()) {
         if (m_shown.size() > 50000)

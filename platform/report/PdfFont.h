@@ -33,6 +33,9 @@ public:
     int objectNumber() const { return m_object; }
     /// Appends the show operator for `text` (a Tj, or a TJ when glyphs need moving).
     void appendShow(QByteArray& content, const QString& text);
+    /// Appends the show operator for `text` when every character of it is one the face shows
+    /// as itself, and says whether it did (nothing is appended otherwise).
+    bool appendPlain(QByteArray& content, const QString& text);
     /// Whether the face has a glyph of its own for the character.
     bool covers(char32_t ucs4);
     /// Appends the face's empty box for each character of `text` (which no installed face
@@ -45,8 +48,6 @@ public:
 
 private:
     QByteArray shape(const QString& text);
-    /// The glyph of a character that needs no shaping, or a negative number.
-    qint32 plainGlyph(char16_t unit);
 
     struct Face;
     std::unique_ptr<Face> d;

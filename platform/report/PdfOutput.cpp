@@ -157,6 +157,9 @@ template <typename SetFont>
 void PdfOutput::Impl::showText(QByteArray& c, const FontUse& use, const ReportFont& font,
                                const QString& text, const SetFont& setFont) {
     PdfFont& primary = *faces[size_t(use.face)];
+    // Texts the first face shows character by character need no look at other faces.
+    if (primary.appendPlain(c, text))
+        return;
     // By character start: the face it goes in (kMissing: none has it); a mark or a joiner
     // stays with the character before it, as the shaping keeps them together.
     constexpr int kSame = -2;

@@ -62,6 +62,20 @@ public:
     };
     std::vector<SumState> sums;
     QHash<const ReportElement*, size_t> sumIndex;
+    /// A data text's field as it was when the report started, and that field's slot.
+    struct FieldSlot {
+        QString field;
+        int slot;
+    };
+    QHash<const ReportElement*, FieldSlot> elementSlot;
+
+    /// The value a data text shows from `row`.
+    QVariant valueOf(const ReportElement& e, const Row& row) const {
+        auto it = elementSlot.constFind(&e);
+        if (it != elementSlot.constEnd() && it->field == e.dataField())
+            return row.value(it->slot);
+        return row.value(slotOf.value(e.dataField().toUpper()));
+    }
 
     Row cur;
     Row prev;
@@ -79,6 +93,7 @@ public:
     double y = 0.0;
     double limit = 0.0;
     int bandsOnPage = 0; ///< bands placed on this page besides the header and reprints
+    qsizetype lastPageItems = 0;
 
     // ---- set-up ----
 
@@ -99,7 +114,7 @@ public:
     void collectFields(const ReportBand& band) {
         for (const auto& e : band.elements()) {
             if (e->kind() == ReportElement::Kind::DataText)
-                slotFor(e->dataField());
+                elementSlot.insert(e.get(), {e->dataField(), slotFor(e->dataField())});
             if (e->kind() == ReportElement::Kind::Sum) {
                 const ReportGroup* reset = e->resetGroupSet() ? e->resetGroup() : band.group();
                 sumIndex.insert(e.get(), sums.size());
@@ -179,9 +194,7 @@ public:
         case ReportElement::Kind::Label:
             return e.text();
         case ReportElement::Kind::DataText:
-            return row ? FormatMask::formatValue(e.displayFormat(),
-                                                 row->value(slotOf.value(e.dataField().toUpper())))
-                       : QString();
+            return row ? FormatMask::formatValue(e.displayFormat(), valueOf(e, *row)) : QString();
         case ReportElement::Kind::Sum:
             return FormatMask::formatFloat(e.displayFormat(), sums[sumIndex.value(&e)].value);
         case ReportElement::Kind::SystemVariable:
@@ -191,8 +204,8 @@ public:
                            ? QString::number(pageNo)
                            : FormatMask::formatFloat(e.displayFormat(), pageNo);
             case ReportElement::Variable::PrintDate:
-                return FormatMask::formatDateTime(e.displayFormat(),
-                                                  QDateTime(printTime.date(), QTime(0, 0)));
+                return FormatMask::formatDateTime(e.displayFormat(), printTime.date(),
+                                                  QTime(0, 0));
             case ReportElement::Variable::PrintTime:
                 return FormatMask::formatDateTime(
                     e.displayFormat().isEmpty() ? QStringLiteral("hh:nn:ss") : e.displayFormat(),
@@ -215,8 +228,7 @@ public:
         case ReportElement::Kind::SystemVariable:
             return true;
         case ReportElement::Kind::DataText:
-            return row && FormatMask::isValue(e.displayFormat(),
-                                              row->value(slotOf.value(e.dataField().toUpper())));
+            return row && FormatMask::isValue(e.displayFormat(), valueOf(e, *row));
         default:
             return false;
         }
@@ -272,11 +284,11 @@ public:
                 text = tm.elided(text, width);
             }
         }
-        it.text = text;
         it.textWidthMm = tm.advanceMm(text);
+        it.text = std::move(text);
         const double h = g.height() > 0.0 ? g.height() : lineH;
         it.rect = QRectF(left, g.top(), width, std::max(h, lineH));
-        out.items.append(it);
+        out.items.append(std::move(it));
         out.height = std::max(out.height, g.top() + std::max(h, lineH));
     }
 
@@ -328,9 +340,9 @@ public:
         return out;
     }
 
-    void emitAt(const Laid& laid, double top) {
+    void emitAt(Laid&& laid, double top) {
         const double left = report.marginsMm().left();
-        for (PageItem it : laid.items) {
+        for (PageItem& it : laid.items) {
             it.rect.translate(left, top);
             page.items.append(std::move(it));
         }
@@ -341,6 +353,8 @@ public:
     void openPage() {
         ++pageNo;
         page = ReportPage();
+        // The pages of a report are much alike: room for as many items as the last one had.
+        page.items.reserve(lastPageItems);
         page.pageNumber = pageNo;
         page.sizeMm = report.pageSizeMm();
         pageOpen = true;
@@ -349,8 +363,7 @@ public:
         limit = contentBottom();
         const ReportBand& ph = *report.pageHeader();
         if (ph.visible() && !ph.isEmpty()) {
-            const Laid laid = layBand(ph, currentRow());
-            emitAt(laid, y);
+            emitAt(layBand(ph, currentRow()), y);
         }
         y = contentTop();
         for (int i = 0; i < int(groups.size()); ++i) {
@@ -369,10 +382,11 @@ public:
     void closePage() {
         const ReportBand& pf = *report.pageFooter();
         if (pf.visible() && !pf.isEmpty()) {
-            const Laid laid = layBand(pf, lastPrintedRow());
-            emitAt(laid, report.pageSizeMm().height() - report.marginsMm().bottom() - pf.height());
+            emitAt(layBand(pf, lastPrintedRow()),
+                   report.pageSizeMm().height() - report.marginsMm().bottom() - pf.height());
         }
         pageOpen = false;
+        lastPageItems = page.items.size();
         ++pagesDone;
         ready.push_back(std::move(page));
         page = ReportPage();
@@ -409,8 +423,9 @@ public:
             // Page number and the like belong to the new page.
             laid = layBand(band, row);
         }
-        emitAt(laid, y);
-        y += laid.height;
+        const double height = laid.height;
+        emitAt(std::move(laid), y);
+        y += height;
         if (counts)
             ++bandsOnPage;
         lastPrinted = row;

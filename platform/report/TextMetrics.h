@@ -29,6 +29,9 @@ public:
     double ascentMm() const { return m_ascent; }
     double lineHeightMm() const { return m_lineHeight; }
     double advanceMm(const QString& text);
+    /// The width as Qt's text layout shapes it, whatever the text: what advanceMm() answers
+    /// for every text, there mostly from its characters' advances added up.
+    double shapedAdvanceMm(const QString& text);
     /// The text as it is when it fits in `widthMm`, else its longest start that fits followed
     /// by "…" (just "…" when not even one character fits).
     QString elided(const QString& text, double widthMm);

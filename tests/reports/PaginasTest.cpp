@@ -1,7 +1,8 @@
 // Every page of both layouts under all four breaks over the demo data: the stored page the
 // preview keeps paints exactly as the page laid out, and the pages read back into their bands
 // hold together (headers name their group, no header ends a page, sums add up, values whole),
-// on the demo data and on data whose sums run into the billions; no caption runs into its value.
+// on the demo data and on data whose sums run into the billions; no caption runs into its value;
+// every text as wide as Qt measures it.
 #include "EstruturaPaginas.h"
 
 #include "data/DataModule_Library.h"
@@ -334,6 +335,34 @@ TEST_P(PaginasTest, LegendasDeixamUmEspacoAntesDosValores) {
                                       << falhas.mid(0, 12).join(u'\n').toStdString();
         for (size_t i = 0; i < std::size(kLegendas); ++i)
             EXPECT_GT(vistas[int(i)], 0) << QString::fromUtf16(kLegendas[i].texto).toStdString();
+    }
+}
+
+// The layout adds up most texts' widths from their characters: on every page of both
+// layouts each text takes exactly the width Qt's shaping gives it.
+TEST_P(PaginasTest, CadaTextoTemALarguraQueOQtMede) {
+    usaBase(false);
+    for (const Combinacao& c : {kCombinacoes.at(0), kCombinacoes.at(7)}) {
+        SCOPED_TRACE(nomeDe(c).toStdString());
+        Execucao e(c);
+        e.abre();
+        int textos = 0;
+        QStringList falhas;
+        for (const platform::ReportPage& p : e.paginas())
+            for (const platform::PageItem& it : p.items) {
+                if (it.kind != platform::PageItem::Kind::Text)
+                    continue;
+                ++textos;
+                const double qt = platform::TextMetrics::of(it.font).shapedAdvanceMm(it.text);
+                if (it.textWidthMm != qt)
+                    falhas << u"page %1: \"%2\" %3 mm, Qt %4 mm"_s.arg(p.pageNumber)
+                                  .arg(it.text)
+                                  .arg(it.textWidthMm, 0, 'g', 17)
+                                  .arg(qt, 0, 'g', 17);
+            }
+        EXPECT_GT(textos, 1000);
+        EXPECT_TRUE(falhas.isEmpty()) << falhas.size() << " of " << textos << ", the first:\n"
+                                      << falhas.mid(0, 12).join(u'\n').toStdString();
     }
 }
 

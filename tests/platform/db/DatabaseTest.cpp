@@ -4,6 +4,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Query.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QBuffer>
@@ -191,6 +192,30 @@ TEST_P(DatabaseTest, FieldsByNameAndPosition) {
     EXPECT_EQ(q.fieldByName(QStringLiteral("DIA")).asDateTime().date(), QDate(2026, 3, 2));
     EXPECT_THROW(q.fieldByName(QStringLiteral("nope")), DbError);
     EXPECT_FALSE(q.findField(QStringLiteral("nope")).has_value());
+    platform::FormatSettings::instance().resetToSystem();
+}
+
+// On a day whose clocks skipped midnight, a date parameter still finds its rows and a date
+// field still shows and reads as its day.
+TEST_P(DatabaseTest, DatesOfADayWithoutMidnight) {
+    platform::FormatSettings::instance().setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
+    testsupport::ScopedTimeZone zone("America/Sao_Paulo");
+    QSqlQuery ins(host->db());
+    ASSERT_TRUE(ins.exec(GetParam() == Backend::SQLite
+                             ? QStringLiteral("INSERT INTO velta.tt_item (codigo, dia) VALUES "
+                                              "(5, '2018-11-04'), (6, '2018-11-05')")
+                             : QStringLiteral("INSERT INTO velta.tt_item (codigo, dia) VALUES "
+                                              "(5, DATE '2018-11-04'), (6, DATE '2018-11-05')")));
+    Query q(kAlias);
+    q.setSql({QStringLiteral("select codigo, dia from velta.tt_item where dia = :dia")});
+    q.setDate(QStringLiteral("dia"), QDate(2018, 11, 4));
+    q.open();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.field(0).asInteger(), 5);
+    EXPECT_EQ(q.field(1).displayText(), QStringLiteral("04/11/2018"));
+    EXPECT_EQ(q.field(1).asDateTime().date(), QDate(2018, 11, 4));
+    q.next();
+    EXPECT_TRUE(q.eof());
     platform::FormatSettings::instance().resetToSystem();
 }
 

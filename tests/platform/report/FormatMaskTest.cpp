@@ -4,6 +4,8 @@
 
 #include "platform/report/FormatMask.h"
 
+#include "tests/support/ScopedTimeZone.h"
+
 #include <gtest/gtest.h>
 
 using platform::FormatMask;
@@ -138,6 +140,8 @@ const ValueCase kValueCases[] = {
     {"IntegerMasked", "#,0.0;-#,0.0", QVariant(qlonglong(1234)), "1.234,0"},
     {"NumericTextMasked", "#,0.000;(#,0.000)", QVariant(QStringLiteral("2.5")), "2,500"},
     {"TextUnchanged", "", QVariant(QStringLiteral("Porca 10")), "Porca 10"},
+    {"IsoTextWithZone", "", QVariant(QStringLiteral("2026-12-05T09:41:07Z")),
+     "05/12/2026 09:41:07"},
 };
 
 class ValueFormat : public ::testing::TestWithParam<ValueCase> {
@@ -153,6 +157,33 @@ TEST_P(ValueFormat, Formats) {
 
 INSTANTIATE_TEST_SUITE_P(Values, ValueFormat, ::testing::ValuesIn(kValueCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Dates and times are shown as the data hold them, with no time zone in between: on a day
+// whose clocks moved forward at midnight (Brazil's, until 2019) the date still shows, and a
+// date alone shows no time.
+TEST(ValueFormatWithoutMidnight, ShowsTheDateAsTheDataHoldIt) {
+    reporttest::ScopedFormat format;
+    testsupport::ScopedTimeZone zone("America/Sao_Paulo");
+    ASSERT_FALSE(QDateTime(QDate(2018, 11, 4), QTime(0, 0)).isValid())
+        << "the zone's 2018 clocks skipped midnight of 4 November";
+    const struct {
+        const char* mask;
+        QVariant value;
+        const char* expected;
+    } cases[] = {
+        {"", QVariant(QDate(2018, 11, 4)), "04/11/2018"},
+        {"", QVariant(QStringLiteral("2018-11-04")), "04/11/2018"},
+        {"", QVariant(QStringLiteral("2018-11-04 00:30:00")), "04/11/2018 00:30:00"},
+        {"dd/mm/yyyy hh:nn", QVariant(QStringLiteral("2018-11-04")), "04/11/2018 00:00"},
+        {"dd/mm/yyyy", QVariant(QDate(2018, 11, 5)), "05/11/2018"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        EXPECT_EQ(FormatMask::formatValue(QString::fromUtf8(c.mask), c.value).toStdString(),
+                  std::string(c.expected));
+        EXPECT_TRUE(FormatMask::isValue(QString::fromUtf8(c.mask), c.value));
+    }
+}
 
 struct IsValueCase {
     const char* name;
