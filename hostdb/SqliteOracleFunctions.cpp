@@ -82,7 +82,9 @@ void invalidNumber(sqlite3_context* ctx) {
     resultError(ctx, u"ORA-01722: invalid number"_s);
 }
 
-/// A date as SQLite holds it: ISO text, with or without the time of day.
+/// A date as SQLite holds it: ISO text, with or without the time of day. Like an Oracle date
+/// it has no time zone: it is held as the reading itself (in UTC), so that every day has its
+/// midnight and 24 hours, whatever the workstation's zone does with its clocks.
 std::optional<QDateTime> dateOf(sqlite3_value* v) {
     if (sqlite3_value_type(v) != SQLITE_TEXT)
         return std::nullopt;
@@ -95,7 +97,7 @@ std::optional<QDateTime> dateOf(sqlite3_value* v) {
     const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    return QDateTime(date, time);
+    return QDateTime(date, time, Qt::UTC);
 }
 
 /// A date in the form the host's tables and bound parameters use: the day alone at midnight.
@@ -246,7 +248,7 @@ void addMonths(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     // The last day of a month goes to the last day of the other month.
     if (d->date().day() == d->date().daysInMonth())
         date.setDate(date.year(), date.month(), date.daysInMonth());
-    resultDate(ctx, QDateTime(date, d->time()));
+    resultDate(ctx, QDateTime(date, d->time(), Qt::UTC));
 }
 
 void lastDay(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -259,7 +261,7 @@ void lastDay(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return resultError(ctx, u"LAST_DAY: the argument is not a date"_s);
     QDate date = d->date();
     date.setDate(date.year(), date.month(), date.daysInMonth());
-    resultDate(ctx, QDateTime(date, d->time()));
+    resultDate(ctx, QDateTime(date, d->time(), Qt::UTC));
 }
 
 void trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -276,7 +278,7 @@ void trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
             date.setDate(date.year(), 1, 1);
         else if (unit != u"day"_s)
             return resultError(ctx, u"TRUNC: unknown date unit "_s + unit);
-        return resultDate(ctx, QDateTime(date, QTime(0, 0)));
+        return resultDate(ctx, QDateTime(date, QTime(0, 0), Qt::UTC));
     }
     const auto n = numberOf(argv[0]);
     if (!n)

@@ -1,5 +1,7 @@
 #include "PgStream.h"
 
+#include "DateTimeUtil.h"
+
 #include "DbError.h"
 
 #include <QDate>
@@ -85,14 +87,10 @@ QVariant valueOf(const PGresult* r, int row, int column, QMetaType type) {
         return QVariant(QByteArray(text).toDouble());
     case QMetaType::QDate:
         return QVariant(QDate::fromString(QString::fromLatin1(text), Qt::ISODate));
-    case QMetaType::QDateTime: {
-        // The session's DateStyle is ISO: "2024-03-05 14:07:09[.fraction][+zone]".
-        const QString s = QString::fromLatin1(text).replace(u' ', u'T');
-        QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
-        if (!dt.isValid())
-            dt = QDateTime::fromString(s, Qt::ISODate);
-        return QVariant(dt);
-    }
+    case QMetaType::QDateTime:
+        // The session's DateStyle is ISO: "2024-03-05 14:07:09[.fraction][+zone]", read as
+        // every backend's date text is (a time the local clocks skipped keeps its reading).
+        return QVariant(toDateTime(QVariant(QString::fromLatin1(text))));
     default:
         return QVariant(QString::fromUtf8(text));
     }

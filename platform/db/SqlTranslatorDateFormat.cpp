@@ -155,7 +155,8 @@ std::optional<QDateTime> readDate(const QString& text, const std::vector<DateFor
     const QTime time(hour, minute, second);
     if (year < 1 || !date.isValid() || !time.isValid())
         return fail(QStringLiteral("date or time field out of range"));
-    return QDateTime(date, time);
+    // An Oracle date has no time zone: the reading itself, held in UTC, exists on every day.
+    return QDateTime(date, time, Qt::UTC);
 }
 
 } // namespace platform::sql

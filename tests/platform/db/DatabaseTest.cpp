@@ -195,8 +195,8 @@ TEST_P(DatabaseTest, FieldsByNameAndPosition) {
     platform::FormatSettings::instance().resetToSystem();
 }
 
-// On a day whose clocks skipped midnight, a date parameter still finds its rows and a date
-// field still shows and reads as its day.
+// On a day whose clocks skipped midnight, a date parameter still finds its rows, a date or a
+// time of that day still shows and reads as it is, and date arithmetic counts whole days.
 TEST_P(DatabaseTest, DatesOfADayWithoutMidnight) {
     platform::FormatSettings::instance().setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
     testsupport::ScopedTimeZone zone("America/Sao_Paulo");
@@ -216,6 +216,29 @@ TEST_P(DatabaseTest, DatesOfADayWithoutMidnight) {
     EXPECT_EQ(q.field(1).asDateTime().date(), QDate(2018, 11, 4));
     q.next();
     EXPECT_TRUE(q.eof());
+
+    // A time of that day before the clocks moved, from a forward-only read.
+    Query t(kAlias);
+    t.setForwardOnly(true);
+    t.setSql({QStringLiteral("select to_date('04/11/2018 00:30:00', 'DD/MM/YYYY HH24:MI:SS') "
+                             "momento from velta.tt_item where codigo = 5")});
+    t.open();
+    ASSERT_FALSE(t.eof());
+    EXPECT_EQ(t.field(0).displayText(), QStringLiteral("04/11/2018 00:30:00"));
+    EXPECT_EQ(t.field(0).asDateTime().time(), QTime(0, 30));
+    t.close();
+
+    // Date arithmetic over the day the clocks moved: a day is a day, as in Oracle.
+    t.setSql({QStringLiteral("select to_date('05/11/2018', 'DD/MM/YYYY') - "
+                             "to_date('03/11/2018', 'DD/MM/YYYY') dias, "
+                             "to_date('03/11/2018 12:00:00', 'DD/MM/YYYY HH24:MI:SS') + 1 depois, "
+                             "trunc(to_date('04/11/2018 10:00:00', 'DD/MM/YYYY HH24:MI:SS')) dia "
+                             "from velta.tt_item where codigo = 5")});
+    t.open();
+    ASSERT_FALSE(t.eof());
+    EXPECT_EQ(t.field(0).asFloat(), 2.0);
+    EXPECT_EQ(t.field(1).displayText(), QStringLiteral("04/11/2018 12:00:00"));
+    EXPECT_EQ(t.field(2).displayText(), QStringLiteral("04/11/2018"));
     platform::FormatSettings::instance().resetToSystem();
 }
 
