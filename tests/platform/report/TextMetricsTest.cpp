@@ -60,6 +60,8 @@ TEST(TextMetricsWidths, EqualQtsShapingToTheLastBit) {
         u"中文 lote 7"_s,                       // a fallback face
         u"Cliente 😀 satisfeito ✓"_s,
         u"\u009C separated \u009C"_s,
+        u"line\u2028separator\u2029paragraph\u0085next"_s,
+        u"object \uFFFC replacement \uFFFD"_s,
         QString(400, u'W'),
     };
     for (const ReportFont& font :
