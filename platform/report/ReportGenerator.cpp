@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 
 #include <QHash>
+#include <cmath>
 #include <deque>
 
 namespace platform {
@@ -187,6 +188,12 @@ public:
     struct Laid {
         QVector<PageItem> items; ///< tops relative to the band
         double height = 0.0;
+        /// Values wider than their boxes: the item, and the box the layout gave it.
+        struct Grown {
+            qsizetype index;
+            QRectF box;
+        };
+        std::vector<Grown> grown;
     };
 
     QString textOf(const ReportElement& e, const Row* row) {
@@ -275,6 +282,7 @@ public:
                 left -= width / 2;
         } else if (const double full = tm.advanceMm(text); full > width + 1e-6) {
             if (value) {
+                out.grown.push_back({out.items.size(), QRectF(g.left(), g.top(), g.width(), 0)});
                 if (e.alignment() & Qt::AlignRight)
                     left -= full - width;
                 else if (e.alignment() & Qt::AlignHCenter)
@@ -290,6 +298,85 @@ public:
         it.rect = QRectF(left, g.top(), width, std::max(h, lineH));
         out.items.append(std::move(it));
         out.height = std::max(out.height, g.top() + std::max(h, lineH));
+    }
+
+    /// Where a text's ink runs, left to right.
+    static std::pair<double, double> inkOf(const PageItem& it) {
+        if (it.alignment & Qt::AlignRight)
+            return {it.rect.right() - it.textWidthMm, it.rect.right()};
+        if (it.alignment & Qt::AlignHCenter) {
+            const double mid = it.rect.center().x();
+            return {mid - it.textWidthMm / 2, mid + it.textWidthMm / 2};
+        }
+        return {it.rect.left(), it.rect.left() + it.textWidthMm};
+    }
+
+    /// A value wider than its box grows toward the side its alignment leaves empty, but only
+    /// into room no other text of its line takes (a blank apart) and not past the paper's
+    /// edge: two figures that ran into each other would read as one other number. Where that
+    /// room is too narrow the value is set in a smaller size that fits it, on the same
+    /// baseline, every character kept.
+    void fitGrownValues(Laid& out) {
+        const double pageLeft = -report.marginsMm().left();
+        const double pageRight = report.pageSizeMm().width() - report.marginsMm().left();
+        for (size_t k = 0; k < out.grown.size(); ++k) {
+            const Laid::Grown& grown = out.grown[k];
+            PageItem& it = out.items[grown.index];
+            const QRectF box(grown.box.left(), it.rect.top(), grown.box.width(), it.rect.height());
+            double leftBound = pageLeft;
+            double rightBound = pageRight;
+            for (qsizetype j = 0; j < out.items.size(); ++j) {
+                const PageItem& o = out.items.at(j);
+                if (j == grown.index || o.kind != PageItem::Kind::Text || o.text.isEmpty() ||
+                    o.rect.bottom() <= box.top() + 1e-6 || o.rect.top() >= box.bottom() - 1e-6)
+                    continue;
+                // A value still to be fitted claims its own box; any other text its ink.
+                std::pair<double, double> ink = inkOf(o);
+                for (size_t later = k + 1; later < out.grown.size(); ++later)
+                    if (out.grown[later].index == j)
+                        ink = {out.grown[later].box.left(), out.grown[later].box.right()};
+                if ((ink.first + ink.second) / 2 < box.center().x())
+                    leftBound = std::max(leftBound, ink.second);
+                else
+                    rightBound = std::min(rightBound, ink.first);
+            }
+            TextMetrics& tm = TextMetrics::of(it.font);
+            const double blank = tm.advanceMm(QStringLiteral(" "));
+            leftBound = std::min(leftBound + blank, box.left());
+            rightBound = std::max(rightBound - blank, box.right());
+            double room = 0.0;
+            if (it.alignment & Qt::AlignRight)
+                room = box.right() - leftBound;
+            else if (it.alignment & Qt::AlignHCenter)
+                room = 2 * std::min(box.center().x() - leftBound, rightBound - box.center().x());
+            else
+                room = rightBound - box.left();
+            if (it.textWidthMm <= room + 1e-6)
+                continue;
+            // The largest size, in tenths of a point, at which the value fits its room.
+            ReportFont font = it.font;
+            double size = std::floor(font.pointSize * room / it.textWidthMm * 10) / 10;
+            double width = 0.0;
+            for (; size > 1.0; size -= 0.1) {
+                font.pointSize = size;
+                width = TextMetrics::of(font).advanceMm(it.text);
+                if (width <= room + 1e-6)
+                    break;
+            }
+            font.pointSize = std::max(size, 1.0);
+            TextMetrics& small = TextMetrics::of(font);
+            width = small.advanceMm(it.text);
+            const double top = it.rect.top() + tm.ascentMm() - small.ascentMm();
+            const double w = std::max(width, box.width());
+            double left = box.left();
+            if (it.alignment & Qt::AlignRight)
+                left = box.right() - w;
+            else if (it.alignment & Qt::AlignHCenter)
+                left = box.center().x() - w / 2;
+            it.font = font;
+            it.textWidthMm = width;
+            it.rect = QRectF(left, top, w, it.rect.bottom() - top);
+        }
     }
 
     Laid layBand(const ReportBand& band, const Row* row) {
@@ -336,6 +423,8 @@ public:
             }
             }
         }
+        if (!out.grown.empty())
+            fitGrownValues(out);
         out.height = band.stretch() ? std::max(band.height(), out.height) : band.height();
         return out;
     }

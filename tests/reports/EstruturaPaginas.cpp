@@ -37,6 +37,19 @@ struct Faixa {
 };
 
 /// Where an element's text is anchored on the page: its left edge, right edge or centre.
+/// The text is in the element's font at the element's top; or, a value too wide for the room
+/// beside it, in a smaller size of that font on the same baseline.
+bool letraConfere(const ReportElement& e, const PageItem& it, double topo) {
+    if (it.font == e.font())
+        return perto(it.rect.top(), topo);
+    platform::ReportFont menor = e.font();
+    menor.pointSize = it.font.pointSize;
+    if (!(it.font == menor) || it.font.pointSize >= e.font().pointSize)
+        return false;
+    return perto(it.rect.top() + platform::TextMetrics::of(it.font).ascentMm(),
+                 topo + platform::TextMetrics::of(e.font()).ascentMm());
+}
+
 bool ancoraConfere(const ReportElement& e, const PageItem& it, double esquerda) {
     const QRectF g = e.geometry();
     const Qt::Alignment a = e.alignment();
@@ -91,8 +104,8 @@ bool casa(const ReportBand& band, const QVector<PageItem>& itens, qsizetype& pos
             ++p;
             break;
         default: {
-            if (it.kind != PageItem::Kind::Text || !(it.font == e.font()) ||
-                !perto(it.rect.top(), g.top()) || !ancoraConfere(e, it, esquerda))
+            if (it.kind != PageItem::Kind::Text || !letraConfere(e, it, g.top()) ||
+                !ancoraConfere(e, it, esquerda))
                 return false;
             meus << &it;
             ++p;

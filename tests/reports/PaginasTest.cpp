@@ -225,6 +225,36 @@ QStringList legendasEncostadas(const platform::ReportPage& p, std::map<int, int>
     return falhas;
 }
 
+/// Texts of a page whose ink runs into another text on the same line: two figures that touch
+/// read as one other number.
+QStringList textosSobrepostos(const platform::ReportPage& p) {
+    auto tinta = [](const platform::PageItem& it) {
+        if (it.alignment & Qt::AlignRight)
+            return std::pair{it.rect.right() - it.textWidthMm, it.rect.right()};
+        if (it.alignment & Qt::AlignHCenter)
+            return std::pair{it.rect.center().x() - it.textWidthMm / 2,
+                             it.rect.center().x() + it.textWidthMm / 2};
+        return std::pair{it.rect.left(), it.rect.left() + it.textWidthMm};
+    };
+    QStringList falhas;
+    for (qsizetype i = 0; i < p.items.size(); ++i) {
+        const platform::PageItem& a = p.items.at(i);
+        if (a.kind != platform::PageItem::Kind::Text || a.text.trimmed().isEmpty())
+            continue;
+        for (qsizetype j = i + 1; j < p.items.size(); ++j) {
+            const platform::PageItem& b = p.items.at(j);
+            if (b.kind != platform::PageItem::Kind::Text || b.text.trimmed().isEmpty() ||
+                a.rect.bottom() <= b.rect.top() + 0.01 || b.rect.bottom() <= a.rect.top() + 0.01)
+                continue;
+            const auto [a0, a1] = tinta(a);
+            const auto [b0, b1] = tinta(b);
+            if (a0 < b1 - 0.01 && b0 < a1 - 0.01)
+                falhas << u"page %1: \"%2\" and \"%3\""_s.arg(p.pageNumber).arg(a.text, b.text);
+        }
+    }
+    return falhas;
+}
+
 class PaginasTest : public ::testing::TestWithParam<Backend> {
 protected:
     static void TearDownTestSuite() { s_bases.clear(); }
@@ -335,6 +365,25 @@ TEST_P(PaginasTest, LegendasDeixamUmEspacoAntesDosValores) {
                                       << falhas.mid(0, 12).join(u'\n').toStdString();
         for (size_t i = 0; i < std::size(kLegendas); ++i)
             EXPECT_GT(vistas[int(i)], 0) << QString::fromUtf16(kLegendas[i].texto).toStdString();
+    }
+}
+
+// No text runs into another on its line, on the demo data and where sums and weights run
+// into the billions: a value too wide for its column takes the free room beside it, else a
+// smaller size.
+TEST_P(PaginasTest, NenhumTextoInvadeOutro) {
+    for (const bool bilhoes : {false, true}) {
+        usaBase(bilhoes);
+        for (const Combinacao& c : kCombinacoes) {
+            SCOPED_TRACE(nomeDe(c).toStdString() + (bilhoes ? ", bilhões" : ""));
+            Execucao e(c);
+            e.abre();
+            QStringList falhas;
+            for (const platform::ReportPage& p : e.paginas())
+                falhas << textosSobrepostos(p);
+            EXPECT_TRUE(falhas.isEmpty()) << falhas.size() << " texts, the first:\n"
+                                          << falhas.mid(0, 12).join(u'\n').toStdString();
+        }
     }
 }
 

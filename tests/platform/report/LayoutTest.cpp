@@ -5,6 +5,7 @@
 #include "platform/db/DbError.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/ReportGenerator.h"
+#include "platform/report/TextMetrics.h"
 
 #include <QDir>
 #include <QFile>
@@ -327,6 +328,53 @@ TEST(LayoutWithoutData, TextWiderThanItsBoxNeverLosesCharactersUnseen) {
             EXPECT_NEAR(it.rect.width(), box.width(), 1e-6);
         }
     }
+}
+
+// A value wider than its box grows only into free room: next to another figure, or at the
+// paper's edge, it is set smaller on the same baseline rather than run into the other or off
+// the paper.
+TEST(LayoutWithoutData, GrownValueYieldsToItsNeighbourAndThePaperEdge) {
+    reporttest::ScopedFormat format;
+    Report r;
+    r.pageHeader()->setHeight(20);
+    const platform::ReportFont font = platform::ReportFont::arial(9, true);
+    auto valor = [&](const char* name, const QRectF& box, int digits) {
+        return r.pageHeader()->addSystemVariable(
+            QString::fromLatin1(name), platform::ReportElement::Variable::PageNumber, box, font,
+            Qt::AlignRight, QString(digits, QLatin1Char('0')));
+    };
+    valor("vizinho", QRectF(20, 0, 10, 0), 4);  // fits its box
+    valor("largo", QRectF(32, 0, 10, 0), 10);   // twice its box: the neighbour is 2 mm away
+    valor("livre", QRectF(120, 0, 10, 0), 10);  // the same with nothing beside it
+    valor("borda", QRectF(-5, 8, 10, 0), 30);   // runs off the paper's left edge
+    const QList<ReportPage> pages = generateAll(r);
+    ASSERT_EQ(pages.size(), 1);
+    const QVector<platform::PageItem>& items = pages.first().items;
+    ASSERT_EQ(items.size(), 4);
+    const platform::PageItem& vizinho = items.at(0);
+    const platform::PageItem& largo = items.at(1);
+    const platform::PageItem& livre = items.at(2);
+    const platform::PageItem& borda = items.at(3);
+    const double margem = r.marginsMm().left();
+    auto baseline = [](const platform::PageItem& it) {
+        return it.rect.top() + platform::TextMetrics::of(it.font).ascentMm();
+    };
+
+    EXPECT_EQ(vizinho.font, font);
+    EXPECT_EQ(livre.font, font) << "with room beside it a value keeps its size and grows";
+    EXPECT_GT(livre.textWidthMm, 10.0);
+
+    EXPECT_EQ(largo.text, QStringLiteral("0000000001")) << "every character kept";
+    EXPECT_LT(largo.font.pointSize, font.pointSize);
+    EXPECT_TRUE(largo.font.bold);
+    EXPECT_NEAR(largo.rect.right(), margem + 42, 1e-6) << "still ends where its column ends";
+    EXPECT_GT(largo.rect.right() - largo.textWidthMm, vizinho.rect.right())
+        << "its ink starts after the neighbour's";
+    EXPECT_NEAR(baseline(largo), baseline(vizinho), 1e-6) << "on the same baseline";
+
+    EXPECT_EQ(borda.text, QString(29, QLatin1Char('0')) + QLatin1Char('1'));
+    EXPECT_LT(borda.font.pointSize, font.pointSize);
+    EXPECT_GE(borda.rect.right() - borda.textWidthMm, 0.0) << "nothing off the paper";
 }
 
 TEST(LayoutWithoutData, HeaderAndFooterFillingThePageAreAnError) {
