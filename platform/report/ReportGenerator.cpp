@@ -355,17 +355,15 @@ public:
                 continue;
             // The largest size, in tenths of a point, at which the value fits its room.
             ReportFont font = it.font;
-            double size = std::floor(font.pointSize * room / it.textWidthMm * 10) / 10;
-            double width = 0.0;
-            for (; size > 1.0; size -= 0.1) {
-                font.pointSize = size;
-                width = TextMetrics::of(font).advanceMm(it.text);
-                if (width <= room + 1e-6)
+            int tenths = int(std::floor(font.pointSize * room / it.textWidthMm * 10));
+            for (; tenths > 10; --tenths) {
+                font.pointSize = tenths / 10.0;
+                if (TextMetrics::of(font).advanceMm(it.text) <= room + 1e-6)
                     break;
             }
-            font.pointSize = std::max(size, 1.0);
+            font.pointSize = std::max(tenths, 10) / 10.0;
             TextMetrics& small = TextMetrics::of(font);
-            width = small.advanceMm(it.text);
+            const double width = small.advanceMm(it.text);
             const double top = it.rect.top() + tm.ascentMm() - small.ascentMm();
             const double w = std::max(width, box.width());
             double left = box.left();
