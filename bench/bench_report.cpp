@@ -187,14 +187,6 @@ quint64 mix(quint64 h, const QString& s, double x, double y) {
     return h * 1000003u ^ quint64(qRound64(y * 100));
 }
 
-double textX(const PageItem& it) {
-    if (it.alignment & Qt::AlignRight)
-        return it.rect.right() - it.textWidthMm;
-    if (it.alignment & Qt::AlignHCenter)
-        return it.rect.left() + (it.rect.width() - it.textWidthMm) / 2;
-    return it.rect.left();
-}
-
 /// What the bare loop draws: per page, text at baselines and lines, in mm.
 struct BareOp {
     bool line;
@@ -246,14 +238,14 @@ Side engineToPdf(Report& r, Query& q, const QString& path, BarePlan* plan) {
         for (const PageItem& it : page.items) {
             if (it.kind == PageItem::Kind::Text && !it.text.isEmpty()) {
                 const double y = it.rect.top() + TextMetrics::of(it.font).ascentMm();
-                h = mix(h, it.text, textX(it), y);
+                h = mix(h, it.text, it.textLeftMm(), y);
                 if (plan) {
                     auto f = std::find(plan->fonts.begin(), plan->fonts.end(), it.font);
                     if (f == plan->fonts.end())
                         f = plan->fonts.insert(plan->fonts.end(), it.font);
                     plan->pages.back().push_back(BareOp{false,
                                                         int(f - plan->fonts.begin()),
-                                                        QPointF(textX(it), y),
+                                                        QPointF(it.textLeftMm(), y),
                                                         {},
                                                         0,
                                                         it.text});

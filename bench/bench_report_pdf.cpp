@@ -59,12 +59,7 @@ struct Result {
 
 /// Where a text's baseline starts, in millimetres, by the rules of the page painter.
 QPointF baseline(const platform::PageItem& it) {
-    double x = it.rect.left();
-    if (it.alignment & Qt::AlignRight)
-        x = it.rect.right() - it.textWidthMm;
-    else if (it.alignment & Qt::AlignHCenter)
-        x = it.rect.left() + (it.rect.width() - it.textWidthMm) / 2;
-    return {x, it.rect.top() + platform::TextMetrics::of(it.font).ascentMm()};
+    return {it.textLeftMm(), it.rect.top() + platform::TextMetrics::of(it.font).ascentMm()};
 }
 
 // The engine's side: the batch export's own steps. Its pages are kept for the other sides

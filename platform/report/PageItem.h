@@ -27,6 +27,16 @@ struct PageItem {
     QColor fill;
     QImage image;
 
+    /// Text: where the text starts, by its alignment in `rect`; every device draws it from
+    /// there, and it ends textWidthMm further right.
+    double textLeftMm() const {
+        if (alignment & Qt::AlignRight)
+            return rect.right() - textWidthMm;
+        if (alignment & Qt::AlignHCenter)
+            return rect.left() + (rect.width() - textWidthMm) / 2;
+        return rect.left();
+    }
+
     bool operator==(const PageItem&) const = default;
 };
 

@@ -69,12 +69,7 @@ void PagePainter::paint(QPainter& painter, const ReportPage& page, const QPointF
                 currentPen = it.font.color;
                 penSet = true;
             }
-            double x = it.rect.left();
-            if (it.alignment & Qt::AlignRight)
-                x = it.rect.right() - it.textWidthMm;
-            else if (it.alignment & Qt::AlignHCenter)
-                x = it.rect.left() + (it.rect.width() - it.textWidthMm) / 2;
-            painter.drawText(at(x, it.rect.top() + df.ascentMm), it.text);
+            painter.drawText(at(it.textLeftMm(), it.rect.top() + df.ascentMm), it.text);
             break;
         }
         case PageItem::Kind::Line: {

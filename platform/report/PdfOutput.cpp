@@ -320,11 +320,7 @@ void PdfOutput::addPage(const ReportPage& page) {
                 if (it.text.isEmpty())
                     break;
                 const Impl::FontUse& use = d->fontUse(it.font);
-                double x = it.rect.left();
-                if (it.alignment & Qt::AlignRight)
-                    x = it.rect.right() - it.textWidthMm;
-                else if (it.alignment & Qt::AlignHCenter)
-                    x = it.rect.left() + (it.rect.width() - it.textWidthMm) / 2;
+                const double x = it.textLeftMm();
                 if (!inText) {
                     c += "BT\n";
                     inText = true;

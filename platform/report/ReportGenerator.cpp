@@ -188,10 +188,11 @@ public:
     struct Laid {
         QVector<PageItem> items; ///< tops relative to the band
         double height = 0.0;
-        /// Values wider than their boxes: the item, and the box the layout gave it.
+        /// Values wider than their boxes: the item, and the column the layout gave it.
         struct Grown {
             qsizetype index;
-            QRectF box;
+            double left;
+            double width;
         };
         std::vector<Grown> grown;
     };
@@ -282,7 +283,7 @@ public:
                 left -= width / 2;
         } else if (const double full = tm.advanceMm(text); full > width + 1e-6) {
             if (value) {
-                out.grown.push_back({out.items.size(), QRectF(g.left(), g.top(), g.width(), 0)});
+                out.grown.push_back({out.items.size(), g.left(), g.width()});
                 if (e.alignment() & Qt::AlignRight)
                     left -= full - width;
                 else if (e.alignment() & Qt::AlignHCenter)
@@ -300,17 +301,6 @@ public:
         out.height = std::max(out.height, g.top() + std::max(h, lineH));
     }
 
-    /// Where a text's ink runs, left to right.
-    static std::pair<double, double> inkOf(const PageItem& it) {
-        if (it.alignment & Qt::AlignRight)
-            return {it.rect.right() - it.textWidthMm, it.rect.right()};
-        if (it.alignment & Qt::AlignHCenter) {
-            const double mid = it.rect.center().x();
-            return {mid - it.textWidthMm / 2, mid + it.textWidthMm / 2};
-        }
-        return {it.rect.left(), it.rect.left() + it.textWidthMm};
-    }
-
     /// A value wider than its box grows toward the side its alignment leaves empty, but only
     /// into room no other text of its line takes (a blank apart) and not past the paper's
     /// edge: two figures that ran into each other would read as one other number. Where that
@@ -322,7 +312,7 @@ public:
         for (size_t k = 0; k < out.grown.size(); ++k) {
             const Laid::Grown& grown = out.grown[k];
             PageItem& it = out.items[grown.index];
-            const QRectF box(grown.box.left(), it.rect.top(), grown.box.width(), it.rect.height());
+            const QRectF box(grown.left, it.rect.top(), grown.width, it.rect.height());
             double leftBound = pageLeft;
             double rightBound = pageRight;
             for (qsizetype j = 0; j < out.items.size(); ++j) {
@@ -331,10 +321,11 @@ public:
                     o.rect.bottom() <= box.top() + 1e-6 || o.rect.top() >= box.bottom() - 1e-6)
                     continue;
                 // A value still to be fitted claims its own box; any other text its ink.
-                std::pair<double, double> ink = inkOf(o);
+                std::pair<double, double> ink{o.textLeftMm(), o.textLeftMm() + o.textWidthMm};
                 for (size_t later = k + 1; later < out.grown.size(); ++later)
                     if (out.grown[later].index == j)
-                        ink = {out.grown[later].box.left(), out.grown[later].box.right()};
+                        ink = {out.grown[later].left,
+                               out.grown[later].left + out.grown[later].width};
                 if ((ink.first + ink.second) / 2 < box.center().x())
                     leftBound = std::max(leftBound, ink.second);
                 else

@@ -78,10 +78,7 @@ struct TextMetrics::Impl {
     double plainWidthPx(const QString& text) {
         qint64 sum = 0;
         for (const QChar c : text) {
-            const std::unique_ptr<Page>& page = pages[c.unicode() >> 8];
-            qint32 a = page ? (*page)[c.unicode() & 0xff] : kUnmeasured;
-            if (a == kUnmeasured)
-                a = plainAdvance(c.unicode());
+            const qint32 a = plainAdvance(c.unicode());
             if (a < 0)
                 return -1.0;
             sum += a;
@@ -202,11 +199,10 @@ QString TextMetrics::elided(const QString& text, double widthMm) {
 
 QStringList TextMetrics::wrap(const QString& text, double widthMm) {
     const double widthPx = widthMm / kMmPerPx + 1e-3;
-    // Most texts are one line that fits. A plain text's width is the sum of its characters',
-    // so when the whole fits, every start of it does and the lines below would be just it.
-    if (const double w = d->plainWidthPx(text); w >= 0.0 && w <= widthPx &&
-                                                !text.contains(QLatin1Char('\n')) &&
-                                                !text.contains(QLatin1Char('\r')))
+    // Most texts are one line that fits. A plain text (which has no line breaks: they are
+    // controls) is as wide as its characters added up, so when the whole fits, every start of
+    // it does and the lines below would be just it.
+    if (const double w = d->plainWidthPx(text); w >= 0.0 && w <= widthPx)
         return {text};
     QString normal = text;
     normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -1,19 +1,10 @@
 // The PDF file against the preview: every page of the demo's analytic report,
 // written by the PDF output and rendered by Poppler, looks like the same page painted by the
 // preview at the same resolution, up to the way each side smooths the edges of glyphs.
-#include "data/DataModule_Library.h"
-#include "hostdb/HostDb.h"
-#include "platform/db/Database.h"
-#include "platform/db/FormatSettings.h"
-#include "platform/db/Query.h"
+#include "DemoPaginas.h"
+
 #include "platform/report/PagePainter.h"
 #include "platform/report/PdfOutput.h"
-#include "platform/report/Report.h"
-#include "platform/report/ReportGenerator.h"
-#include "reports/RDevolucaoLayout.h"
-#include "reports/RDevolucaoLote.h"
-#include "reports/RDevolucaoSql.h"
-#include "tests/support/TestDatabase.h"
 
 #include <QDir>
 #include <QImage>
@@ -22,11 +13,9 @@
 #include <QTemporaryDir>
 #include <QtMath>
 #include <cstring>
-#include <map>
 
 using namespace Qt::StringLiterals;
 using testsupport::Backend;
-using testsupport::TestDatabase;
 
 namespace {
 
@@ -120,50 +109,21 @@ QImage desloca(const QImage& in, int pixels) {
     return out;
 }
 
-class PdfPaginasTest : public ::testing::TestWithParam<Backend> {
+class PdfPaginasTest : public demopaginas::DemoPaginasTest {
 protected:
-    static void TearDownTestSuite() { s_bases.clear(); }
-
     void SetUp() override {
-        VELTA_SKIP_IF_NO_BACKEND(GetParam());
-        auto& fs = platform::FormatSettings::instance();
-        fs.setDecimalSeparator(u',');
-        fs.setThousandSeparator(u'.');
-        auto& base = s_bases[int(GetParam())];
-        if (!base) {
-            base = std::make_unique<TestDatabase>(GetParam());
-            QSqlDatabase db = base->db();
-            hostdb::generateDemo(db, hostdb::DemoOptions{});
-            hostdb::setSessionUser(db, u"VELTA"_s);
-        }
-        dm = std::make_unique<TDataModule_Library>();
-        dm->Database1->attach(base->db().driver());
+        DemoPaginasTest::SetUp();
+        if (IsSkipped())
+            return;
+        usaBase(false);
         dm->SetEmpresa(1); // the session's company, whose logo heads the pages
-    }
-    void TearDown() override {
-        dm.reset();
-        platform::FormatSettings::instance().resetToSystem();
     }
 
     /// The pages of one report over the demo, as the batch export lays them out.
     QVector<platform::ReportPage> paginas(bool analitico) {
-        const RDevolucaoLote lote(QStringList{u"layout="_s + (analitico ? u"A"_s : u"S"_s),
-                                              u"quebra=D"_s, u"de=01/06/2026"_s,
-                                              u"ate=14/12/2026"_s, u"empresa=0"_s, u"pdf=x.pdf"_s});
-        platform::Query q(TDataModule_Library::DatabaseName());
-        q.setSql(analitico ? RDevolucaoSql::analitico() : RDevolucaoSql::sintetico());
-        q.setForwardOnly(true);
-        RDevolucaoPedidos::vincula(q, lote.pedido());
-        RDevolucaoLayout layout(analitico, &q);
-        layout.setCabecalho(lote.cabecalho());
-        layout.leDadosDaSessao();
-        q.open();
-        platform::ReportGenerator g(*layout.report());
-        QVector<platform::ReportPage> out;
-        platform::ReportPage p;
-        while (g.nextPage(p))
-            out << p;
-        return out;
+        demopaginas::Execucao e({analitico, u'D'});
+        e.abre();
+        return e.paginas();
     }
 
     void confere(bool analitico) {
@@ -222,9 +182,6 @@ protected:
         }
         EXPECT_EQ(diferentes, 0) << "of " << pags.size() << " pages:\n" << relato.toStdString();
     }
-
-    static inline std::map<int, std::unique_ptr<TestDatabase>> s_bases;
-    std::unique_ptr<TDataModule_Library> dm;
 };
 
 TEST_P(PdfPaginasTest, AnaliticoNoPdfComoNaPrevia) {

@@ -43,23 +43,8 @@ QString refusal(const QString& path) {
     }
 }
 
-class ArchiveTest : public ::testing::TestWithParam<hostdb::Backend> {
+class ArchiveTest : public reporttest::SampleReportTest {
 protected:
-    void SetUp() override {
-        VELTA_SKIP_IF_NO_BACKEND(GetParam());
-        platform::Prompts::reset();
-        m_data = std::make_unique<reporttest::SampleData>(GetParam());
-        m_data->insert(reporttest::sampleItems());
-        m_query = m_data->openItems();
-        reporttest::buildSampleReport(m_report);
-        m_report.setDataSet(m_query.get());
-    }
-    void TearDown() override {
-        platform::Prompts::reset();
-        m_query.reset();
-        m_data.reset();
-    }
-
     QVector<ReportPage> pages() {
         platform::ReportGenerator g(m_report);
         QVector<ReportPage> out;
@@ -76,11 +61,6 @@ protected:
         return out;
     }
 
-    reporttest::ScopedFormat m_format;
-    QTemporaryDir m_dir;
-    std::unique_ptr<reporttest::SampleData> m_data;
-    std::unique_ptr<platform::Query> m_query;
-    platform::Report m_report;
 };
 
 TEST_P(ArchiveTest, EveryPageComesBackAsItWasLaidOut) {

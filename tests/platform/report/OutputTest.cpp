@@ -20,31 +20,17 @@ namespace {
 
 using reporttest::runTool;
 
-class OutputTest : public ::testing::TestWithParam<hostdb::Backend> {
+class OutputTest : public reporttest::SampleReportTest {
 protected:
     void SetUp() override {
-        VELTA_SKIP_IF_NO_BACKEND(GetParam());
-        platform::Prompts::reset();
+        SampleReportTest::SetUp();
+        if (IsSkipped())
+            return;
         platform::Prompts::setScript(
             [](const platform::Prompts::Request&) { return platform::Prompts::Answer{}; });
-        m_data = std::make_unique<reporttest::SampleData>(GetParam());
-        m_data->insert(reporttest::sampleItems());
-        m_query = m_data->openItems();
-        reporttest::buildSampleReport(m_report);
-        m_report.setDataSet(m_query.get());
-    }
-    void TearDown() override {
-        platform::Prompts::reset();
-        m_query.reset();
-        m_data.reset();
     }
     QStringList filesIn(const QString& dir) { return reporttest::filesIn(dir); }
 
-    reporttest::ScopedFormat m_format;
-    QTemporaryDir m_dir;
-    std::unique_ptr<reporttest::SampleData> m_data;
-    std::unique_ptr<platform::Query> m_query;
-    Report m_report;
 };
 
 TEST_P(OutputTest, PdfReadsBackWithItsTextsAndEmbeddedFonts) {

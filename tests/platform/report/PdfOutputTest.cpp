@@ -7,6 +7,7 @@
 #include "platform/report/PdfWriter.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/TextMetrics.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,9 +18,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 using platform::PageItem;
 using platform::PdfOutput;
@@ -302,27 +301,7 @@ TEST(PdfOutputFallback, WordsSitWhereTheLayoutMeasuredThem) {
     }
 }
 
-/// Limits the size of files this process may write (a disk that fills up), for one scope.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim = m_old;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
+using testsupport::FileSizeLimit;
 
 TEST(PdfOutputFailures, DiskFullEndsInAnErrorAndLeavesNoFile) {
     // Full after the first few pages, and full only at the fonts written by commit().

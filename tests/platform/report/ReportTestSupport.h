@@ -5,12 +5,15 @@
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Query.h"
 #include "platform/report/Report.h"
+#include "platform/ui/Prompts.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace reporttest {
@@ -213,5 +216,31 @@ inline void buildSampleReport(platform::Report& r) {
     pf->addSystemVariable(QStringLiteral("pagina"), ReportElement::Variable::PageNumber,
                           QRectF(110, 1, 0, 0), ReportFont::arial(7), Qt::AlignRight);
 }
+
+/// A fixture with the sample report over the sample items, on each backend, and a temporary
+/// folder for what it writes; no question of the report is left answered from an earlier test.
+class SampleReportTest : public ::testing::TestWithParam<hostdb::Backend> {
+protected:
+    void SetUp() override {
+        VELTA_SKIP_IF_NO_BACKEND(GetParam());
+        platform::Prompts::reset();
+        m_data = std::make_unique<SampleData>(GetParam());
+        m_data->insert(sampleItems());
+        m_query = m_data->openItems();
+        buildSampleReport(m_report);
+        m_report.setDataSet(m_query.get());
+    }
+    void TearDown() override {
+        platform::Prompts::reset();
+        m_query.reset();
+        m_data.reset();
+    }
+
+    ScopedFormat m_format;
+    QTemporaryDir m_dir;
+    std::unique_ptr<SampleData> m_data;
+    std::unique_ptr<platform::Query> m_query;
+    platform::Report m_report;
+};
 
 } // namespace reporttest
