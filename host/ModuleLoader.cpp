@@ -26,9 +26,9 @@ bool ModuleLoader::load(const QString& path) {
         m_error = m_lib.errorString();
         return false;
     }
-    m_dbSync = reinterpret_cast<DBSyncFn>(m_lib.resolve("DBSync"));
-    m_exForm = reinterpret_cast<ExFormFn>(m_lib.resolve("Ex_F_RDevolucaoProdutoDestino"));
-    m_libExit = reinterpret_cast<LibExitFn>(m_lib.resolve("LibExit"));
+    m_dbSync = reinterpret_cast<VeltaDBSyncFn>(m_lib.resolve(veltaapi::kDBSync));
+    m_exForm = reinterpret_cast<VeltaExFormFn>(m_lib.resolve(veltaapi::kExForm));
+    m_libExit = reinterpret_cast<VeltaLibExitFn>(m_lib.resolve(veltaapi::kLibExit));
     if (!m_dbSync || !m_exForm || !m_libExit) {
         m_error =
             QStringLiteral("%1 does not export DBSync, Ex_F_RDevolucaoProdutoDestino and LibExit")
@@ -57,7 +57,7 @@ void ModuleLoader::openReport(bool modal) {
 void ModuleLoader::release() {
     if (!m_libExit)
         return;
-    LibExitFn exitFn = m_libExit;
+    VeltaLibExitFn exitFn = m_libExit;
     m_dbSync = nullptr;
     m_exForm = nullptr;
     m_libExit = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "module/VeltaModuleApi.h"
+
 #include <QLibrary>
 #include <QString>
 
@@ -8,10 +10,6 @@ class QSqlDriver;
 /// Loads the report module and calls its entry points the way the ERP host does.
 class ModuleLoader {
 public:
-    using DBSyncFn = void (*)(void*, void*, void*);
-    using ExFormFn = void (*)(void*, quintptr);
-    using LibExitFn = void (*)();
-
     ModuleLoader() = default;
     ~ModuleLoader();
 
@@ -34,8 +32,8 @@ public:
 
 private:
     QLibrary m_lib;
-    DBSyncFn m_dbSync = nullptr;
-    ExFormFn m_exForm = nullptr;
-    LibExitFn m_libExit = nullptr;
+    VeltaDBSyncFn m_dbSync = nullptr;
+    VeltaExFormFn m_exForm = nullptr;
+    VeltaLibExitFn m_libExit = nullptr;
     QString m_error;
 };

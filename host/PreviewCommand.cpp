@@ -2,6 +2,7 @@
 
 #include "DisplayCheck.h"
 #include "ModuleLoader.h"
+#include "module/VeltaModuleApi.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -53,8 +54,8 @@ int runPreviewCommand(int argc, char** argv) {
     if (!loader.load(path))
         return fail(QStringLiteral("cannot load the report module: %1").arg(loader.errorString()),
                     3);
-    using PreviewFn = int (*)(const char*, char*, int);
-    const auto preview = reinterpret_cast<PreviewFn>(loader.resolve("VeltaPreviewArchive"));
+    const auto preview =
+        reinterpret_cast<VeltaPreviewArchiveFn>(loader.resolve(veltaapi::kPreviewArchive));
     if (!preview) {
         loader.release();
         return fail(QStringLiteral("the report module cannot show an archive"), 3);

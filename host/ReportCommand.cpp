@@ -3,6 +3,7 @@
 #include "DisplayCheck.h"
 #include "HostSession.h"
 #include "ReportArguments.h"
+#include "module/VeltaModuleApi.h"
 
 #include "platform/db/DbError.h"
 
@@ -17,8 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using BatchFn = int (*)(const char*, void (*)(void*, const char*), void*, char*, int, qint64*);
-
 const QString kProgram = u"velta-host report"_s;
 
 int fail(const QString& message, int code) {
@@ -32,8 +31,7 @@ void progress(void*, const char* text) {
 }
 
 int generate(HostSession& session, const ReportArguments& args) {
-    const auto batch =
-        reinterpret_cast<BatchFn>(session.module().resolve("Ex_RDevolucaoProdutoDestinoLote"));
+    const auto batch = reinterpret_cast<VeltaBatchFn>(session.module().resolve(veltaapi::kBatch));
     if (!batch)
         return fail(u"the report module has no batch export"_s, HostSession::ModuleFailed);
     std::fprintf(stderr, "%s: generating on %s\n", qPrintable(kProgram),
@@ -41,7 +39,7 @@ int generate(HostSession& session, const ReportArguments& args) {
     QElapsedTimer timer;
     timer.start();
     char error[2048];
-    qint64 times[4] = {0, 0, 0, 0};
+    long long times[4] = {0, 0, 0, 0};
     // One JSON object: a file name is one string, whatever characters it holds.
     const QByteArray request = QJsonDocument(args.request).toJson(QJsonDocument::Compact);
     const int rc = batch(request.constData(), &progress, nullptr, error, int(sizeof error), times);

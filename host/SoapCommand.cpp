@@ -1,6 +1,7 @@
 #include "SoapCommand.h"
 
 #include "ModuleLoader.h"
+#include "module/VeltaModuleApi.h"
 
 #include <QApplication>
 #include <QLibrary>
@@ -27,8 +28,8 @@ int runSoapCommand(int argc, char** argv) {
                      qPrintable(loader.errorString()));
         return 3;
     }
-    using SoapFn = int (*)(int, const char* const*);
-    const auto soap = reinterpret_cast<SoapFn>(QLibrary(modulePath).resolve("VeltaSoapCommand"));
+    const auto soap =
+        reinterpret_cast<VeltaSoapCommandFn>(QLibrary(modulePath).resolve(veltaapi::kSoapCommand));
     if (!soap) {
         std::fprintf(stderr, "velta-host: the report module has no SOAP command\n");
         loader.release();

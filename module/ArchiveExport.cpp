@@ -2,6 +2,7 @@
 // host program's "preview" command. It needs the module loaded (its start-up block), not a
 // database: the archive holds the pages themselves.
 #include "Module.h"
+#include "VeltaModuleApi.h"
 
 #include "framework/U_Preview.h"
 #include "platform/ui/Application.h"

@@ -1,6 +1,7 @@
 // The batch export beside the host's three: the report without a display, to PDF or .xlsx.
 #include "reports/RDevolucaoLote.h"
 
+#include "VeltaModuleApi.h"
 #include "platform/ui/ExceptionMessage.h"
 
 #include <QJsonDocument>
@@ -28,9 +29,6 @@ void copia(const QString& texto, char* destino, int tamanho) {
 
 extern "C" {
 
-/// Progress callback: a line of text (UTF-8) for the user, and the caller's context.
-using VeltaProgresso = void (*)(void* contexto, const char* textoUtf8);
-
 /// Writes the report after DBSync. The request is a JSON object of named text items (UTF-8;
 /// see RDevolucaoLote): a file name travels as one JSON string, whatever characters it holds.
 /// Returns 0 on success; 2 for a request it refuses, 1 for any other failure, with the message in
@@ -38,7 +36,7 @@ using VeltaProgresso = void (*)(void* contexto, const char* textoUtf8);
 /// receives query ms, layout ms, pages and rows.
 Q_DECL_EXPORT int Ex_RDevolucaoProdutoDestinoLote(const char* pedidoUtf8, VeltaProgresso progresso,
                                                   void* contexto, char* erro, int tamanhoErro,
-                                                  qint64* tempos) {
+                                                  long long* tempos) {
     copia(QString(), erro, tamanhoErro);
     try {
         QJsonParseError erroJson;

@@ -2,6 +2,7 @@
 // block; the host then calls DBSync, any number of Ex_F_RDevolucaoProdutoDestino and
 // LibExit before it unloads the library.
 #include "Module.h"
+#include "VeltaModuleApi.h"
 
 #include <QtGlobal>
 #include <cstdint>

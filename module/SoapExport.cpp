@@ -1,6 +1,8 @@
 // An entry point beside the host's three: the SOAP contracts the module registered at load,
 // listed, exported as WSDL or shown as request envelopes, for the host program's "soap"
 // command.
+#include "VeltaModuleApi.h"
+
 #include "platform/soap/SoapCli.h"
 #include "platform/soap/TInvokableClassRegistry.h"
 #include "platform/soap/TRemotableTypeRegistry.h"

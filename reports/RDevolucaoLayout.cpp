@@ -6,6 +6,9 @@
 #include <QColor>
 #include <QDir>
 #include <QStandardPaths>
+#include <array>
+#include <stdexcept>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 using platform::ReportBand;
@@ -43,7 +46,7 @@ struct Coluna {
 constexpr Qt::Alignment kEsq = Qt::AlignLeft;
 constexpr Qt::Alignment kDir = Qt::AlignRight;
 
-const std::array<Coluna, 18> kAnalitico{{
+constexpr std::array<Coluna, 18> kAnalitico{{
     {0.5, 12.2, u"DATA_MOVIMENTO", u"Data", nullptr, kEsq},
     {14.0, 13.5, u"NUMERO_NOTA_FISCAL", u"NF Devolução", nullptr, kDir},
     {28.0, 12.2, u"NUMERO_NOTA_VENDA", u"NF Venda", nullptr, kDir},
@@ -64,7 +67,7 @@ const std::array<Coluna, 18> kAnalitico{{
     {243.4, 40.2, u"DESC_MOTIVO_DEVOLUCAO_ITEM", u"Motivo Devolução", nullptr, kEsq},
 }};
 
-const std::array<Coluna, 12> kSintetico{{
+constexpr std::array<Coluna, 12> kSintetico{{
     {0.5, 14.3, u"DATA_MOVIMENTO", u"Data", nullptr, kEsq},
     {15.9, 14.0, u"CODIGO_CLIENTE_ITEM", u"Cliente", nullptr, kDir},
     {31.0, 41.0, u"RAZAO_CLIENTE_ITEM", nullptr, nullptr, kEsq},
@@ -83,12 +86,20 @@ QString s(const char16_t* t) {
     return t ? QString::fromUtf16(t) : QString();
 }
 
-template <size_t N> const Coluna& coluna(const std::array<Coluna, N>& cols, QStringView campo) {
+// Evaluated where the layout names a column: a name that no column carries stops the build.
+template <size_t N>
+constexpr const Coluna& coluna(const std::array<Coluna, N>& cols, std::u16string_view campo) {
     for (const Coluna& c : cols)
-        if (campo == QStringView(c.campo))
+        if (campo == c.campo)
             return c;
-    return cols.front();
+    throw std::logic_error("RDevolucaoLayout: no column of that name");
 }
+
+template <const auto& kCols> struct ColunasSoma {
+    static constexpr const Coluna& qtde = coluna(kCols, u"QUANTIDADE_RECEPCAO");
+    static constexpr const Coluna& peso = coluna(kCols, u"PESO_RECEPCAO");
+    static constexpr const Coluna& valor = coluna(kCols, u"VALOR_TOTAL_ITEM_BO");
+};
 
 const std::array<const char16_t*, 10> kLegendas{
     u"Empresa:", u"Período:",       u"Região de Venda:", u"Agente:",           u"Tipo Cliente:",
@@ -179,12 +190,11 @@ void RDevolucaoLayout::montaGrupos() {
     const ReportFont somaFonte = ReportFont::arial(a ? 6 : 7, true);
     const QString qtdeSoma = a ? kQtdeAnalitico() : kQtdeSintetico();
 
-    auto colunaDe = [a](QStringView campo) -> const Coluna& {
-        return a ? coluna(kAnalitico, campo) : coluna(kSintetico, campo);
-    };
-    const Coluna& qtde = colunaDe(u"QUANTIDADE_RECEPCAO");
-    const Coluna& peso = colunaDe(u"PESO_RECEPCAO");
-    const Coluna& valor = colunaDe(u"VALOR_TOTAL_ITEM_BO");
+    using SomaA = ColunasSoma<kAnalitico>;
+    using SomaS = ColunasSoma<kSintetico>;
+    const Coluna& qtde = a ? SomaA::qtde : SomaS::qtde;
+    const Coluna& peso = a ? SomaA::peso : SomaS::peso;
+    const Coluna& valor = a ? SomaA::valor : SomaS::valor;
 
     // Three sums under their columns, below a short line across them.
     auto somas = [&](ReportBand* band, const QString& prefixo, double topo) {

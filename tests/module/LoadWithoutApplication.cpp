@@ -1,6 +1,8 @@
 // A host that loads the module before it creates a QApplication (a console program, or one
 // that loads its plug-ins first). Prints what the entry points answer; exit 0 when the module
 // refused in words, 1 when an entry point accepted the call.
+#include "module/VeltaModuleApi.h"
+
 #include <QCoreApplication>
 #include <QLibrary>
 #include <cstdio>
@@ -15,10 +17,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "load: %s\n", qPrintable(lib.errorString()));
         return 2;
     }
-    using DBSyncFn = void (*)(void*, void*, void*);
-    using LastErrorFn = const char* (*)();
-    const auto dbSync = reinterpret_cast<DBSyncFn>(lib.resolve("DBSync"));
-    const auto lastError = reinterpret_cast<LastErrorFn>(lib.resolve("VeltaLastError"));
+    const auto dbSync = reinterpret_cast<VeltaDBSyncFn>(lib.resolve(veltaapi::kDBSync));
+    const auto lastError = reinterpret_cast<VeltaLastErrorFn>(lib.resolve(veltaapi::kLastError));
     if (!dbSync || !lastError)
         return 2;
     try {

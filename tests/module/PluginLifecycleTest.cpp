@@ -1,5 +1,6 @@
 // The plug-in as the host sees it: loaded with QLibrary, driven through its C entry points,
 // unloaded, and loaded again in the same process.
+#include "module/VeltaModuleApi.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
@@ -14,9 +15,6 @@ using testsupport::TestDatabase;
 
 namespace {
 
-using DBSyncFn = void (*)(void*, void*, void*);
-using ExFormFn = void (*)(void*, quintptr);
-using LibExitFn = void (*)();
 
 int reportWindows() {
     int n = 0;
@@ -34,9 +32,9 @@ TEST_P(PluginLifecycleTest, LoadUseUnloadTwice) {
         SCOPED_TRACE(round);
         QLibrary lib(QStringLiteral(VELTA_MODULE_PATH));
         ASSERT_TRUE(lib.load()) << lib.errorString().toStdString();
-        auto dbSync = reinterpret_cast<DBSyncFn>(lib.resolve("DBSync"));
-        auto exForm = reinterpret_cast<ExFormFn>(lib.resolve("Ex_F_RDevolucaoProdutoDestino"));
-        auto libExit = reinterpret_cast<LibExitFn>(lib.resolve("LibExit"));
+        auto dbSync = reinterpret_cast<VeltaDBSyncFn>(lib.resolve(veltaapi::kDBSync));
+        auto exForm = reinterpret_cast<VeltaExFormFn>(lib.resolve(veltaapi::kExForm));
+        auto libExit = reinterpret_cast<VeltaLibExitFn>(lib.resolve(veltaapi::kLibExit));
         ASSERT_TRUE(dbSync && exForm && libExit);
         EXPECT_EQ(lib.resolve("_ZN11veltamodule7StartUpEv"), nullptr)
             << "only the entry points are exported";
@@ -58,7 +56,7 @@ TEST_P(PluginLifecycleTest, LoadUseUnloadTwice) {
 TEST(PluginLoadOrder, DialogsBuiltAtLoadHaveTheirComparisons) {
     QLibrary lib(QStringLiteral(VELTA_MODULE_PATH));
     ASSERT_TRUE(lib.load()) << lib.errorString().toStdString();
-    auto libExit = reinterpret_cast<LibExitFn>(lib.resolve("LibExit"));
+    auto libExit = reinterpret_cast<VeltaLibExitFn>(lib.resolve(veltaapi::kLibExit));
     ASSERT_TRUE(libExit);
     const struct {
         const char* dialog;
@@ -93,17 +91,16 @@ TEST(PluginLoadOrder, DialogsBuiltAtLoadHaveTheirComparisons) {
     EXPECT_TRUE(lib.unload());
 }
 
-using LastErrorFn = const char* (*)();
 
 TEST_P(PluginLifecycleTest, ACHostReadsTheLastFailureText) {
     VELTA_SKIP_IF_NO_BACKEND(GetParam());
     TestDatabase host(GetParam());
     QLibrary lib(QStringLiteral(VELTA_MODULE_PATH));
     ASSERT_TRUE(lib.load()) << lib.errorString().toStdString();
-    auto dbSync = reinterpret_cast<DBSyncFn>(lib.resolve("DBSync"));
-    auto exForm = reinterpret_cast<ExFormFn>(lib.resolve("Ex_F_RDevolucaoProdutoDestino"));
-    auto libExit = reinterpret_cast<LibExitFn>(lib.resolve("LibExit"));
-    auto lastError = reinterpret_cast<LastErrorFn>(lib.resolve("VeltaLastError"));
+    auto dbSync = reinterpret_cast<VeltaDBSyncFn>(lib.resolve(veltaapi::kDBSync));
+    auto exForm = reinterpret_cast<VeltaExFormFn>(lib.resolve(veltaapi::kExForm));
+    auto libExit = reinterpret_cast<VeltaLibExitFn>(lib.resolve(veltaapi::kLibExit));
+    auto lastError = reinterpret_cast<VeltaLastErrorFn>(lib.resolve(veltaapi::kLastError));
     ASSERT_TRUE(dbSync && exForm && libExit && lastError);
     EXPECT_ANY_THROW(exForm(nullptr, 0));
     EXPECT_TRUE(QString::fromUtf8(lastError()).contains(QStringLiteral("before DBSync")))
@@ -123,9 +120,9 @@ TEST_P(PluginLifecycleTest, DBSyncRefusesAHandleThatIsNotAConnectionsDriver) {
     TestDatabase host(GetParam());
     QLibrary lib(QStringLiteral(VELTA_MODULE_PATH));
     ASSERT_TRUE(lib.load()) << lib.errorString().toStdString();
-    auto dbSync = reinterpret_cast<DBSyncFn>(lib.resolve("DBSync"));
-    auto libExit = reinterpret_cast<LibExitFn>(lib.resolve("LibExit"));
-    auto lastError = reinterpret_cast<LastErrorFn>(lib.resolve("VeltaLastError"));
+    auto dbSync = reinterpret_cast<VeltaDBSyncFn>(lib.resolve(veltaapi::kDBSync));
+    auto libExit = reinterpret_cast<VeltaLibExitFn>(lib.resolve(veltaapi::kLibExit));
+    auto lastError = reinterpret_cast<VeltaLastErrorFn>(lib.resolve(veltaapi::kLastError));
     ASSERT_TRUE(dbSync && libExit && lastError);
     QObject notADriver;
     long long notAnObject = 42;

@@ -4,6 +4,7 @@
 // over demo data.
 #include "WindowScript.h"
 
+#include "module/VeltaModuleApi.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QComboBox>
@@ -26,9 +27,6 @@ using testsupport::TestDatabase;
 
 namespace {
 
-using DBSyncFn = void (*)(void*, void*, void*);
-using ExFormFn = void (*)(void*, quintptr);
-using LibExitFn = void (*)();
 
 template <typename T> T* child(QWidget* window, const char* name) {
     T* w = window->findChild<T*>(QString::fromUtf8(name));
@@ -53,9 +51,9 @@ protected:
     void openModule() {
         lib = std::make_unique<QLibrary>(QStringLiteral(VELTA_MODULE_PATH));
         ASSERT_TRUE(lib->load()) << lib->errorString().toStdString();
-        auto dbSync = reinterpret_cast<DBSyncFn>(lib->resolve("DBSync"));
-        auto exForm = reinterpret_cast<ExFormFn>(lib->resolve("Ex_F_RDevolucaoProdutoDestino"));
-        libExit = reinterpret_cast<LibExitFn>(lib->resolve("LibExit"));
+        auto dbSync = reinterpret_cast<VeltaDBSyncFn>(lib->resolve(veltaapi::kDBSync));
+        auto exForm = reinterpret_cast<VeltaExFormFn>(lib->resolve(veltaapi::kExForm));
+        libExit = reinterpret_cast<VeltaLibExitFn>(lib->resolve(veltaapi::kLibExit));
         ASSERT_TRUE(dbSync && exForm && libExit);
         dbSync(nullptr, host->db().driver(), nullptr);
         exForm(nullptr, 0);
@@ -107,7 +105,7 @@ protected:
 
     std::unique_ptr<TestDatabase> host;
     std::unique_ptr<QLibrary> lib;
-    LibExitFn libExit = nullptr;
+    VeltaLibExitFn libExit = nullptr;
     QWidget* window = nullptr;
     WindowScript script;
     QTemporaryDir dir;
