@@ -381,7 +381,7 @@ struct FirstPage {
 /// TF_Preview::Execute), timed one by one.
 FirstPage firstPreviewPage(const RDevolucaoLote& lote) {
     platform::Query q{TDataModule_Library::DatabaseName()};
-    q.setSql(RDevolucaoSql::analitico());
+    q.setSql(RDevolucaoPedidos::comando(lote.pedido()));
     q.setForwardOnly(true);
     RDevolucaoLayout layout(true, &q);
     layout.setCabecalho(lote.cabecalho());

@@ -177,7 +177,7 @@ qint64 runTranslated(Rows& rows) {
     t.start();
     platform::Query q{TDataModule_Library::DatabaseName()};
     q.setForwardOnly(true);
-    q.setSql(RDevolucaoSql::analitico());
+    q.setSql(RDevolucaoSql::analitico(u'D'));
     q.setText(QStringLiteral("QUEBRA"), QStringLiteral("D"));
     for (const char* p : {"CODIGO_EMPRESA", "SEQUENCIAL_REGIAO_VENDA", "CODIGO_REPRESENTANTE",
                           "CODIGO_TIPO_CLIENTE", "CODIGO_CLIENTE", "CODIGO_LINHA", "CODIGO_PRODUTO",
