@@ -15,6 +15,7 @@
 #include "platform/db/DateTimeUtil.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqlTranslator.h"
 #include "platform/report/PageViewer.h"
 #include "platform/report/PdfOutput.h"
 #include "platform/report/Report.h"
@@ -383,6 +384,7 @@ FirstPage firstPreviewPage(const RDevolucaoLote& lote) {
     platform::Query q{TDataModule_Library::DatabaseName()};
     q.setSql(RDevolucaoPedidos::comando(lote.pedido()));
     q.setForwardOnly(true);
+    q.setFirstRowsSoon(true);
     RDevolucaoLayout layout(true, &q);
     layout.setCabecalho(lote.cabecalho());
     layout.report()->setDeviceType(Report::screenDevice());
@@ -424,6 +426,17 @@ int previewOnDemo(const QString& database, int runs) {
     count.exec(QStringLiteral("SELECT count(*) FROM velta.v_boletim_ocorrencia_devolucao"));
     const qint64 rows = count.next() ? count.value(0).toLongLong() : -1;
     count.finish();
+    // VELTA_BENCH_EXPLAIN=1 prints the statement as the engine receives it, to read its plan.
+    if (qEnvironmentVariableIsSet("VELTA_BENCH_EXPLAIN")) {
+        QHash<QString, ParamType> types;
+        for (const RDevolucaoParametro& p : RDevolucaoPedidos::parametros(lote.pedido()))
+            types.insert(p.nome, p.tipo);
+        const Dialect dialect =
+            db.driverName() == QLatin1String("QPSQL") ? Dialect::PostgreSQL : Dialect::SQLite;
+        for (const TranslatedStatement& st : SqlTranslator::translate(
+                 RDevolucaoPedidos::comando(lote.pedido()).join(u'\n'), dialect, types))
+            std::fprintf(stderr, "%s\n", qPrintable(st.sql));
+    }
     // One warm-up unless a single run was asked for (the 1M-row case costs a whole read).
     if (runs > 1)
         firstPreviewPage(lote);

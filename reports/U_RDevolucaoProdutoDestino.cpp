@@ -437,6 +437,8 @@ void TF_RDevolucaoProdutoDestino::B_VisualizaClick(QObject* Sender) {
         query->close();
         // The break chooses the column that orders the groups.
         query->setSql(comando(p));
+        // The preview shows its first page while the rest is read; the printer reads it all.
+        query->setFirstRowsSoon(Sender != B_Imprime);
         vincula(*query, p);
         query->open();
     }
