@@ -8,7 +8,9 @@
 //   (c) the analytic report's first preview page on screen, over the module's own statement
 //       and layout on a demo database (velta-host --init-demo --scale N), split into its
 //       steps: the statement up to its first row, the layout of page 1, its paint.
-//   bench_report --only c --database LOCATION [--runs N]
+//   bench_report --only c --database LOCATION [--runs N] [--compare]
+//   --compare adds one opening whose statement is planned for every row (the read the preview
+//   used before it asked for its first rows soon), with the ratio of the two.
 #include "data/DataModule_Library.h"
 #include "hostdb/HostDb.h"
 #include "platform/db/Database.h"
@@ -380,11 +382,11 @@ struct FirstPage {
 
 /// The report window's preview steps (TF_RDevolucaoProdutoDestino's preview and
 /// TF_Preview::Execute), timed one by one.
-FirstPage firstPreviewPage(const RDevolucaoLote& lote) {
+FirstPage firstPreviewPage(const RDevolucaoLote& lote, bool firstRowsSoon = true) {
     platform::Query q{TDataModule_Library::DatabaseName()};
     q.setSql(RDevolucaoPedidos::comando(lote.pedido()));
     q.setForwardOnly(true);
-    q.setFirstRowsSoon(true);
+    q.setFirstRowsSoon(firstRowsSoon);
     RDevolucaoLayout layout(true, &q);
     layout.setCabecalho(lote.cabecalho());
     layout.report()->setDeviceType(Report::screenDevice());
@@ -413,7 +415,7 @@ FirstPage firstPreviewPage(const RDevolucaoLote& lote) {
     return f;
 }
 
-int previewOnDemo(const QString& database, int runs) {
+int previewOnDemo(const QString& database, int runs, bool compare) {
     const hostdb::Location where = hostdb::Location::parse(database);
     QSqlDatabase db = hostdb::open(where, QStringLiteral("bench"));
     hostdb::setSessionUser(db, QStringLiteral("VELTA"));
@@ -456,6 +458,15 @@ int previewOnDemo(const QString& database, int runs) {
                     "page 1 %.1f ms, paint %.1f ms, in all %.1f ms\n",
                     r + 1, f.session, f.statement, f.layout, f.paint, f.total());
     }
+    if (compare) {
+        // The same page from a read planned for the whole result, as the preview read before.
+        const FirstPage all = firstPreviewPage(lote, false);
+        std::printf("(c) read planned for every row: first preview page %.1f ms (statement %.1f "
+                    "ms), pages %s; ratio first-rows / every-row %.3f\n",
+                    all.total(), all.statement, all.page == page ? "equal" : "DIFFER",
+                    median(to) / all.total());
+        samePage = samePage && all.page == page;
+    }
     std::printf("(c) %s, %lld return items: first preview page %.1f ms = session reads %.1f ms "
                 "+ statement to first row %.1f ms + layout %.1f ms + paint %.1f ms (medians of "
                 "%d), pages %s\n",
@@ -496,7 +507,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "usage: bench_report --only c --database LOCATION [--runs N]\n");
             return 2;
         }
-        return previewOnDemo(database, runs);
+        return previewOnDemo(database, runs, args.contains(QLatin1String("--compare")));
     }
     QTemporaryDir dir;
     const QString big = dir.filePath(QStringLiteral("100k.db"));
