@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace oraclerunner;
+using namespace Qt::StringLiterals;
 using testsupport::TestDatabase;
 
 namespace {
@@ -316,7 +317,8 @@ TEST_P(TranslatorReport, BreakGroupsComeInTheOrderOfTheirValue) {
             QStringList expected;
             for (const char* g : c.groups)
                 expected << QString::fromUtf8(g);
-            EXPECT_EQ(groups, expected) << c.name << (statement.size() > 70 ? " (synthetic)" : "");
+            EXPECT_EQ(groups.join(u" | "_s).toStdString(), expected.join(u" | "_s).toStdString())
+                << c.name << (statement.size() > 70 ? " (synthetic)" : "");
         }
     }
 }
