@@ -8,13 +8,16 @@
 //   (c) the analytic report's first preview page on screen, over the module's own statement
 //       and layout on a demo database (velta-host --init-demo --scale N), split into its
 //       steps: the statement up to its first row, the layout of page 1, its paint.
-//   bench_report --only c --database LOCATION [--runs N]
+//   bench_report --only c --database LOCATION [--runs N] [--compare]
+//   --compare adds one opening whose statement is planned for every row (the read the preview
+//   used before it asked for its first rows soon), with the ratio of the two.
 #include "data/DataModule_Library.h"
 #include "hostdb/HostDb.h"
 #include "platform/db/Database.h"
 #include "platform/db/DateTimeUtil.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqlTranslator.h"
 #include "platform/report/PageViewer.h"
 #include "platform/report/PdfOutput.h"
 #include "platform/report/Report.h"
@@ -379,10 +382,11 @@ struct FirstPage {
 
 /// The report window's preview steps (TF_RDevolucaoProdutoDestino's preview and
 /// TF_Preview::Execute), timed one by one.
-FirstPage firstPreviewPage(const RDevolucaoLote& lote) {
+FirstPage firstPreviewPage(const RDevolucaoLote& lote, bool firstRowsSoon = true) {
     platform::Query q{TDataModule_Library::DatabaseName()};
-    q.setSql(RDevolucaoSql::analitico());
+    q.setSql(RDevolucaoPedidos::comando(lote.pedido()));
     q.setForwardOnly(true);
+    q.setFirstRowsSoon(firstRowsSoon);
     RDevolucaoLayout layout(true, &q);
     layout.setCabecalho(lote.cabecalho());
     layout.report()->setDeviceType(Report::screenDevice());
@@ -411,7 +415,7 @@ FirstPage firstPreviewPage(const RDevolucaoLote& lote) {
     return f;
 }
 
-int previewOnDemo(const QString& database, int runs) {
+int previewOnDemo(const QString& database, int runs, bool compare) {
     const hostdb::Location where = hostdb::Location::parse(database);
     QSqlDatabase db = hostdb::open(where, QStringLiteral("bench"));
     hostdb::setSessionUser(db, QStringLiteral("VELTA"));
@@ -424,6 +428,17 @@ int previewOnDemo(const QString& database, int runs) {
     count.exec(QStringLiteral("SELECT count(*) FROM velta.v_boletim_ocorrencia_devolucao"));
     const qint64 rows = count.next() ? count.value(0).toLongLong() : -1;
     count.finish();
+    // VELTA_BENCH_EXPLAIN=1 prints the statement as the engine receives it, to read its plan.
+    if (qEnvironmentVariableIsSet("VELTA_BENCH_EXPLAIN")) {
+        QHash<QString, ParamType> types;
+        for (const RDevolucaoParametro& p : RDevolucaoPedidos::parametros(lote.pedido()))
+            types.insert(p.nome, p.tipo);
+        const Dialect dialect =
+            db.driverName() == QLatin1String("QPSQL") ? Dialect::PostgreSQL : Dialect::SQLite;
+        for (const TranslatedStatement& st : SqlTranslator::translate(
+                 RDevolucaoPedidos::comando(lote.pedido()).join(u'\n'), dialect, types))
+            std::fprintf(stderr, "%s\n", qPrintable(st.sql));
+    }
     // One warm-up unless a single run was asked for (the 1M-row case costs a whole read).
     if (runs > 1)
         firstPreviewPage(lote);
@@ -442,6 +457,15 @@ int previewOnDemo(const QString& database, int runs) {
         std::printf("run %d: session reads %.1f ms, statement to first row %.1f ms, layout of "
                     "page 1 %.1f ms, paint %.1f ms, in all %.1f ms\n",
                     r + 1, f.session, f.statement, f.layout, f.paint, f.total());
+    }
+    if (compare) {
+        // The same page from a read planned for the whole result, as the preview read before.
+        const FirstPage all = firstPreviewPage(lote, false);
+        std::printf("(c) read planned for every row: first preview page %.1f ms (statement %.1f "
+                    "ms), pages %s; ratio first-rows / every-row %.3f\n",
+                    all.total(), all.statement, all.page == page ? "equal" : "DIFFER",
+                    median(to) / all.total());
+        samePage = samePage && all.page == page;
     }
     std::printf("(c) %s, %lld return items: first preview page %.1f ms = session reads %.1f ms "
                 "+ statement to first row %.1f ms + layout %.1f ms + paint %.1f ms (medians of "
@@ -483,7 +507,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "usage: bench_report --only c --database LOCATION [--runs N]\n");
             return 2;
         }
-        return previewOnDemo(database, runs);
+        return previewOnDemo(database, runs, args.contains(QLatin1String("--compare")));
     }
     QTemporaryDir dir;
     const QString big = dir.filePath(QStringLiteral("100k.db"));

@@ -96,7 +96,7 @@ Result engine(const RDevolucaoLote& lote, const QString& pdf, Pages* keep, doubl
     Result r;
     QCryptographicHash hash(QCryptographicHash::Sha1);
     platform::Query q{TDataModule_Library::DatabaseName()};
-    q.setSql(RDevolucaoSql::analitico());
+    q.setSql(RDevolucaoSql::analitico(u'D'));
     q.setForwardOnly(true);
     RDevolucaoLayout layout(true, &q);
     layout.setCabecalho(lote.cabecalho());

@@ -34,6 +34,7 @@ SELECT COALESCE(F.CODIGO_EMPRESA, '') || ' - ' || COALESCE(F.RAZAO_SOCIAL_EMPRES
        WHEN :q = 'M' THEN 'Motivo Devolução: ' || COALESCE(B.CODIGO_MOTIVO_DEVOLUCAO_VENDA, '') || ' - ' || COALESCE(M.DESCRICAO, '')
        WHEN :q = 'C' THEN 'Cliente: ' || COALESCE(F.CODIGO_CLIENTE, '') || ' - ' || COALESCE(F.RAZAO_SOCIAL_CLIENTE, '')
        ELSE 'Produto: ' || COALESCE(F.CODIGO_PRODUTO, '') || ' - ' || COALESCE(F.DESCRICAO_PRODUTO, '') END AS QUEBRA,
+  F.CODIGO_EMPRESA AS ORDEM_EMPRESA, F.DATA_MOVIMENTO AS ORDEM_QUEBRA,
   'Destino: ' || COALESCE(B.CODIGO_DESTINO, '') || ' - ' || COALESCE(B.DESC_DESTINO, '') || '         Almoxarifado: '
     || COALESCE(B.CODIGO_ALMOXARIFADO, '') || ' - ' || COALESCE(A.NOME, '') AS DESTINO,
   F.NUMERO_NOTA_FISCAL, B.NUMERO_NOTA_VENDA, B.ID_BOLETIM_OCORRENCIA_DEV AS NUMERO_BO,
@@ -66,7 +67,7 @@ WHERE F.ORIGEM = 'D' AND F.DATA_MOVIMENTO BETWEEN :di AND :df
   AND F.CODIGO_PRODUTO IS NOT NULL AND (:pro = 0 OR F.CODIGO_PRODUTO = :pro)
   AND (:mot = 0 OR B.CODIGO_MOTIVO_DEVOLUCAO_VENDA = :mot)
   AND (:des = 0 OR COALESCE(B.CODIGO_DESTINO, 0) = :des)
-) ORDER BY EMPRESA, QUEBRA, DATA_MOVIMENTO, NUMERO_NOTA_FISCAL, NUMERO_BO, CODIGO_PRODUTO_ITEM, NUMERO_CAIXA)");
+) ORDER BY ORDEM_EMPRESA, ORDEM_QUEBRA, EMPRESA, QUEBRA, DATA_MOVIMENTO, NUMERO_NOTA_FISCAL, NUMERO_BO, CODIGO_PRODUTO_ITEM, NUMERO_CAIXA)");
 }
 
 // PostgreSQL flavour: typed parameters, to_char, text casts where a number meets COALESCE(.., '').
@@ -177,7 +178,7 @@ qint64 runTranslated(Rows& rows) {
     t.start();
     platform::Query q{TDataModule_Library::DatabaseName()};
     q.setForwardOnly(true);
-    q.setSql(RDevolucaoSql::analitico());
+    q.setSql(RDevolucaoSql::analitico(u'D'));
     q.setText(QStringLiteral("QUEBRA"), QStringLiteral("D"));
     for (const char* p : {"CODIGO_EMPRESA", "SEQUENCIAL_REGIAO_VENDA", "CODIGO_REPRESENTANTE",
                           "CODIGO_TIPO_CLIENTE", "CODIGO_CLIENTE", "CODIGO_LINHA", "CODIGO_PRODUTO",

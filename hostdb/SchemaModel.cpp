@@ -143,18 +143,20 @@ QList<TableDef> buildTables() {
          u"DESTINO_RECEPCAO_PRODUTO"_s,
          {{u"CODIGO_DESTINO"_s, T::Integer}, {u"DESCRICAO"_s, T::Text}},
          {u"CODIGO_DESTINO"_s}},
+        // Every billing record has its company, day, origin, customer and product: the
+        // report orders its groups by them.
         {u"velta_ven"_s,
          u"V_RELACAO_FATURAMENTO"_s,
          {{u"SEQUENCIAL_FATURAMENTO"_s, T::Integer},
-          {u"CODIGO_EMPRESA"_s, T::Integer},
+          {u"CODIGO_EMPRESA"_s, T::Integer, true},
           {u"RAZAO_SOCIAL_EMPRESA"_s, T::Text},
-          {u"DATA_MOVIMENTO"_s, T::Date},
-          {u"ORIGEM"_s, T::Text},
+          {u"DATA_MOVIMENTO"_s, T::Date, true},
+          {u"ORIGEM"_s, T::Text, true},
           {u"ID_BOLETIM_OCORRENCIA_DEV"_s, T::Integer},
           {u"SEQUENCIAL_PRODUTO"_s, T::Integer},
-          {u"CODIGO_CLIENTE"_s, T::Integer},
+          {u"CODIGO_CLIENTE"_s, T::Integer, true},
           {u"RAZAO_SOCIAL_CLIENTE"_s, T::Text},
-          {u"CODIGO_PRODUTO"_s, T::Integer},
+          {u"CODIGO_PRODUTO"_s, T::Integer, true},
           {u"DESCRICAO_PRODUTO"_s, T::Text},
           {u"NUMERO_NOTA_FISCAL"_s, T::Integer},
           {u"SEQUENCIAL_NOTA_SAIDA"_s, T::Integer},
@@ -211,6 +213,20 @@ const QList<IndexDef>& indexes() {
          u"IX_FATURAMENTO_ORIGEM_DATA"_s,
          u"V_RELACAO_FATURAMENTO"_s,
          {u"ORIGEM"_s, u"DATA_MOVIMENTO"_s}},
+        // The report's groups in order, per company, for its date, customer and product
+        // breaks: the first page of a long period then needs only its first rows.
+        {u"velta_ven"_s,
+         u"IX_FATURAMENTO_ORIGEM_EMPRESA_DATA"_s,
+         u"V_RELACAO_FATURAMENTO"_s,
+         {u"ORIGEM"_s, u"CODIGO_EMPRESA"_s, u"DATA_MOVIMENTO"_s}},
+        {u"velta_ven"_s,
+         u"IX_FATURAMENTO_ORIGEM_EMPRESA_CLIENTE"_s,
+         u"V_RELACAO_FATURAMENTO"_s,
+         {u"ORIGEM"_s, u"CODIGO_EMPRESA"_s, u"CODIGO_CLIENTE"_s}},
+        {u"velta_ven"_s,
+         u"IX_FATURAMENTO_ORIGEM_EMPRESA_PRODUTO"_s,
+         u"V_RELACAO_FATURAMENTO"_s,
+         {u"ORIGEM"_s, u"CODIGO_EMPRESA"_s, u"CODIGO_PRODUTO"_s}},
         {u"velta_ven"_s,
          u"IX_FATURAMENTO_BOLETIM"_s,
          u"V_RELACAO_FATURAMENTO"_s,
@@ -304,7 +320,7 @@ QString createTableSql(const TableDef& table, bool postgres) {
         QString part = c.name + u' ' + (postgres ? postgresType(c.type) : sqliteType(c.type));
         if (rowidKey && c.name == table.primaryKey.first())
             part += u" PRIMARY KEY"_s;
-        else if (table.primaryKey.contains(c.name))
+        else if (c.notNull || table.primaryKey.contains(c.name))
             part += u" NOT NULL"_s;
         parts << part;
     }

@@ -23,6 +23,9 @@ enum class ColumnType {
 struct ColumnDef {
     QString name;
     ColumnType type;
+    /// Declared NOT NULL: an engine then knows where NULLs would sort is moot, and an index
+    /// in ascending order supplies Oracle's "NULLs last" order (SQLite sorts them first).
+    bool notNull = false;
 };
 
 struct TableDef {

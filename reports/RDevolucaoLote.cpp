@@ -232,7 +232,7 @@ RDevolucaoLote::geraPdf(const std::function<void(const QString&)>& progresso) {
     Tempos t;
     const std::array<QString, 10> linhas = cabecalho();
     platform::Query query(TDataModule_Library::DatabaseName());
-    query.setSql(m_pedido.analitico ? RDevolucaoSql::analitico() : RDevolucaoSql::sintetico());
+    query.setSql(RDevolucaoPedidos::comando(m_pedido));
     query.setForwardOnly(true);
     RDevolucaoLayout layout(m_pedido.analitico, &query);
     layout.setCabecalho(linhas);
@@ -273,7 +273,7 @@ RDevolucaoLote::geraXlsx(const std::function<void(const QString&)>& progresso) {
     // The same refusals as the PDF: an unknown reason or destination is no report.
     cabecalho();
     platform::Query query(TDataModule_Library::DatabaseName());
-    query.setSql(m_pedido.analitico ? RDevolucaoSql::analitico() : RDevolucaoSql::sintetico());
+    query.setSql(RDevolucaoPedidos::comando(m_pedido));
     query.setForwardOnly(true);
     QElapsedTimer relogio;
     relogio.start();
@@ -287,14 +287,19 @@ RDevolucaoLote::geraXlsx(const std::function<void(const QString&)>& progresso) {
     if (!livro.begin())
         throw std::runtime_error(livro.errorString().toStdString());
     platform::Worksheet* folha = livro.sheet(0);
-    const int colunas = query.fieldCount();
+    // The keys that only order the groups are no data of the report.
+    QList<int> colunas;
+    for (int c = 0; c < query.fieldCount(); ++c)
+        if (!RDevolucaoSql::colunasDeOrdem().contains(query.field(c).fieldName(),
+                                                      Qt::CaseInsensitive))
+            colunas << c;
     bool ok = true;
-    for (int c = 0; c < colunas; ++c)
-        ok = folha->writeText(0, c, query.field(c).displayLabel()) && ok;
+    for (int c = 0; c < colunas.size(); ++c)
+        ok = folha->writeText(0, c, query.field(colunas[c]).displayLabel()) && ok;
     int linha = 1;
     for (; !query.eof(); query.next(), ++linha) {
-        for (int c = 0; c < colunas; ++c) {
-            const platform::Field f = query.field(c);
+        for (int c = 0; c < colunas.size(); ++c) {
+            const platform::Field f = query.field(colunas[c]);
             if (f.isNull())
                 continue;
             if (f.fieldName().compare(u"DATA_MOVIMENTO"_s, Qt::CaseInsensitive) == 0)

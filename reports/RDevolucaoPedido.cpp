@@ -1,5 +1,7 @@
 #include "RDevolucaoPedido.h"
 
+#include "RDevolucaoSql.h"
+
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Query.h"
 
@@ -24,6 +26,11 @@ QList<RDevolucaoParametro> parametros(const RDevolucaoPedido& p) {
         {u"CODIGO_MOTIVO_DEVOLUCAO_VENDA"_s, ParamType::Float, p.codigo(F::Motivo)},
         {u"CODIGO_DESTINO"_s, ParamType::Float, p.codigo(F::Destino)},
     };
+}
+
+QStringList comando(const RDevolucaoPedido& pedido) {
+    return pedido.analitico ? RDevolucaoSql::analitico(pedido.quebra)
+                            : RDevolucaoSql::sintetico(pedido.quebra);
 }
 
 void vincula(platform::Query& query, const RDevolucaoPedido& pedido) {

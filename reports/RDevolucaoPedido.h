@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <array>
 
@@ -37,6 +38,8 @@ namespace RDevolucaoPedidos {
 
 /// The twelve parameters of both statements, in binding order.
 QList<RDevolucaoParametro> parametros(const RDevolucaoPedido& pedido);
+/// The statement of the request's layout, its groups ordered for its break.
+QStringList comando(const RDevolucaoPedido& pedido);
 /// Binds the twelve parameters into the report query.
 void vincula(platform::Query& query, const RDevolucaoPedido& pedido);
 

@@ -205,10 +205,10 @@ void TF_RDevolucaoProdutoDestino::buildLayout() {
     Q_Permissao->setSql(
         {u"SELECT *"_s, u"  FROM VELTA_RH.FUNCIONARIO"_s, u" WHERE USERNAME = USER"_s});
     Q_Analitico = std::make_unique<platform::Query>(TDataModule_Library::DatabaseName());
-    Q_Analitico->setSql(RDevolucaoSql::analitico());
+    Q_Analitico->setSql(RDevolucaoSql::analitico(u'D'));
     Q_Analitico->setForwardOnly(true);
     Q_Sintetico = std::make_unique<platform::Query>(TDataModule_Library::DatabaseName());
-    Q_Sintetico->setSql(RDevolucaoSql::sintetico());
+    Q_Sintetico->setSql(RDevolucaoSql::sintetico(u'D'));
     Q_Sintetico->setForwardOnly(true);
     m_analitico = std::make_unique<RDevolucaoLayout>(true, Q_Analitico.get());
     m_sintetico = std::make_unique<RDevolucaoLayout>(false, Q_Sintetico.get());
@@ -435,6 +435,10 @@ void TF_RDevolucaoProdutoDestino::B_VisualizaClick(QObject* Sender) {
         platform::SqlWaitCursor cursor;
         layout->leDadosDaSessao();
         query->close();
+        // The break chooses the column that orders the groups.
+        query->setSql(comando(p));
+        // The preview shows its first page while the rest is read; the printer reads it all.
+        query->setFirstRowsSoon(Sender != B_Imprime);
         vincula(*query, p);
         query->open();
     }

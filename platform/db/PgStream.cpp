@@ -253,12 +253,41 @@ void PgStream::startCursor(const QByteArray& declare, const std::vector<const ch
         transactionHolders().insert(m_conn, this);
     m_inSavepoint = true;
     m_active = true;
+    // A read planned for its first rows: the planner may order every join of the statement
+    // (the translator leaves Oracle's comma joins, which past eight tables it would otherwise
+    // keep in the written order, and so start from the wrong table), and no JIT compilation,
+    // which is chosen from the cost of the whole result and runs before the first row. The
+    // settings hold for the declaration alone; a failure rolls them back with the savepoint.
+    Result before(PQexec(m_conn, "SELECT current_setting('jit'), "
+                                 "current_setting('join_collapse_limit'), "
+                                 "current_setting('from_collapse_limit')"),
+                  &PQclear);
+    if (PQresultStatus(before.get()) != PGRES_TUPLES_OK || PQntuples(before.get()) != 1)
+        fail(before.get());
+    Result planned(PQexec(m_conn, "SELECT set_config('jit', 'off', true), "
+                                  "set_config('join_collapse_limit', "
+                                  "current_setting('geqo_threshold'), true), "
+                                  "set_config('from_collapse_limit', "
+                                  "current_setting('geqo_threshold'), true)"),
+                   &PQclear);
+    if (PQresultStatus(planned.get()) != PGRES_TUPLES_OK)
+        fail(planned.get());
     Result declared(PQexecParams(m_conn, declare.constData(), int(data.size()), nullptr,
                                  data.data(), lengths.data(), formats.data(), 0),
                     &PQclear);
     if (PQresultStatus(declared.get()) != PGRES_COMMAND_OK)
         fail(declared.get());
     m_declared = true;
+    const char* restore[] = {PQgetvalue(before.get(), 0, 0), PQgetvalue(before.get(), 0, 1),
+                             PQgetvalue(before.get(), 0, 2)};
+    Result restored(PQexecParams(m_conn,
+                                 "SELECT set_config('jit', $1, true), "
+                                 "set_config('join_collapse_limit', $2, true), "
+                                 "set_config('from_collapse_limit', $3, true)",
+                                 3, nullptr, restore, nullptr, nullptr, 0),
+                    &PQclear);
+    if (PQresultStatus(restored.get()) != PGRES_TUPLES_OK)
+        fail(restored.get());
     fetchBatch();
 }
 

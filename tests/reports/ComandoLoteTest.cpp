@@ -122,6 +122,29 @@ TEST_P(ComandoLoteTest, XlsxComAsLinhasDaConsulta) {
         << "eight synthetic lines (I6 and I7 summed), numbers as numbers";
 }
 
+// The analytic sheet holds the statement's columns but not the keys that only order its groups.
+TEST_P(ComandoLoteTest, XlsxAnaliticoSemAsChavesDeOrdem) {
+    const QString xlsx = arquivo(u"analitico.xlsx"_s);
+    const Resultado r = roda(kMarco + QStringList{u"--layout"_s, u"analitico"_s, u"--quebra"_s,
+                                                  u"C"_s, u"--xlsx"_s, xlsx});
+    ASSERT_EQ(r.codigo, 0) << r.erros.toStdString();
+    QProcess py;
+    py.start(u"/usr/bin/python3"_s,
+             {u"-c"_s,
+              u"import openpyxl,sys\n"
+              u"ws=openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+              u"print(' '.join(str(c).upper() for c in next(ws.iter_rows(values_only=True))))\n"_s,
+              xlsx});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(),
+              u"EMPRESA DATA_MOVIMENTO QUEBRA DESTINO NUMERO_NOTA_FISCAL NUMERO_NOTA_VENDA "
+              u"NUMERO_BO CODIGO_CLIENTE_ITEM RAZAO_CLIENTE_ITEM CODIGO_REPRESENTANTE "
+              u"RAZAO_REPRESENTANTE_ITEM CODIGO_PRODUTO_ITEM DESC_PRODUTO_ITEM PRECO_VENDA "
+              u"NUMERO_CAIXA CODIGO_SIF QUANTIDADE_RECEPCAO PESO_RECEPCAO VALOR_UNITARIO_ITEM "
+              u"CODIGO_MOTIVO_DEVOLUCAO_ITEM DESC_MOTIVO_DEVOLUCAO_ITEM VALOR_TOTAL_ITEM_BO"_s);
+}
+
 struct CasoRecusa {
     const char* nome;
     QStringList args;

@@ -58,7 +58,7 @@ protected:
 
     QList<Linha> roda(const RDevolucaoPedido& p) {
         platform::Query q{TDataModule_Library::DatabaseName()};
-        q.setSql(p.analitico ? RDevolucaoSql::analitico() : RDevolucaoSql::sintetico());
+        q.setSql(RDevolucaoPedidos::comando(p));
         q.setForwardOnly(true);
         RDevolucaoPedidos::vincula(q, p);
         q.open();

@@ -110,8 +110,7 @@ public:
 
 private:
     void prepara(platform::Query& q) {
-        q.setSql(m_lote.pedido().analitico ? RDevolucaoSql::analitico()
-                                           : RDevolucaoSql::sintetico());
+        q.setSql(RDevolucaoPedidos::comando(m_lote.pedido()));
         q.setForwardOnly(true);
         RDevolucaoPedidos::vincula(q, m_lote.pedido());
     }

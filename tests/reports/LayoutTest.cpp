@@ -55,7 +55,7 @@ protected:
     QList<QList<Texto>> gera(const QStringList& pedido) {
         RDevolucaoLote lote(pedido);
         platform::Query q{TDataModule_Library::DatabaseName()};
-        q.setSql(lote.pedido().analitico ? RDevolucaoSql::analitico() : RDevolucaoSql::sintetico());
+        q.setSql(RDevolucaoPedidos::comando(lote.pedido()));
         q.setForwardOnly(true);
         RDevolucaoLayout layout(lote.pedido().analitico, &q);
         layout.setCabecalho(lote.cabecalho());

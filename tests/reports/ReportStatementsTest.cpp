@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace oraclerunner;
+using namespace Qt::StringLiterals;
 using testsupport::TestDatabase;
 
 namespace {
@@ -24,6 +25,7 @@ namespace {
 //   5  'D' 2024-04-20  bo 1/1  NE 500                                     -> outside the period
 //   6  'D' 2024-03-07  bo 1/1  NE 999 (no such entry invoice)             -> no row
 //   7  'D' 2024-03-06  bo 3/1  NE 500   qty 5    weight 1   unit 3.3333
+//   8  'D' 2024-04-01  bo 1/1  NE 500   customer 20, product 9                 -> April only
 // Return items B:
 //   1/1 customer 100 (type 5), warehouse 1 'Central', destination 4, 'KG', no received
 //       weight (item weight 12.5), no received quantity
@@ -102,7 +104,9 @@ void createReportFixture(QSqlDatabase db) {
          "6, 1, 'ACME', '2024-03-07', 'D', 1, 1, 100, 'Cliente Cem', 11, 'Produto Onze', "
          "7006, 999, 1, 1, 1, 2.0, 2",
          "7, 1, 'ACME', '2024-03-06', 'D', 3, 1, 100, 'Cliente Cem', 11, 'Produto Onze', "
-         "7004, 500, 5, 5, 1, 3.3333, 16.67"});
+         "7004, 500, 5, 5, 1, 3.3333, 16.67",
+         "8, 1, 'ACME', '2024-04-01', 'D', 1, 1, 20, 'Cliente Vinte', 9, 'Produto Nove', "
+         "7007, 500, 1, 1, 1, 2.0, 2"});
 }
 
 /// The twelve parameters as the report binds them; codes default to 0 (no filter).
@@ -132,15 +136,43 @@ QStringList texts(std::initializer_list<const char*> items) {
 
 // The statements come from the report's own resource file, as the report window loads them.
 TEST(ReportStatements, LoadedLineByLine) {
-    const QStringList analitico = RDevolucaoSql::analitico();
-    ASSERT_EQ(analitico.size(), 62);
+    const QStringList analitico = RDevolucaoSql::analitico(u'D');
+    ASSERT_EQ(analitico.size(), 64);
     EXPECT_EQ(analitico.first(), QStringLiteral("SELECT * FROM("));
-    EXPECT_EQ(analitico.last(), QStringLiteral(")ORDER BY EMPRESA, QUEBRA, DATA_MOVIMENTO, "
-                                               "NUMERO_NOTA_FISCAL, NUMERO_BO, "
-                                               "CODIGO_PRODUTO_ITEM, NUMERO_CAIXA"));
-    const QStringList sintetico = RDevolucaoSql::sintetico();
-    ASSERT_EQ(sintetico.size(), 85);
+    EXPECT_EQ(analitico.last(),
+              QStringLiteral(")ORDER BY ORDEM_EMPRESA, ORDEM_QUEBRA, EMPRESA, QUEBRA, "
+                             "DATA_MOVIMENTO, NUMERO_NOTA_FISCAL, NUMERO_BO, "
+                             "CODIGO_PRODUTO_ITEM, NUMERO_CAIXA"));
+    const QStringList sintetico = RDevolucaoSql::sintetico(u'D');
+    ASSERT_EQ(sintetico.size(), 89);
     EXPECT_EQ(sintetico.first(), QStringLiteral("SELECT EMPRESA,"));
+    // The break chooses the one line that holds the value behind its text; every other line
+    // is the same for every break.
+    const std::pair<QChar, const char*> chaves[] = {
+        {u'D', "F.DATA_MOVIMENTO ORDEM_QUEBRA,"},
+        {u'C', "F.CODIGO_CLIENTE ORDEM_QUEBRA,"},
+        {u'M', "B.CODIGO_MOTIVO_DEVOLUCAO_VENDA ORDEM_QUEBRA,"},
+        {u'P', "F.CODIGO_PRODUTO ORDEM_QUEBRA,"},
+        {u'X', "F.CODIGO_PRODUTO ORDEM_QUEBRA,"},
+    };
+    for (const auto& [quebra, chave] : chaves) {
+        const QStringList a = RDevolucaoSql::analitico(quebra);
+        const QStringList s = RDevolucaoSql::sintetico(quebra);
+        ASSERT_EQ(a.size(), analitico.size());
+        ASSERT_EQ(s.size(), sintetico.size());
+        EXPECT_EQ(a.at(8), QString::fromLatin1(chave)) << char(quebra.unicode());
+        EXPECT_EQ(s.at(24), QString::fromLatin1(chave)) << char(quebra.unicode());
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (i != 8) {
+                EXPECT_EQ(a.at(i), analitico.at(i)) << i;
+            }
+        }
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            if (i != 24) {
+                EXPECT_EQ(s.at(i), sintetico.at(i)) << i;
+            }
+        }
+    }
     for (const QString& line : analitico + sintetico)
         EXPECT_FALSE(line.contains(u'\n') || line.contains(u'\r')) << line.toStdString();
 }
@@ -159,7 +191,7 @@ protected:
 };
 
 TEST_P(TranslatorReport, AnaliticoListsEveryReturnedItem) {
-    const Result r = run(RDevolucaoSql::analitico(), reportParams("D"));
+    const Result r = run(RDevolucaoSql::analitico(u'D'), reportParams("D"));
     // Ordered by company, break text, date, invoice.
     EXPECT_EQ(r.column("NUMERO_NOTA_FISCAL"), texts({"7001", "7002", "7003", "7004"}));
     EXPECT_EQ(r.column("EMPRESA"), texts({"1 - ACME", "1 - ACME", "1 - ACME", "1 - ACME"}));
@@ -185,11 +217,11 @@ TEST_P(TranslatorReport, AnaliticoListsEveryReturnedItem) {
 }
 
 TEST_P(TranslatorReport, AnaliticoBreakTexts) {
-    EXPECT_EQ(run(RDevolucaoSql::analitico(), reportParams("M")).column("QUEBRA").first(),
+    EXPECT_EQ(run(RDevolucaoSql::analitico(u'M'), reportParams("M")).column("QUEBRA").first(),
               QStringLiteral("Motivo Devolução: 1 - Avaria"));
-    EXPECT_EQ(run(RDevolucaoSql::analitico(), reportParams("C")).column("QUEBRA").first(),
+    EXPECT_EQ(run(RDevolucaoSql::analitico(u'C'), reportParams("C")).column("QUEBRA").first(),
               QStringLiteral("Cliente: 100 - Cliente Cem"));
-    EXPECT_EQ(run(RDevolucaoSql::analitico(), reportParams("P")).column("QUEBRA").first(),
+    EXPECT_EQ(run(RDevolucaoSql::analitico(u'P'), reportParams("P")).column("QUEBRA").first(),
               QStringLiteral("Produto: 11 - Produto Onze"));
 }
 
@@ -221,7 +253,7 @@ TEST_P(TranslatorReport, AnaliticoFilters) {
         QStringList expected;
         for (const char* i : c.invoices)
             expected << QString::fromLatin1(i);
-        EXPECT_EQ(run(RDevolucaoSql::analitico(), reportParams("D", c.codes))
+        EXPECT_EQ(run(RDevolucaoSql::analitico(u'D'), reportParams("D", c.codes))
                       .column("NUMERO_NOTA_FISCAL"),
                   expected)
             << c.name;
@@ -229,7 +261,7 @@ TEST_P(TranslatorReport, AnaliticoFilters) {
 }
 
 TEST_P(TranslatorReport, SinteticoSumsItemsThatAgree) {
-    const Result r = run(RDevolucaoSql::sintetico(), reportParams("D"));
+    const Result r = run(RDevolucaoSql::sintetico(u'D'), reportParams("D"));
     // F3 and F7 agree in every grouped column: one line, quantity 1.004 + 1.004 = 2.008
     // rounded after summing to 2.01 (rounding each first would give 2.00).
     ASSERT_EQ(r.rows.size(), 3u);
@@ -247,6 +279,50 @@ TEST_P(TranslatorReport, SinteticoSumsItemsThatAgree) {
     EXPECT_NEAR(r.sum("VALOR_TOTAL_ITEM_BO"), 35.45, 1e-9);
 }
 
+// The break texts hold the date as DD/MM/YYYY and the codes as digits: ordered as text, April
+// 1st would come before March 5th and customer 20 after 200. The groups come in the order of
+// the value behind the text, each group once, in both layouts. March and April: F1 to F3, F5,
+// F7 and F8.
+TEST_P(TranslatorReport, BreakGroupsComeInTheOrderOfTheirValue) {
+    struct Case {
+        const char* name;
+        const char* quebra;
+        std::vector<const char*> groups;
+    };
+    const Case cases[] = {
+        {"by date, across two months",
+         "D",
+         {"Data: 05/03/2024", "Data: 06/03/2024", "Data: 01/04/2024", "Data: 20/04/2024"}},
+        {"by customer code",
+         "C",
+         {"Cliente: 20 - Cliente Vinte", "Cliente: 100 - Cliente Cem",
+          "Cliente: 200 - Cliente Duzentos"}},
+        {"by product code",
+         "P",
+         {"Produto: 9 - Produto Nove", "Produto: 11 - Produto Onze", "Produto: 12 - Produto Doze"}},
+        {"by return reason code",
+         "M",
+         {"Motivo Devolução: 1 - Avaria", "Motivo Devolução: 2 - Vencido"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Param> params = reportParams(c.quebra);
+        params[2].value = QDate(2024, 4, 30);
+        const QChar quebra = QLatin1Char(c.quebra[0]);
+        for (const QStringList& statement :
+             {RDevolucaoSql::analitico(quebra), RDevolucaoSql::sintetico(quebra)}) {
+            QStringList groups;
+            for (const QString& text : run(statement, params).column("QUEBRA"))
+                if (groups.isEmpty() || groups.last() != text)
+                    groups << text;
+            QStringList expected;
+            for (const char* g : c.groups)
+                expected << QString::fromUtf8(g);
+            EXPECT_EQ(groups.join(u" | "_s).toStdString(), expected.join(u" | "_s).toStdString())
+                << c.name << (statement.size() > 70 ? " (synthetic)" : "");
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, TranslatorReport, testsupport::allBackends(),
                          testsupport::backendName);
 
@@ -261,12 +337,12 @@ TEST(TranslatorReportDemo, BothEnginesReturnTheSameRows) {
     params[2].value = QDate(2100, 12, 31);
     // Rows that tie on every ORDER BY column may come in either order: compare the rows as
     // sets and the ordering columns in sequence.
-    const QStringList analitico = RDevolucaoSql::analitico();
-    const QStringList sintetico = RDevolucaoSql::sintetico();
+    const QStringList analitico = RDevolucaoSql::analitico(u'C');
+    const QStringList sintetico = RDevolucaoSql::sintetico(u'C');
     const std::pair<const QStringList*, std::vector<const char*>> statements[] = {
         {&analitico,
-         {"EMPRESA", "QUEBRA", "DATA_MOVIMENTO", "NUMERO_NOTA_FISCAL", "NUMERO_BO",
-          "CODIGO_PRODUTO_ITEM", "NUMERO_CAIXA"}},
+         {"ORDEM_EMPRESA", "ORDEM_QUEBRA", "EMPRESA", "QUEBRA", "DATA_MOVIMENTO",
+          "NUMERO_NOTA_FISCAL", "NUMERO_BO", "CODIGO_PRODUTO_ITEM", "NUMERO_CAIXA"}},
         {&sintetico, {"EMPRESA", "QUEBRA", "DESTINO", "DATA_MOVIMENTO", "CODIGO_PRODUTO_ITEM"}},
     };
     for (const auto& [statement, orderColumns] : statements) {

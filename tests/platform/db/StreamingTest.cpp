@@ -107,6 +107,32 @@ TEST_P(PgStreamingTest, ClosingEarlyKeepsTheHostsTransaction) {
     EXPECT_EQ(scalar(host->db(), QStringLiteral("SELECT count(*) FROM velta.tt_log")), 0);
 }
 
+// A read planned for its first rows plans without JIT and may order all its joins; the host's
+// own settings, even those it set for its transaction, are what they were once it is declared.
+TEST_P(PgStreamingTest, LeavesTheHostsPlannerSettingsAsTheyWere) {
+    ASSERT_TRUE(host->db().transaction());
+    exec(host->db(), QStringLiteral("SET LOCAL join_collapse_limit = 3"));
+    const QString settings = QStringLiteral(
+        "SELECT current_setting('jit') || ' ' || current_setting('join_collapse_limit') || ' ' "
+        "|| current_setting('from_collapse_limit')");
+    QSqlQuery before(host->db());
+    ASSERT_TRUE(before.exec(settings) && before.next());
+    const QString expected = before.value(0).toString();
+    before.finish();
+    Query q(*db);
+    q.setForwardOnly(true);
+    q.setFirstRowsSoon(GetParam().firstRowsSoon);
+    q.setSql({QStringLiteral("select n from velta.tt_many where n <= 2000")});
+    q.open();
+    ASSERT_TRUE(q.next());
+    QSqlQuery during(host->db());
+    ASSERT_TRUE(during.exec(settings) && during.next());
+    EXPECT_EQ(during.value(0).toString(), expected);
+    during.finish();
+    q.close();
+    ASSERT_TRUE(host->db().rollback());
+}
+
 TEST_P(PgStreamingTest, ReadsEveryRowWithItsTypesAndParameters) {
     Query q(*db);
     q.setForwardOnly(true);
