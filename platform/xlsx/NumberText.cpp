@@ -112,34 +112,69 @@ bool NumberText::isNotANumber(QStringView text) {
 
 QByteArray NumberText::cellText() const {
     QByteArray out;
-    if (m_negative)
+    appendCellText(out, m_negative, m_digits, m_exponent);
+    return out;
+}
+
+void NumberText::appendCellText(QByteArray& out, bool negative, QByteArrayView digits,
+                                int exponent) {
+    if (digits.isEmpty() || (digits.size() == 1 && digits[0] == '0')) {
+        out.append('0');
+        return;
+    }
+    if (negative)
         out.append('-');
-    const int x = m_exponent;
-    const int count = int(m_digits.size());
+    const int x = exponent;
+    const int count = int(digits.size());
     if (x < -4 || x >= 16) {
-        out.append(m_digits.at(0));
+        out.append(digits[0]);
         if (count > 1) {
             out.append('.');
-            out.append(m_digits.constData() + 1, count - 1);
+            out.append(digits.data() + 1, count - 1);
         }
         out.append(x < 0 ? "E-" : "E+");
         const int a = std::abs(x);
         if (a < 10)
             out.append('0');
-        out.append(QByteArray::number(a));
+        char buf[12];
+        const auto r = std::to_chars(buf, buf + sizeof buf, a);
+        out.append(buf, r.ptr - buf);
     } else if (x < 0) {
         out.append("0.");
-        out.append(QByteArray(-x - 1, '0'));
-        out.append(m_digits);
+        for (int i = 0; i < -x - 1; ++i)
+            out.append('0');
+        out.append(digits.data(), count);
     } else if (count <= x + 1) {
-        out.append(m_digits);
-        out.append(QByteArray(x + 1 - count, '0'));
+        out.append(digits.data(), count);
+        for (int i = 0; i < x + 1 - count; ++i)
+            out.append('0');
     } else {
-        out.append(m_digits.constData(), x + 1);
+        out.append(digits.data(), x + 1);
         out.append('.');
-        out.append(m_digits.constData() + x + 1, count - x - 1);
+        out.append(digits.data() + x + 1, count - x - 1);
     }
-    return out;
+}
+
+void NumberText::appendDoubleCellText(QByteArray& out, double value) {
+    // The shortest text that reads back as this very double: "d.ddde±x".
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    const char* p = buf;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    char digits[24];
+    int count = 0;
+    for (; p < r.ptr && *p != 'e'; ++p)
+        if (*p != '.')
+            digits[count++] = *p;
+    int exponent = 0;
+    if (p < r.ptr)
+        std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, exponent);
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+    appendCellText(out, negative && !(count == 1 && digits[0] == '0'),
+                   QByteArrayView(digits, count), exponent);
 }
 
 QString NumberText::plainText(QChar decimalSeparator) const {

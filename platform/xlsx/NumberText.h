@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -35,6 +36,11 @@ public:
     /// from 1E-05 up to 16 integer digits, else "1.5E+20"), so that a value the spreadsheet
     /// library would print exactly gets the same bytes.
     QByteArray cellText() const;
+    /// The same layout appended to `out`, from parts that need no NumberText: `digits` without
+    /// leading or trailing zeros (empty or "0" for zero).
+    static void appendCellText(QByteArray& out, bool negative, QByteArrayView digits, int exponent);
+    /// A finite double's cell text appended to `out` without building a NumberText.
+    static void appendDoubleCellText(QByteArray& out, double value);
     /// Fixed notation, every digit, with `decimalSeparator`: for a text cell.
     QString plainText(QChar decimalSeparator) const;
 

@@ -8,6 +8,7 @@
 #include "platform/db/Query.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace platform {
@@ -18,6 +19,8 @@ using Kind = QuerySheetWriter::Kind;
 
 // What a cell shows at most: more digits than this and the spreadsheet rounds what it shows.
 constexpr int kCellDigits = 15;
+// Whole numbers below this have at most 15 digits, each exact in a double.
+constexpr qint64 kWholeInCell = 1000000000000000LL;
 // A spreadsheet column is at most 255 characters wide.
 constexpr double kMaxWidth = 255.0;
 
@@ -125,6 +128,18 @@ QString textOf(const Field& f, const QVariant& v) {
 }
 
 bool writeNumberCell(Worksheet& sheet, int row, int column, const Field& f, const QVariant& v) {
+    // The common cases without building the decimal: a double is written as itself, and a
+    // whole number within 15 digits is exactly a double.
+    if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        return std::isfinite(d) ? sheet.writeNumber(row, column, d)
+                                : sheet.writeError(row, column, Worksheet::ErrorValue::Num);
+    }
+    if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
+        const qint64 n = v.toLongLong();
+        if (n > -kWholeInCell && n < kWholeInCell)
+            return sheet.writeNumber(row, column, double(n));
+    }
     std::optional<Decimal> d;
     switch (readNumber(v, d)) {
     case Reading::NotANumber:

@@ -154,9 +154,17 @@ QString Workbook::cannotWrite(const QString& why) const {
 }
 
 QString Workbook::causeOf(int error) const {
+    struct rlimit limit {};
+    const bool limited = ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+    const auto tooLarge = [&limit] {
+        return QStringLiteral("%1 (este processo grava arquivos de no máximo %2 bytes)")
+            .arg(systemError(EFBIG))
+            .arg(qulonglong(limit.rlim_cur));
+    };
     switch (error) {
-    case ENOSPC:
     case EFBIG:
+        return limited ? tooLarge() : systemError(error);
+    case ENOSPC:
     case EDQUOT:
     case EIO:
     case EROFS:
@@ -166,16 +174,14 @@ QString Workbook::causeOf(int error) const {
     default:
         break;
     }
+    // The library lost the cause: what the target's file system shows now tells it.
     const QString target = m_finalName.isEmpty() ? m_fileName : m_finalName;
     const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
     struct statvfs fs {};
     if (::statvfs(folder.constData(), &fs) == 0 && fs.f_bavail == 0)
         return systemError(ENOSPC);
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        return QStringLiteral("%1 (este processo grava arquivos de no máximo %2 bytes)")
-            .arg(systemError(EFBIG))
-            .arg(qulonglong(limit.rlim_cur));
+    if (limited)
+        return tooLarge();
     return error ? systemError(error) : QString();
 }
 

@@ -247,7 +247,12 @@ bool Worksheet::writeNumber(int row, int column, double value) {
         return fail(
             QStringLiteral("%1 não cabe numa célula de número")
                 .arg(std::isnan(value) ? QStringLiteral("NaN") : QStringLiteral("Infinito")));
-    return writeDecimal(row, column, NumberText::fromDouble(value)->cellText());
+    if (!openCell(row, column))
+        return false;
+    m_rowXml.append("><v>");
+    NumberText::appendDoubleCellText(m_rowXml, value);
+    m_rowXml.append("</v></c>");
+    return true;
 }
 
 bool Worksheet::writeInteger(int row, int column, qint64 value) {
