@@ -26,7 +26,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
+#include <locale.h>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -100,6 +102,9 @@ double exportarExcel2(platform::Database& database, const QString& path) {
 
 // The same cells as the export writes them, with nothing between the driver and the writer.
 double bare(QSqlDatabase& db, const QString& path) {
+    // The library prints numbers with the thread's locale: under pt_BR "1,75" unless C's.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    const locale_t previous = uselocale(cLocale);
     QElapsedTimer t;
     t.start();
     QSqlQuery q(db);
@@ -146,7 +151,9 @@ double bare(QSqlDatabase& db, const QString& path) {
     }
     if (workbook_close(wb) != LXW_NO_ERROR)
         die(QStringLiteral("bare write failed"));
-    return t.nsecsElapsed() / 1e6;
+    const double ms = t.nsecsElapsed() / 1e6;
+    uselocale(previous);
+    return ms;
 }
 
 /// sha256 of the data sheet's XML and its number of cells, read by an independent unzip.
@@ -270,8 +277,10 @@ int main(int argc, char** argv) {
         const QString sumA = sheetChecksum(a);
         const QString sumB = sheetChecksum(b);
         std::printf("checksum export %s | bare %s\n", qPrintable(sumA), qPrintable(sumB));
-        if (sumA != sumB || sumA.isEmpty())
-            die(QStringLiteral("the two sides wrote different cells"));
+        if (sumA != sumB || sumA.isEmpty()) {
+            dir.setAutoRemove(false);
+            die(QStringLiteral("the two sides wrote different cells: %1 and %2 kept").arg(a, b));
+        }
 
         std::vector<double> ratios, ta, tb;
         for (int i = 0; i < runs; ++i) {

@@ -318,7 +318,7 @@ namespace {
 struct EdgeRow {
     const char* why;
     QVariant texto, valor, inteiro, data;
-    QList<QByteArray> cells; ///< each expected verbatim in the sheet's XML
+    QList<QByteArray> cells; ///< each expected verbatim in the sheet's XML ({r}: its row)
     bool sqliteOnly = false;
     bool postgresOnly = false;
 };
@@ -348,44 +348,44 @@ TEST_P(ExportExcel2Test, EdgeValuesAreWrittenAsTheDataHoldsThem) {
          843819.430684769,
          1234567890123456789LL,
          QDate(1, 1, 1),
-         {"<c r=\"B2\"><v>843819.430684769</v></c>",
-          "<c r=\"C2\" t=\"inlineStr\"><is><t>1234567890123456789</t></is></c>",
-          "<c r=\"D2\" t=\"inlineStr\"><is><t>01/01/0001</t></is></c>"}},
+         {"<c r=\"B{r}\"><v>843819.430684769</v></c>",
+          "<c r=\"C{r}\" t=\"inlineStr\"><is><t>1234567890123456789</t></is></c>",
+          "<c r=\"D{r}\" t=\"inlineStr\"><is><t>01/01/0001</t></is></c>"}},
         {"an escape written literally stays literal; infinity is #NUM!; the day before 1900",
          QStringLiteral("_x0041_"),
          inf,
          123456789012345LL,
          QDate(1899, 12, 31),
-         {"<c r=\"A3\" t=\"inlineStr\"><is><t>_x005F_x0041_</t></is></c>",
-          "<c r=\"B3\" t=\"e\"><v>#NUM!</v></c>", "<c r=\"C3\"><v>123456789012345</v></c>",
-          "<c r=\"D3\" t=\"inlineStr\"><is><t>31/12/1899</t></is></c>"}},
+         {"<c r=\"A{r}\" t=\"inlineStr\"><is><t>_x005F_x0041_</t></is></c>",
+          "<c r=\"B{r}\" t=\"e\"><v>#NUM!</v></c>", "<c r=\"C{r}\"><v>123456789012345</v></c>",
+          "<c r=\"D{r}\" t=\"inlineStr\"><is><t>31/12/1899</t></is></c>"}},
         {"nulls are no cells; minus infinity is #NUM!; 1900-01-01 is the first date",
          nulo(str),
          -inf,
          nulo(i64),
          QDate(1900, 1, 1),
-         {"<row r=\"4\"><c r=\"B4\" t=\"e\"><v>#NUM!</v></c><c r=\"D4\" "
+         {"<row r=\"{r}\"><c r=\"B{r}\" t=\"e\"><v>#NUM!</v></c><c r=\"D{r}\" "
           "s=\"1\"><v>1</v></c></row>"}},
         {"a text with a NUL is written whole (PostgreSQL's text cannot hold one)",
          QString::fromUtf16(u"a\0b", 3),
          nulo(dbl),
          nulo(i64),
          nulo(str),
-         {"<row r=\"5\"><c r=\"A5\" t=\"inlineStr\"><is><t>a_x0000_b</t></is></c></row>"},
+         {"<row r=\"{r}\"><c r=\"A{r}\" t=\"inlineStr\"><is><t>a_x0000_b</t></is></c></row>"},
          true},
         {"a text in a number column (SQLite stores it) is that text, never 0",
          nulo(str),
          QStringLiteral("12,5"),
          nulo(i64),
          nulo(str),
-         {"<row r=\"6\"><c r=\"B6\" t=\"inlineStr\"><is><t>12,5</t></is></c></row>"},
+         {"<row r=\"{r}\"><c r=\"B{r}\" t=\"inlineStr\"><is><t>12,5</t></is></c></row>"},
          true},
         {"NaN is #NUM! (SQLite stores it as null)",
          nulo(str),
          std::nan(""),
          nulo(i64),
          nulo(str),
-         {"<row r=\"7\"><c r=\"B7\" t=\"e\"><v>#NUM!</v></c></row>"},
+         {"<row r=\"{r}\"><c r=\"B{r}\" t=\"e\"><v>#NUM!</v></c></row>"},
          false,
          true},
     };
@@ -408,15 +408,17 @@ TEST_P(ExportExcel2Test, EdgeValuesAreWrittenAsTheDataHoldsThem) {
 
     const QByteArray xml = printtest::sheetXml(path("bordas.xlsx"));
     ASSERT_FALSE(xml.isEmpty());
-    ord = 0;
+    // Row 1 holds the labels; the rows this backend holds follow in order.
+    int sheetRow = 1;
     for (const EdgeRow& r : rows) {
-        ++ord;
         if ((r.sqliteOnly && pg) || (r.postgresOnly && !pg))
             continue;
-        for (const QByteArray& cell : r.cells)
-            EXPECT_TRUE(xml.contains(cell)) << r.why << "\n"
-                                            << cell.constData() << "\nin\n"
-                                            << xml.constData();
+        ++sheetRow;
+        for (QByteArray cell : r.cells)
+            EXPECT_TRUE(xml.contains(cell.replace("{r}", QByteArray::number(sheetRow))))
+                << r.why << "\n"
+                << cell.constData() << "\nin\n"
+                << xml.constData();
     }
     EXPECT_FALSE(xml.contains("<v>0</v>")) << "no value became 0";
     EXPECT_FALSE(xml.contains("INF")) << xml.constData();

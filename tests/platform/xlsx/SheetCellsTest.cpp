@@ -79,7 +79,7 @@ TEST_P(NumberTextDoubles, ShortestTextThatReadsBackAsTheSameDouble) {
     ASSERT_TRUE(n.has_value());
     EXPECT_EQ(n->cellText(), QByteArray(c.cell)) << c.why;
     EXPECT_EQ(n->significantDigits(), c.digits) << c.why;
-    EXPECT_EQ(std::strtod(n->cellText().constData(), nullptr), c.value) << "reads back exactly";
+    EXPECT_EQ(n->cellText().toDouble(), c.value) << "reads back exactly";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NumberTextDoubles, ::testing::ValuesIn(kDoubles),
