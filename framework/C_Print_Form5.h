@@ -102,17 +102,14 @@ public:
 
     /// Writes every column and row of an open query to the spreadsheet file caminho: the data
     /// sheet "Relatório" first, then the empty sheets appended by this object's exports so far;
-    /// a header row of display labels; cells by the one rule of every spreadsheet export
-    /// (platform::QuerySheetWriter: typed by the column's declared type, else by its first
-    /// non-null value; a null is no cell). The rows are read from the first, the query run
-    /// again when it was already read. Replaces the file without asking, then offers to open
-    /// it. Any failure (closed query, bad path, full disk) shows the export's error message
-    /// instead, followed by the cause when the file could not be written; no file is left half
-    /// written.
+    /// a header row of display labels; cells by the rule of every export (QuerySheetWriter).
+    /// The rows are read from the first, the query run again when it was already read. Replaces
+    /// the file without asking, then offers to open it. Any failure (closed query, bad path,
+    /// full disk) shows the export's error message instead (then the cause of a failed write);
+    /// no file is left half written.
     void exportar_excel2(platform::Query* Q_Registro, const QString& caminho);
     /// The spreadsheet export with column widths: the leading NumeroTotalColunas fields (0: all)
-    /// of the query, cells by the same rule as exportar_excel2, no label row when the query has
-    /// no rows; a column is widened to its label + 3 and its values' texts + 10 characters.
+    /// of the query, cells as exportar_excel2 writes them (no labels when there are no rows).
     /// Asks before replacing a file; failures propagate to the application's error handling.
     void exportar_excel(platform::Query* Q_Registro, const QString& caminho,
                         int NumeroTotalColunas);
