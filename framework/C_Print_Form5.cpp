@@ -8,8 +8,6 @@
 #include "U_RelatorioExportar.h"
 
 #include "data/DataModule_Library.h"
-#include "platform/db/DateTimeUtil.h"
-#include "platform/db/FormatSettings.h"
 #include "platform/db/Query.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Application.h"
@@ -27,17 +25,13 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QPrinter>
 #include <QShowEvent>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <cmath>
-#include <optional>
 #include <stdexcept>
-#include <vector>
 
 TF_Print_Form5* F_Print_Form5 = nullptr;
 
