@@ -1,10 +1,11 @@
 // exportar_excel2 against the bare work it cannot avoid: a forward-only read of the same rows
 // with QSqlQuery plus a plain libxlsxwriter constant-memory loop writing the same cells, side by
 // side in one run, alternating, after a warm-up. Both files' sheet XML must be identical.
-// A second part runs the export alone in child processes at two row counts and compares their
-// peak memory, which must not grow with the rows.
+// A second part runs each side alone in child processes at two row counts and compares their
+// peak memory: the export's must stay the bare loop's plus a constant.
 //   bench_exportar_excel2 [--rows N] [--runs N]
-//   bench_exportar_excel2 --memory FILE   (child: one export of FILE's rows; prints peak RSS)
+//   bench_exportar_excel2 --memory FILE        (child: one export of FILE's rows; peak RSS)
+//   bench_exportar_excel2 --memory-bare FILE   (child: the bare loop over FILE's rows)
 #include "framework/C_Print_Form5.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -25,7 +26,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
+#include <locale.h>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -99,6 +102,9 @@ double exportarExcel2(platform::Database& database, const QString& path) {
 
 // The same cells as the export writes them, with nothing between the driver and the writer.
 double bare(QSqlDatabase& db, const QString& path) {
+    // The library prints numbers with the thread's locale: under pt_BR "1,75" unless C's.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    const locale_t previous = uselocale(cLocale);
     QElapsedTimer t;
     t.start();
     QSqlQuery q(db);
@@ -124,12 +130,12 @@ double bare(QSqlDatabase& db, const QString& path) {
                                rec.fieldName(c).toUtf8().constData(), nullptr);
     lxw_row_t row = 1;
     while (q.next()) {
+        // A null is no cell.
         worksheet_write_number(ws, row, 0, static_cast<double>(q.value(0).toLongLong()), nullptr);
-        worksheet_write_number(ws, row, 1, q.value(1).toDouble(), nullptr);
+        if (!q.value(1).isNull())
+            worksheet_write_number(ws, row, 1, q.value(1).toDouble(), nullptr);
         const QVariant d = q.value(2);
-        if (d.isNull()) {
-            worksheet_write_number(ws, row, 2, 0.0, date);
-        } else {
+        if (!d.isNull()) {
             const QDate day = QDate::fromString(d.toString(), Qt::ISODate);
             lxw_datetime dt{day.year(), day.month(), day.day(), 0, 0, 0.0};
             worksheet_write_datetime(ws, row, 2, &dt, date);
@@ -145,7 +151,9 @@ double bare(QSqlDatabase& db, const QString& path) {
     }
     if (workbook_close(wb) != LXW_NO_ERROR)
         die(QStringLiteral("bare write failed"));
-    return t.nsecsElapsed() / 1e6;
+    const double ms = t.nsecsElapsed() / 1e6;
+    uselocale(previous);
+    return ms;
 }
 
 /// sha256 of the data sheet's XML and its number of cells, read by an independent unzip.
@@ -200,27 +208,32 @@ double median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// One export of the rows in `file`, in a process of its own: its peak memory before and after.
-int childMemory(const QString& file) {
+// One export (or one bare loop) of the rows in `file`, in a process of its own: its resident
+// size before and its peak during the write.
+int childMemory(const QString& file, bool bareSide) {
     QSqlDatabase sql = openData(file);
     platform::Database database(TDataModule_Library::DatabaseName());
     database.attach(sql.driver());
     const long before = rssKiB();
     RssSampler sampler;
-    exportarExcel2(database, file + QStringLiteral(".xlsx"));
+    if (bareSide)
+        bare(sql, file + QStringLiteral(".bare.xlsx"));
+    else
+        exportarExcel2(database, file + QStringLiteral(".xlsx"));
     std::printf("%ld %ld\n", before, sampler.stop());
     return 0;
 }
 
-long childPeak(const QString& folder, int rows, long* beforeExport) {
+long childPeak(const QString& folder, int rows, bool bareSide, long* beforeExport) {
     const QString file = folder + QStringLiteral("/mem%1.db").arg(rows);
-    {
+    if (!QFile::exists(file)) {
         QSqlDatabase db = createData(file, rows);
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench"));
     QProcess p;
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory"), file});
+    p.start(QCoreApplication::applicationFilePath(),
+            {bareSide ? QStringLiteral("--memory-bare") : QStringLiteral("--memory"), file});
     p.waitForFinished(-1);
     const QStringList parts = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char(' '));
     if (p.exitCode() != 0 || parts.size() != 2)
@@ -242,8 +255,9 @@ int main(int argc, char** argv) {
     int runs = 5;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args.at(i) == QStringLiteral("--memory"))
-            return childMemory(args.at(i + 1));
+        if (args.at(i) == QStringLiteral("--memory") ||
+            args.at(i) == QStringLiteral("--memory-bare"))
+            return childMemory(args.at(i + 1), args.at(i) == QStringLiteral("--memory-bare"));
         if (args.at(i) == QStringLiteral("--rows"))
             rows = args.at(i + 1).toInt();
         else if (args.at(i) == QStringLiteral("--runs"))
@@ -263,8 +277,10 @@ int main(int argc, char** argv) {
         const QString sumA = sheetChecksum(a);
         const QString sumB = sheetChecksum(b);
         std::printf("checksum export %s | bare %s\n", qPrintable(sumA), qPrintable(sumB));
-        if (sumA != sumB || sumA.isEmpty())
-            die(QStringLiteral("the two sides wrote different cells"));
+        if (sumA != sumB || sumA.isEmpty()) {
+            dir.setAutoRemove(false);
+            die(QStringLiteral("the two sides wrote different cells: %1 and %2 kept").arg(a, b));
+        }
 
         std::vector<double> ratios, ta, tb;
         for (int i = 0; i < runs; ++i) {
@@ -283,20 +299,26 @@ int main(int argc, char** argv) {
                         x / y);
         }
         std::printf("rows %d: exportar_excel2 median %.0f ms, bare median %.0f ms, "
-                    "median ratio %.3f (target <= 1.25)\n",
+                    "median ratio %.3f (target <= 1.2)\n",
                     rows, median(ta), median(tb), median(ratios));
     }
     sql.close();
     sql = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("bench"));
 
-    long before25 = 0, before100 = 0;
+    // Memory: each side alone in a child process, at a quarter of the rows and at all of them.
+    // Constant memory means the export's peak stays the bare loop's plus the same constant.
     const int small = std::max(1, rows / 4);
-    const long peak25 = childPeak(dir.path(), small, &before25);
-    const long peak100 = childPeak(dir.path(), rows, &before100);
-    std::printf("RSS during the export: %d rows peak %ld KiB (%ld before), %d rows peak %ld KiB "
-                "(%ld before); peak ratio %.3f\n",
-                small, peak25, before25, rows, peak100, before100,
-                static_cast<double>(peak100) / static_cast<double>(peak25));
+    long before = 0;
+    const long exportSmall = childPeak(dir.path(), small, false, &before);
+    const long bareSmall = childPeak(dir.path(), small, true, &before);
+    const long exportAll = childPeak(dir.path(), rows, false, &before);
+    const long bareAll = childPeak(dir.path(), rows, true, &before);
+    std::printf("peak RSS, %d rows: export %ld KiB, bare %ld KiB, difference %ld KiB\n", small,
+                exportSmall, bareSmall, exportSmall - bareSmall);
+    std::printf("peak RSS, %d rows: export %ld KiB, bare %ld KiB, difference %ld KiB\n", rows,
+                exportAll, bareAll, exportAll - bareAll);
+    std::printf("growth from %d to %d rows: export %ld KiB, bare %ld KiB\n", small, rows,
+                exportAll - exportSmall, bareAll - bareSmall);
     return 0;
 }

@@ -8,8 +8,6 @@
 #include "U_RelatorioExportar.h"
 
 #include "data/DataModule_Library.h"
-#include "platform/db/DateTimeUtil.h"
-#include "platform/db/FormatSettings.h"
 #include "platform/db/Query.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Application.h"
@@ -19,25 +17,21 @@
 #include "platform/ui/LeaveHandling.h"
 #include "platform/ui/SilentAbort.h"
 #include "platform/ui/TranslationTable.h"
+#include "platform/xlsx/QuerySheetWriter.h"
 #include "platform/xlsx/Workbook.h"
-#include "platform/xlsx/Worksheet.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QPrinter>
 #include <QShowEvent>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <cmath>
-#include <optional>
 #include <stdexcept>
-#include <vector>
 
 TF_Print_Form5* F_Print_Form5 = nullptr;
 
@@ -74,33 +68,20 @@ QString kFolhaDados() {
     return QStringLiteral("Relatório");
 }
 
-// A spreadsheet column is at most 255 characters wide.
-constexpr double kLarguraMaxima = 255.0;
-
 [[noreturn]] void falha(const QString& why) {
     throw std::runtime_error(why.toStdString());
 }
 
+/// The spreadsheet file could not be written; the text says why, in the system's words.
+class FalhaGravacao : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 void exigir(bool ok, const platform::Workbook& book) {
     if (!ok)
-        falha(book.errorString());
+        throw FalhaGravacao(book.errorString().toStdString());
 }
-
-bool tipoInteiro(int id) {
-    return id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt ||
-           id == QMetaType::ULongLong;
-}
-
-bool tipoFlutuante(int id) {
-    return id == QMetaType::Double || id == QMetaType::Float;
-}
-
-bool tipoData(int id) {
-    return id == QMetaType::QDate || id == QMetaType::QDateTime;
-}
-
-// The kind of cell a column is written as, fixed once for the whole column.
-enum class Celula { Indefinida, Inteiro, Flutuante, Data, Texto };
 
 // Every export reads its rows from the first: a query already read (a forward-only one past
 // its first row, as the report window leaves its queries after a preview) runs again.
@@ -109,111 +90,6 @@ void lerDoInicio(platform::Query& query) {
         return;
     query.close();
     query.open();
-}
-
-
-// The kind a value shows itself to be; Indefinida for a null. SQLite keeps dates as ISO text.
-Celula celulaDoValor(const QVariant& v) {
-    if (v.isNull())
-        return Celula::Indefinida;
-    const int id = v.typeId();
-    if (tipoInteiro(id))
-        return Celula::Inteiro;
-    if (tipoFlutuante(id))
-        return Celula::Flutuante;
-    if (tipoData(id))
-        return Celula::Data;
-    if (id == QMetaType::QString) {
-        const QString s = v.toString();
-        if (s.size() >= 10 && s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-') &&
-            platform::dateParts(v).date.isValid())
-            return Celula::Data;
-    }
-    return Celula::Texto;
-}
-
-// The kind of each column: what the statement declares for it (a number or date type), else
-// the kind of its first value that is not null, read ahead when the first row holds a null
-// (SQLite declares nothing for an expression and only TEXT for a date). The query is back at
-// its first row afterwards. A column null in every row is text.
-std::vector<Celula> tiposDasColunas(platform::Query& query) {
-    const int fields = query.fieldCount();
-    std::vector<Celula> tipos(static_cast<size_t>(fields), Celula::Indefinida);
-    int faltam = 0;
-    for (int c = 0; c < fields; ++c) {
-        const platform::Field f = query.field(c);
-        const int declarado = f.dataType().id();
-        Celula& t = tipos[static_cast<size_t>(c)];
-        if (tipoInteiro(declarado))
-            t = Celula::Inteiro;
-        else if (tipoFlutuante(declarado))
-            t = Celula::Flutuante;
-        else if (tipoData(declarado))
-            t = Celula::Data;
-        else
-            t = celulaDoValor(f.value());
-        faltam += t == Celula::Indefinida;
-    }
-    if (faltam == 0)
-        return tipos;
-    bool leu = false;
-    while (faltam > 0 && query.next()) {
-        leu = true;
-        for (int c = 0; c < fields; ++c) {
-            Celula& t = tipos[static_cast<size_t>(c)];
-            if (t == Celula::Indefinida &&
-                (t = celulaDoValor(query.field(c).value())) != Celula::Indefinida)
-                --faltam;
-        }
-    }
-    for (Celula& t : tipos)
-        if (t == Celula::Indefinida)
-            t = Celula::Texto;
-    if (leu) {
-        query.close();
-        query.open();
-    }
-    return tipos;
-}
-
-// A number in the system's format, as the spreadsheet application would read the text: the
-// system's decimal separator, no thousands separators.
-std::optional<double> comoNumero(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    const QChar dec = platform::FormatSettings::instance().decimalSeparator();
-    QString c = t;
-    if (dec != QLatin1Char('.')) {
-        if (c.contains(QLatin1Char('.')))
-            return std::nullopt;
-        c.replace(dec, QLatin1Char('.'));
-    }
-    QLocale locale = QLocale::c();
-    locale.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double v = locale.toDouble(c, &ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
-std::optional<std::pair<QDate, QTime>> comoData(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    const QString& fmt = platform::FormatSettings::instance().shortDateFormat();
-    const QDate d = QDate::fromString(t, fmt);
-    if (d.isValid())
-        return std::pair{d, QTime(0, 0)};
-    // A date-time as the module shows it: the short date, a blank, the time.
-    if (t.size() <= fmt.size() || t.at(fmt.size()) != QLatin1Char(' '))
-        return std::nullopt;
-    const QDate day = QDate::fromString(t.left(fmt.size()), fmt);
-    const QTime time = QTime::fromString(t.mid(fmt.size() + 1), QStringLiteral("HH:mm:ss"));
-    if (day.isValid() && time.isValid())
-        return std::pair{day, time};
-    return std::nullopt;
 }
 
 } // namespace
@@ -481,6 +357,12 @@ void TF_Print_Form5::exportar_excel2(platform::Query* Q_Registro, const QString&
         pergunta.title = kTituloConcluido();
         if (Prompts::message(Prompts::Kind::Confirmation, kPerguntaVisualizar(), pergunta))
             AbrirArquivoExportado(caminho);
+    } catch (const FalhaGravacao& e) {
+        // A full disk is no missing office program: the cause follows the export's message.
+        XLS->discard();
+        Prompts::message(Prompts::Kind::Information,
+                         kErroGerar() + QStringLiteral("\n\n") + QString::fromStdString(e.what()),
+                         textosCaixa(Prompts::Kind::Information));
     } catch (...) {
         XLS->discard();
         Prompts::message(Prompts::Kind::Information, kErroGerar(),
@@ -497,59 +379,8 @@ void TF_Print_Form5::escreverPlanilha(platform::Query* Q_Registro, const QString
         falha(QStringLiteral("The query is closed"));
     platform::Query& query = *Q_Registro;
     lerDoInicio(query);
-    const std::vector<Celula> tipos = tiposDasColunas(query);
     exigir(book.begin(), book);
-    platform::Worksheet& sheet = *book.sheet(0);
-
-    const int fields = query.fieldCount();
-    bool hasRow = query.first();
-    for (int c = 0; c < fields; ++c)
-        exigir(sheet.writeText(0, c, query.field(c).displayLabel()), book);
-
-    for (int row = 1; hasRow; hasRow = query.next(), ++row) {
-        for (int c = 0; c < fields; ++c) {
-            const platform::Field f = query.field(c);
-            const QVariant v = f.value();
-            // A value that does not fit its column's kind (SQLite stores any value anywhere)
-            // goes as the text it shows, never as a made-up 0.
-            bool ok = false;
-            switch (tipos[static_cast<size_t>(c)]) {
-            case Celula::Inteiro:
-            case Celula::Flutuante: {
-                if (v.isNull()) {
-                    ok = sheet.writeNumber(row, c, 0.0);
-                    break;
-                }
-                bool numero = false;
-                if (tipoInteiro(v.typeId())) {
-                    ok = sheet.writeInteger(row, c, v.toLongLong());
-                    break;
-                }
-                const double d = v.toDouble(&numero);
-                ok = numero && std::isfinite(d) ? sheet.writeNumber(row, c, d)
-                                                : sheet.writeText(row, c, f.displayText());
-                break;
-            }
-            case Celula::Data: {
-                if (v.isNull()) {
-                    ok = sheet.writeDateTimeSerial(row, c, 0.0);
-                    break;
-                }
-                const auto [date, time] = platform::dateParts(v);
-                ok = date.isValid() ? sheet.writeDateTime(row, c, date, time)
-                                    : sheet.writeText(row, c, f.displayText());
-                break;
-            }
-            case Celula::Texto:
-            case Celula::Indefinida:
-                // Text shows as it is; other kinds (bytes, booleans...) as the field shows them.
-                ok = sheet.writeText(
-                    row, c, v.typeId() == QMetaType::QString ? v.toString() : f.displayText());
-                break;
-            }
-            exigir(ok, book);
-        }
-    }
+    exigir(platform::QuerySheetWriter::write(query, *book.sheet(0)) >= 0, book);
     exigir(book.save(), book);
 }
 
@@ -570,41 +401,19 @@ void TF_Print_Form5::exportar_excel(platform::Query* query, const QString& camin
     if (!query || !query->active())
         falha(QStringLiteral("The query is closed"));
     platform::Query& Q_Registro = *query;
+    if (NumeroTotalColunas < 0 || NumeroTotalColunas > Q_Registro.fieldCount())
+        falha(QStringLiteral("The query has %1 fields, not %2")
+                  .arg(Q_Registro.fieldCount())
+                  .arg(NumeroTotalColunas));
     lerDoInicio(Q_Registro);
-    if (NumeroTotalColunas == 0)
-        NumeroTotalColunas = Q_Registro.fieldCount();
     exigir(book.begin(), book);
-    platform::Worksheet& sheet = *book.sheet(0);
     {
         platform::SqlWaitCursor wait;
-        bool hasRow = Q_Registro.first();
-        for (int r = 1; hasRow; hasRow = Q_Registro.next(), ++r) {
-            // The titles first, as a whole row: rows are streamed to the file in order.
-            for (int c = 1; r == 1 && c <= NumeroTotalColunas; ++c) {
-                const int col = c - 1;
-                const QString label = Q_Registro.field(col).displayLabel();
-                if (sheet.columnWidth(col) < label.size())
-                    exigir(sheet.setColumnWidth(col, std::min(kLarguraMaxima, label.size() + 3.0)),
-                           book);
-                exigir(sheet.writeText(0, col, label), book);
-            }
-            for (int c = 1; c <= NumeroTotalColunas; ++c) {
-                const platform::Field f = Q_Registro.field(c - 1);
-                const int col = c - 1;
-                const QString text = f.displayText();
-                if (!f.isNull() && sheet.columnWidth(col) < text.size())
-                    exigir(sheet.setColumnWidth(col, std::min(kLarguraMaxima, text.size() + 10.0)),
-                           book);
-                bool ok;
-                if (const auto number = comoNumero(text))
-                    ok = sheet.writeNumber(r, col, *number);
-                else if (const auto date = comoData(text))
-                    ok = sheet.writeDateTime(r, col, date->first, date->second);
-                else
-                    ok = sheet.writeText(r, col, text);
-                exigir(ok, book);
-            }
-        }
+        platform::QuerySheetWriter::Options options;
+        options.columns = NumeroTotalColunas;
+        options.labelsWithoutRows = false;
+        options.widenColumns = true;
+        exigir(platform::QuerySheetWriter::write(Q_Registro, *book.sheet(0), options) >= 0, book);
     }
     exigir(book.save(), book);
     Prompts::message(Prompts::Kind::Information, kExportado(),

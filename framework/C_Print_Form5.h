@@ -102,15 +102,15 @@ public:
 
     /// Writes every column and row of an open query to the spreadsheet file caminho: the data
     /// sheet "Relatório" first, then the empty sheets appended by this object's exports so far;
-    /// a header row of display labels; cells typed by the column's type (declared by the
-    /// statement, else shown by its first non-null value). The rows are read from the first,
-    /// the query run again when it was already read. Replaces the file
-    /// without asking, then offers to open it. Any failure (closed query, bad path, full disk)
-    /// shows the export's error message instead; no file is left half written.
+    /// a header row of display labels; cells by the rule of every export (QuerySheetWriter).
+    /// The rows are read from the first, the query run again when it was already read. Replaces
+    /// the file without asking, then offers to open it. Any failure (closed query, bad path,
+    /// full disk) shows the export's error message instead (then the cause of a failed write);
+    /// no file is left half written.
     void exportar_excel2(platform::Query* Q_Registro, const QString& caminho);
     /// The spreadsheet export with column widths: the leading NumeroTotalColunas fields (0: all)
-    /// of the query, numbers and dates recognised in the fields' texts. Asks before replacing a
-    /// file; failures propagate to the application's error handling.
+    /// of the query, cells as exportar_excel2 writes them (no labels when there are no rows).
+    /// Asks before replacing a file; failures propagate to the application's error handling.
     void exportar_excel(platform::Query* Q_Registro, const QString& caminho,
                         int NumeroTotalColunas);
     /// Opens a written file in the desktop's default application; warns when nothing can.

@@ -11,8 +11,8 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/ReportGenerator.h"
+#include "platform/xlsx/QuerySheetWriter.h"
 #include "platform/xlsx/Workbook.h"
-#include "platform/xlsx/Worksheet.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -53,25 +53,6 @@ QDate leData(const QString& nome, const QString& valor) {
     if (!forma.match(valor).hasMatch() || !d.isValid())
         recusa(u"%1: \"%2\" is not a date (DD/MM/YYYY)"_s.arg(nome, valor));
     return d;
-}
-
-bool tipoNumerico(int id) {
-    switch (id) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// PostgreSQL hands numeric columns over as text; the column's declared type tells.
-bool numerico(const platform::Field& f) {
-    return tipoNumerico(f.dataType().id()) || tipoNumerico(f.value().typeId());
 }
 
 QString textoData(const QDate& d) {
@@ -286,34 +267,11 @@ RDevolucaoLote::geraXlsx(const std::function<void(const QString&)>& progresso) {
     livro.setFileName(m_arquivo);
     if (!livro.begin())
         throw std::runtime_error(livro.errorString().toStdString());
-    platform::Worksheet* folha = livro.sheet(0);
-    // The keys that only order the groups are no data of the report.
-    QList<int> colunas;
-    for (int c = 0; c < query.fieldCount(); ++c)
-        if (!RDevolucaoSql::colunasDeOrdem().contains(query.field(c).fieldName(),
-                                                      Qt::CaseInsensitive))
-            colunas << c;
-    bool ok = true;
-    for (int c = 0; c < colunas.size(); ++c)
-        ok = folha->writeText(0, c, query.field(colunas[c]).displayLabel()) && ok;
-    int linha = 1;
-    for (; !query.eof(); query.next(), ++linha) {
-        for (int c = 0; c < colunas.size(); ++c) {
-            const platform::Field f = query.field(colunas[c]);
-            if (f.isNull())
-                continue;
-            if (f.fieldName().compare(u"DATA_MOVIMENTO"_s, Qt::CaseInsensitive) == 0)
-                ok = folha->writeDateTime(linha, c, f.asDateTime()) && ok;
-            else if (numerico(f))
-                ok = folha->writeNumber(linha, c, f.asFloat()) && ok;
-            else
-                ok = folha->writeText(linha, c, f.asString()) && ok;
-        }
-        if (progresso && linha % 20000 == 0)
-            progresso(u"%1 rows"_s.arg(linha));
-    }
-    t.linhas = linha - 1;
-    if (!ok || !livro.save()) {
+    platform::QuerySheetWriter::Options opcoes;
+    if (progresso)
+        opcoes.progress = [&progresso](qint64 linhas) { progresso(u"%1 rows"_s.arg(linhas)); };
+    t.linhas = platform::QuerySheetWriter::write(query, *livro.sheet(0), opcoes);
+    if (t.linhas < 0 || !livro.save()) {
         const QString erro = livro.errorString();
         livro.discard();
         throw std::runtime_error(erro.toStdString());

@@ -34,6 +34,9 @@ QStringList comando(const RDevolucaoPedido& pedido) {
 }
 
 void vincula(platform::Query& query, const RDevolucaoPedido& pedido) {
+    // The keys that only order the groups are no data of the report: no export shows them.
+    for (const QString& coluna : RDevolucaoSql::colunasDeOrdem())
+        query.setFieldVisible(coluna, false);
     for (const RDevolucaoParametro& p : parametros(pedido)) {
         switch (p.tipo) {
         case ParamType::Text:

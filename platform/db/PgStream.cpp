@@ -10,7 +10,9 @@
 #include <QLocale>
 #include <QSqlDriver>
 #include <QSqlField>
+#include <cstring>
 #include <libpq-fe.h>
+#include <limits>
 #include <utility>
 
 namespace platform {
@@ -83,8 +85,16 @@ QVariant valueOf(const PGresult* r, int row, int column, QMetaType type) {
         return QVariant(QByteArray(text).toInt());
     case QMetaType::UInt:
         return QVariant(QByteArray(text).toUInt());
-    case QMetaType::Double:
+    case QMetaType::Double: {
+        // PostgreSQL spells these out; Qt's reading of them would be a silent 0.
+        if (std::strcmp(text, "NaN") == 0)
+            return QVariant(std::numeric_limits<double>::quiet_NaN());
+        if (std::strcmp(text, "Infinity") == 0)
+            return QVariant(std::numeric_limits<double>::infinity());
+        if (std::strcmp(text, "-Infinity") == 0)
+            return QVariant(-std::numeric_limits<double>::infinity());
         return QVariant(QByteArray(text).toDouble());
+    }
     case QMetaType::QDate:
         return QVariant(QDate::fromString(QString::fromLatin1(text), Qt::ISODate));
     case QMetaType::QDateTime:

@@ -69,6 +69,10 @@ QString Field::fieldName() const {
     return m_query->m_record.fieldName(m_index);
 }
 
+bool Field::visible() const {
+    return !m_query->m_hidden.contains(fieldName().toUpper());
+}
+
 QString Field::displayLabel() const {
     const QString name = fieldName();
     return m_query->m_labels.value(name.toUpper(), name);
@@ -469,6 +473,13 @@ Field Query::fieldByName(const QString& name) const {
     if (auto f = findField(name))
         return *f;
     throw DbError(QStringLiteral("Field '%1' not found").arg(name));
+}
+
+void Query::setFieldVisible(const QString& fieldName, bool visible) {
+    if (visible)
+        m_hidden.remove(fieldName.toUpper());
+    else
+        m_hidden.insert(fieldName.toUpper());
 }
 
 void Query::setDisplayLabel(const QString& fieldName, const QString& label) {

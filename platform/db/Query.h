@@ -4,9 +4,11 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QImage>
 #include <QMetaType>
 #include <QPointer>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
@@ -26,6 +28,9 @@ public:
     QString fieldName() const;
     /// Caption for grids and reports; the field name unless set on the query.
     QString displayLabel() const;
+    /// False for a column the statement needs but the user is not shown (an ordering key):
+    /// exports leave it out.
+    bool visible() const;
     /// Value type as the backend reported it (QMetaType::UnknownType when it did not).
     QMetaType dataType() const;
     int index() const { return m_index; }
@@ -105,6 +110,8 @@ public:
     Field fieldByName(const QString& name) const;
     std::optional<Field> findField(const QString& name) const;
     void setDisplayLabel(const QString& fieldName, const QString& label);
+    /// Marks a column by name as shown or not (see Field::visible); kept across statements.
+    void setFieldVisible(const QString& fieldName, bool visible);
 
     /// Decodes a BLOB column holding a picture (BMP, PNG, JPEG...); null image when empty.
     QImage blobImage(const QString& fieldName) const;
@@ -137,6 +144,7 @@ private:
     QStringList m_sql;
     QList<Param> m_params;
     QHash<QString, QString> m_labels;
+    QSet<QString> m_hidden;
     QVector<TranslatedStatement> m_translated;
     std::unique_ptr<QSqlQuery> m_q;
     std::unique_ptr<PgStream> m_stream; ///< forward-only reads on PostgreSQL

@@ -15,7 +15,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -146,30 +148,75 @@ void Workbook::fail(const QString& message) {
         m_error = message;
 }
 
+QString Workbook::cannotWrite(const QString& why) const {
+    return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
+        .arg(QDir::toNativeSeparators(m_fileName), why);
+}
+
+QString Workbook::causeOf(int error) const {
+    struct rlimit limit {};
+    const bool limited = ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+    const auto tooLarge = [&limit] {
+        return QStringLiteral("%1 (este processo grava arquivos de no máximo %2 bytes)")
+            .arg(systemError(EFBIG))
+            .arg(qulonglong(limit.rlim_cur));
+    };
+    switch (error) {
+    case EFBIG:
+        return limited ? tooLarge() : systemError(error);
+    case ENOSPC:
+    case EDQUOT:
+    case EIO:
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return systemError(error);
+    default:
+        break;
+    }
+    // The library lost the cause: what the target's file system shows now tells it.
+    const QString target = m_finalName.isEmpty() ? m_fileName : m_finalName;
+    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    struct statvfs fs {};
+    if (::statvfs(folder.constData(), &fs) == 0 && fs.f_bavail == 0)
+        return systemError(ENOSPC);
+    if (limited)
+        return tooLarge();
+    return error ? systemError(error) : QString();
+}
+
+void Workbook::failWrite(int error, const QString& otherwise) {
+    QString why = causeOf(error);
+    if (why.isEmpty())
+        why = otherwise.isEmpty() ? systemError(EIO) : otherwise;
+    fail(cannotWrite(why));
+}
+
 bool Workbook::begin() {
     if (m_book) {
-        m_error = QStringLiteral("A write of %1 is already under way").arg(m_fileName);
+        m_error = QStringLiteral("Já há uma gravação de \"%1\" em andamento").arg(m_fileName);
         return false;
     }
     m_error.clear();
     const QFileInfo target(m_fileName);
     if (m_fileName.trimmed().isEmpty() || target.fileName().isEmpty()) {
-        m_error = QStringLiteral("No file name given");
+        m_error = QStringLiteral("Não foi informado o nome do arquivo");
         return false;
     }
     if (target.isDir()) {
-        m_error = QStringLiteral("%1 is a folder").arg(m_fileName);
+        m_error = cannotWrite(QStringLiteral("é uma pasta"));
         return false;
     }
     if (target.exists() && !target.isWritable()) {
-        m_error = QStringLiteral("%1 is not writable").arg(m_fileName);
+        m_error = cannotWrite(systemError(EACCES));
         return false;
     }
     m_finalName = followLinks(m_fileName);
     const QFileInfo replaced(m_finalName);
     const QString folder = replaced.absolutePath();
     if (!QFileInfo(folder).isDir()) {
-        m_error = QStringLiteral("The folder %1 does not exist").arg(folder);
+        m_error = cannotWrite(
+            QStringLiteral("a pasta \"%1\" não existe").arg(QDir::toNativeSeparators(folder)));
         return false;
     }
 
@@ -179,7 +226,7 @@ bool Workbook::begin() {
 
     const CNumberScope cNumbers;
     if (!cNumbers.active()) {
-        m_error = QStringLiteral("Cannot set up the file format's number notation");
+        m_error = cannotWrite(systemError(ENOMEM));
         discard();
         return false;
     }
@@ -190,9 +237,10 @@ bool Workbook::begin() {
     options.constant_memory = LXW_TRUE;
     options.tmpdir = tmpdir.data();
     options.use_zip64 = LXW_TRUE;
+    errno = 0;
     m_book = workbook_new_opt(tempPath.constData(), &options);
     if (!m_book) {
-        m_error = QStringLiteral("Cannot start the workbook %1").arg(m_fileName);
+        failWrite(errno);
         discard();
         return false;
     }
@@ -205,13 +253,14 @@ bool Workbook::begin() {
         const QByteArray utf8 = name.toUtf8();
         const lxw_error check = workbook_validate_sheet_name(m_book, utf8.constData());
         if (check != LXW_NO_ERROR) {
-            fail(QStringLiteral("Sheet name \"%1\": %2").arg(name, lxwError(check)));
+            fail(QStringLiteral("Nome de planilha \"%1\": %2").arg(name, lxwError(check)));
             discard();
             return false;
         }
+        errno = 0;
         lxw_worksheet* ws = workbook_add_worksheet(m_book, utf8.constData());
         if (!ws) {
-            fail(QStringLiteral("Cannot add the sheet \"%1\" (no room for its rows?)").arg(name));
+            failWrite(errno);
             discard();
             return false;
         }
@@ -230,9 +279,12 @@ Worksheet* Workbook::sheet(int index) {
 // (a full disk) would silently drop rows from the file.
 bool Workbook::streamsHealthy() {
     for (const auto& s : m_sheets) {
+        if (!s->finish())
+            return false;
         FILE* f = s->m_sheet->optimize_tmpfile;
+        errno = 0;
         if (f && (std::fflush(f) != 0 || std::ferror(f))) {
-            fail(QStringLiteral("Writing the rows of %1 failed (disk full?)").arg(m_fileName));
+            failWrite(errno);
             return false;
         }
     }
@@ -263,7 +315,7 @@ bool Workbook::createTemporary(const QString& folder, const QString& name) {
         QFile::encodeName(folder + QStringLiteral("/.") + temporaryBase(name)) + ".XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
-        m_error = QStringLiteral("Cannot create a file in %1: %2").arg(folder, systemError(errno));
+        m_error = cannotWrite(systemError(errno));
         return false;
     }
     m_tempFd = fd;
@@ -312,7 +364,7 @@ bool Workbook::publish() {
 
 bool Workbook::save() {
     if (!m_book) {
-        m_error = QStringLiteral("No write under way");
+        m_error = QStringLiteral("Nenhuma gravação em andamento");
         return false;
     }
     if (!m_error.isEmpty() || !streamsHealthy()) {
@@ -325,26 +377,31 @@ bool Workbook::save() {
     lxw_workbook* book = m_book;
     m_book = nullptr;
     lxw_error closed;
+    int closeError = 0;
     {
         const CNumberScope cNumbers;
+        errno = 0;
         closed = cNumbers.active() ? workbook_close(book) : LXW_ERROR_MEMORY_MALLOC_FAILED;
+        closeError = errno;
     }
     closeBook();
-    QString why;
+    bool ok = false;
     if (closed != LXW_NO_ERROR)
-        why = lxwError(closed);
+        failWrite(closeError, lxwError(closed));
     else if (const QString damage =
                  XlsxPackageCheck::verify(QFile::decodeName(libraryPath()), tallies);
              !damage.isEmpty())
-        why = damage + QStringLiteral(" (disk full?)");
+        // The library does not check all its writes: a cut file is the mark of a full disk.
+        failWrite(0, damage);
     else if (::fsync(m_tempFd) != 0)
-        why = QStringLiteral("flushing to disk failed: ") + systemError(errno);
+        failWrite(errno);
     else if (::fchmod(m_tempFd, modeFor(m_finalName)) != 0)
-        why = QStringLiteral("cannot set the file's permissions: ") + systemError(errno);
+        fail(cannotWrite(systemError(errno)));
     else if (!publish())
-        why = systemError(errno);
-    if (!why.isEmpty()) {
-        fail(QStringLiteral("Cannot write %1: %2").arg(m_fileName, why));
+        fail(cannotWrite(systemError(errno)));
+    else
+        ok = true;
+    if (!ok) {
         discard();
         return false;
     }

@@ -26,6 +26,11 @@ class Worksheet;
 /// the same name once it is clearly stale). An existing file that is not writable is refused.
 ///
 /// Numbers are written in the file format's notation whatever the process locale.
+///
+/// A failure is told in the module's language, as the PDF's are: "Não foi possível gravar o
+/// arquivo "NAME": CAUSE", the cause in the system's words ("Não há espaço disponível no
+/// dispositivo", "Arquivo muito grande" under pt_BR), seen where the write failed or, where the
+/// library lost it, in the state the target's file system is left in.
 class Workbook {
 public:
     /// A workbook with one sheet, "Sheet1".
@@ -66,6 +71,12 @@ public:
 private:
     friend class Worksheet;
     void fail(const QString& message);
+    /// Fails with "cannot write the file" and the system's words for `error` (errno), or, when
+    /// that says nothing, for what the target's file system shows (full, or over this
+    /// process's file size limit).
+    void failWrite(int error, const QString& otherwise = QString());
+    QString cannotWrite(const QString& why) const;
+    QString causeOf(int error) const;
     bool streamsHealthy();
     void closeBook();
     bool createTemporary(const QString& folder, const QString& name);

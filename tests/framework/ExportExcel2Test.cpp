@@ -13,8 +13,12 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 
 using frameworktest::ScopedUiState;
@@ -95,8 +99,6 @@ TEST_P(ExportExcel2Test, EveryColumnAndRowTypedByTheFieldsType) {
         {1, 2, "d", QStringLiteral("2024-03-15T00:00:00"), "date field: a date cell"},
         {1, 3, "s", QStringLiteral("Alfa"), "text field: its display text"},
         {2, 0, "n", 2, "integer"},
-        {2, 1, "n", 0, "a float null is 0"},
-        {3, 0, "n", 0, "an integer null is 0"},
         {3, 1, "n", 2.25, "float"},
         {3, 2, "d", QStringLiteral("2024-12-31T00:00:00"), "date"},
         {3, 3, "s", QStringLiteral("Çedilha & <x>"), "text kept byte for byte"},
@@ -109,8 +111,10 @@ TEST_P(ExportExcel2Test, EveryColumnAndRowTypedByTheFieldsType) {
         else
             EXPECT_DOUBLE_EQ(s.at(e.r, e.c).value.toDouble(), e.value.toDouble()) << e.why;
     }
-    EXPECT_EQ(s.at(2, 2).type, QStringLiteral("d")) << "a date null is a date cell";
-    EXPECT_EQ(s.at(2, 2).serial, 0.0) << "holding the date-time value 0";
+    // A null is no cell of any kind: a 0 or the day zero would be a value the row does not hold.
+    EXPECT_FALSE(s.has(2, 1)) << "a float null";
+    EXPECT_FALSE(s.has(3, 0)) << "an integer null";
+    EXPECT_FALSE(s.has(2, 2)) << "a date null";
     EXPECT_FALSE(s.has(2, 3)) << "a text null is an empty text";
     EXPECT_TRUE(s.widths.isEmpty()) << "no column widths are set";
     EXPECT_TRUE(sheets.at(1).cells.isEmpty());
@@ -207,7 +211,11 @@ TEST_P(ExportExcel2Test, AMissingFolderGivesTheMessageAndNoFile) {
     query.open();
     form->exportar_excel2(&query, path("nao/existe.xlsx"));
     ASSERT_EQ(shown().size(), 1);
-    EXPECT_EQ(shown().at(0).text, kErro);
+    EXPECT_EQ(shown().at(0).text,
+              kErro + QStringLiteral("\n\nNão foi possível gravar o arquivo \"%1\": a pasta "
+                                     "\"%2\" não existe")
+                          .arg(path("nao/existe.xlsx"), path("nao")))
+        << "the cause follows the export's message";
     EXPECT_TRUE(printtest::folderEntries(dir.path()).isEmpty());
 }
 
@@ -215,7 +223,10 @@ TEST_P(ExportExcel2Test, AnUnwritableFolderGivesTheMessage) {
     query.open();
     form->exportar_excel2(&query, QStringLiteral("/proc/devolucoes.xlsx"));
     ASSERT_EQ(shown().size(), 1);
-    EXPECT_EQ(shown().at(0).text, kErro);
+    EXPECT_TRUE(shown().at(0).text.startsWith(
+        kErro +
+        QStringLiteral("\n\nNão foi possível gravar o arquivo \"/proc/devolucoes.xlsx\": ")))
+        << shown().at(0).text.toStdString();
     EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/devolucoes.xlsx")));
 }
 
@@ -260,9 +271,6 @@ TEST_P(ExportExcel2Test, AColumnIsTypedByTheStatementNotByItsFirstValue) {
     };
     const Expected cells[] = {
         {1, 0, "n", 2, "integer"},
-        {1, 1, "n", 0, "a null before the column's first number is the number 0"},
-        {1, 2, "d", QStringLiteral("1899-12-30T00:00:00"), "a null before the first date"},
-        {2, 0, "n", 0, "a null after the first number is 0"},
         {2, 1, "n", 2.25, "a number after a null is still a number cell"},
         {2, 2, "d", QStringLiteral("2024-12-31T00:00:00"), "a date after a null is a date cell"},
         {2, 3, "s", QStringLiteral("Çedilha & <x>"), "text"},
@@ -278,7 +286,9 @@ TEST_P(ExportExcel2Test, AColumnIsTypedByTheStatementNotByItsFirstValue) {
         else
             EXPECT_DOUBLE_EQ(s.at(e.r, e.c).value.toDouble(), e.value.toDouble());
     }
-    EXPECT_EQ(s.at(1, 2).serial, 0.0);
+    EXPECT_FALSE(s.has(1, 1)) << "a null before the column's first number";
+    EXPECT_FALSE(s.has(1, 2)) << "a null before the first date";
+    EXPECT_FALSE(s.has(2, 0)) << "a null after the first number";
     EXPECT_EQ(s.at(2, 2).value.toString(), QStringLiteral("2024-12-31T00:00:00"));
     EXPECT_FALSE(s.has(1, 3)) << "a text null is an empty text";
     EXPECT_EQ(s.rows(), 3);
@@ -300,6 +310,121 @@ TEST_P(ExportExcel2Test, MessagesInSpanishUseTheFormsTable) {
     form->exportar_excel2(&query, path("fechada.xlsx"));
     ASSERT_EQ(shown().size(), 1);
     EXPECT_EQ(shown().at(0).title, QStringLiteral("Información"));
+}
+
+namespace {
+
+/// One row of the edge table and the cells its values must give in the sheet's XML.
+struct EdgeRow {
+    const char* why;
+    QVariant texto, valor, inteiro, data;
+    QList<QByteArray> cells; ///< each expected verbatim in the sheet's XML ({r}: its row)
+    bool sqliteOnly = false;
+    bool postgresOnly = false;
+};
+
+QVariant nulo(QMetaType t) {
+    return QVariant(t);
+}
+
+} // namespace
+
+TEST_P(ExportExcel2Test, EdgeValuesAreWrittenAsTheDataHoldsThem) {
+    const bool pg = GetParam() == hostdb::Backend::PostgreSQL;
+    QSqlQuery q(data->connection());
+    ASSERT_TRUE(q.exec(pg ? QStringLiteral("CREATE TABLE velta_fis.EXP_BORDA (ORD integer, TEXTO "
+                                           "varchar(60), VALOR double precision, INTEIRO bigint, "
+                                           "DATA date)")
+                          : QStringLiteral("CREATE TABLE velta_fis.EXP_BORDA (ORD INTEGER, TEXTO "
+                                           "VARCHAR(60), VALOR REAL, INTEIRO INTEGER, DATA DATE)")))
+        << q.lastError().text().toStdString();
+    const QMetaType dbl = QMetaType::fromType<double>();
+    const QMetaType str = QMetaType::fromType<QString>();
+    const QMetaType i64 = QMetaType::fromType<qlonglong>();
+    const double inf = std::numeric_limits<double>::infinity();
+    const EdgeRow rows[] = {
+        {"15 significant digits keep their text; 19 are text; year 1 is its text",
+         QStringLiteral("Alfa"),
+         843819.430684769,
+         1234567890123456789LL,
+         QDate(1, 1, 1),
+         {"<c r=\"B{r}\"><v>843819.430684769</v></c>",
+          "<c r=\"C{r}\" t=\"inlineStr\"><is><t>1234567890123456789</t></is></c>",
+          "<c r=\"D{r}\" t=\"inlineStr\"><is><t>01/01/0001</t></is></c>"}},
+        {"an escape written literally stays literal; infinity is #NUM!; the day before 1900",
+         QStringLiteral("_x0041_"),
+         inf,
+         123456789012345LL,
+         QDate(1899, 12, 31),
+         {"<c r=\"A{r}\" t=\"inlineStr\"><is><t>_x005F_x0041_</t></is></c>",
+          "<c r=\"B{r}\" t=\"e\"><v>#NUM!</v></c>", "<c r=\"C{r}\"><v>123456789012345</v></c>",
+          "<c r=\"D{r}\" t=\"inlineStr\"><is><t>31/12/1899</t></is></c>"}},
+        {"nulls are no cells; minus infinity is #NUM!; 1900-01-01 is the first date",
+         nulo(str),
+         -inf,
+         nulo(i64),
+         QDate(1900, 1, 1),
+         {"<row r=\"{r}\"><c r=\"B{r}\" t=\"e\"><v>#NUM!</v></c><c r=\"D{r}\" "
+          "s=\"1\"><v>1</v></c></row>"}},
+        {"a text with a NUL is written whole (PostgreSQL's text cannot hold one)",
+         QString::fromUtf16(u"a\0b", 3),
+         nulo(dbl),
+         nulo(i64),
+         nulo(str),
+         {"<row r=\"{r}\"><c r=\"A{r}\" t=\"inlineStr\"><is><t>a_x0000_b</t></is></c></row>"},
+         true},
+        {"a text in a number column (SQLite stores it) is that text, never 0",
+         nulo(str),
+         QStringLiteral("12,5"),
+         nulo(i64),
+         nulo(str),
+         {"<row r=\"{r}\"><c r=\"B{r}\" t=\"inlineStr\"><is><t>12,5</t></is></c></row>"},
+         true},
+        {"NaN is #NUM! (SQLite stores it as null)",
+         nulo(str),
+         std::nan(""),
+         nulo(i64),
+         nulo(str),
+         {"<row r=\"{r}\"><c r=\"B{r}\" t=\"e\"><v>#NUM!</v></c></row>"},
+         false,
+         true},
+    };
+    q.prepare(QStringLiteral("INSERT INTO velta_fis.EXP_BORDA VALUES (?, ?, ?, ?, ?)"));
+    int ord = 0;
+    for (const EdgeRow& r : rows) {
+        ++ord;
+        if ((r.sqliteOnly && pg) || (r.postgresOnly && !pg))
+            continue;
+        for (const QVariant& v : {QVariant(ord), r.texto, r.valor, r.inteiro, r.data})
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << r.why << ": " << q.lastError().text().toStdString();
+    }
+    query.setSql({QStringLiteral("select TEXTO \"Texto\", VALOR \"Valor\", INTEIRO \"Inteiro\", "
+                                 "DATA \"Data\" from VELTA_FIS.EXP_BORDA order by ORD")});
+    query.open();
+    form->exportar_excel2(&query, path("bordas.xlsx"));
+    ASSERT_EQ(shown().size(), 1);
+    ASSERT_EQ(shown().at(0).text, kPergunta);
+
+    const QByteArray xml = printtest::sheetXml(path("bordas.xlsx"));
+    ASSERT_FALSE(xml.isEmpty());
+    // Row 1 holds the labels; the rows this backend holds follow in order.
+    int sheetRow = 1;
+    for (const EdgeRow& r : rows) {
+        if ((r.sqliteOnly && pg) || (r.postgresOnly && !pg))
+            continue;
+        ++sheetRow;
+        for (QByteArray cell : r.cells)
+            EXPECT_TRUE(xml.contains(cell.replace("{r}", QByteArray::number(sheetRow))))
+                << r.why << "\n"
+                << cell.constData() << "\nin\n"
+                << xml.constData();
+    }
+    EXPECT_FALSE(xml.contains("<v>0</v>")) << "no value became 0";
+    EXPECT_FALSE(xml.contains("INF")) << xml.constData();
+    QString why;
+    EXPECT_EQ(readXlsx(path("bordas.xlsx"), &why).size(), 2)
+        << "an independent reader opens it: " << why.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ExportExcel2Test, testsupport::allBackends(),

@@ -1,5 +1,5 @@
 // exportar_excel (the export with column widths) on both backends: leading columns, widths,
-// numbers and dates recognised in the texts, the overwrite question.
+// cells typed by the one rule of every export, the overwrite question.
 #include "ExportTestSupport.h"
 #include "tests/support/XlsxReadBack.h"
 
@@ -76,12 +76,13 @@ TEST_P(ExportExcelTest, LeadingColumnsWidthsAndConversions) {
         EXPECT_LT(it->second, 5) << "only the leading 5 columns";
     EXPECT_EQ(s.at(0, 0).value.toString(), QStringLiteral("Razão Social do Cliente"));
     EXPECT_EQ(s.at(1, 0).type, QStringLiteral("s"));
-    EXPECT_EQ(s.at(1, 1).type, QStringLiteral("n")) << "\"10,5\" reads as a number";
+    EXPECT_EQ(s.at(1, 1).type, QStringLiteral("n")) << "a float column";
     EXPECT_DOUBLE_EQ(s.at(1, 1).value.toDouble(), 10.5);
-    EXPECT_EQ(s.at(1, 2).type, QStringLiteral("d")) << "\"15/03/2024\" reads as a date";
+    EXPECT_EQ(s.at(1, 2).type, QStringLiteral("d")) << "a date column";
     EXPECT_EQ(s.at(1, 2).value.toString(), QStringLiteral("2024-03-15T00:00:00"));
-    EXPECT_EQ(s.at(1, 4).type, QStringLiteral("n")) << "a code held as text converts too";
-    EXPECT_DOUBLE_EQ(s.at(1, 4).value.toDouble(), 123.0);
+    // One rule for every export: a text column stays text, so a code keeps its zeros.
+    EXPECT_EQ(s.at(1, 4).type, QStringLiteral("s")) << "a code held as text stays text";
+    EXPECT_EQ(s.at(1, 4).value.toString(), QStringLiteral("00123"));
     EXPECT_FALSE(s.has(2, 0)) << "a null is an empty text";
     EXPECT_FALSE(s.has(2, 1));
     EXPECT_EQ(s.at(3, 0).value.toString(), QStringLiteral("Çedilha & <x>"));

@@ -12,6 +12,7 @@
 #include "platform/report/Report.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Prompts.h"
+#include "reports/RDevolucaoLote.h"
 #include "reports/TcxDateEdit.h"
 #include "reports/TcxRadioGroup.h"
 #include "reports/U_RDevolucaoProdutoDestino.h"
@@ -148,6 +149,50 @@ TEST_P(RelatorioExportarJanelaTest, EverySaveOfOneShowingReadsTheRowsFromTheFirs
     EXPECT_TRUE(pdf1.contains(u"Destino"_s)) << pdf1.toStdString();
     EXPECT_EQ(pdf1.count(u'\f'), pdf2.count(u'\f')) << "the same pages both times";
     EXPECT_EQ(pdf1.size(), pdf2.size()) << pdf2.toStdString();
+}
+
+TEST_P(RelatorioExportarJanelaTest, WindowDialogAndBatchWriteTheSameSheet) {
+    const bool analitico = std::get<1>(GetParam()).tipoRel == 0;
+    form->rdgTipoRel->setItemIndex(std::get<1>(GetParam()).tipoRel);
+    form->cxDataInicial->setDate(QDate(2026, 3, 1));
+    form->cxDataFinal->setDate(QDate(2026, 3, 31));
+    Prompts::setModalHook([](QDialog* d) {
+        QApplication::processEvents();
+        d->reject();
+    });
+    form->B_Visualiza->click();
+    platform::Query* query = analitico ? form->Q_Analitico.get() : form->Q_Sintetico.get();
+    platform::Report* report = analitico ? form->ppReportAnalitico() : form->ppReportSintetico();
+    ASSERT_TRUE(query->active());
+    const auto at = [&](const char* name) { return dir.filePath(QString::fromUtf8(name)); };
+
+    Prompts::setScript([](const Prompts::Request&) { return Prompts::Answer{false, {}}; });
+    // The window's own export, then the export dialog's, over the window's query.
+    form->exportar_excel2(query, at("janela.xlsx"));
+    Prompts::setModalHook([&](QDialog* d) {
+        auto* dialog = qobject_cast<TF_RelatorioExportar*>(d);
+        ASSERT_NE(dialog, nullptr);
+        dialog->cxComboFormaExportar->setCurrentIndex(0);
+        dialog->caminho->setText(at("dialogo.xlsx"));
+        dialog->B_Localiza->click();
+        dialog->reject();
+    });
+    form->exportar_relatorio(query, report, 0);
+    Prompts::setModalHook({});
+    // The batch, with the window's filters.
+    RDevolucaoLote lote(QStringList{analitico ? u"layout=A"_s : u"layout=S"_s, u"quebra=D"_s,
+                                    u"de=01/03/2026"_s, u"ate=31/03/2026"_s, u"empresa=1"_s,
+                                    u"xlsx="_s + at("lote.xlsx")});
+    const RDevolucaoLote::Tempos t = lote.gera();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+
+    const QByteArray janela = printtest::sheetXml(at("janela.xlsx"));
+    ASSERT_FALSE(janela.isEmpty());
+    EXPECT_GT(t.linhas, 1);
+    EXPECT_EQ(janela.count("<row "), t.linhas + 1) << "the label row and every row";
+    EXPECT_EQ(printtest::sheetXml(at("dialogo.xlsx")), janela) << "the export dialog";
+    EXPECT_EQ(printtest::sheetXml(at("lote.xlsx")), janela) << "the batch";
+    EXPECT_TRUE(janela.contains("s=\"1\"")) << "the movement dates are date cells everywhere";
 }
 
 const Layout kLayouts[] = {{"Analitico", 0}, {"Sintetico", 1}};

@@ -192,9 +192,12 @@ TEST_P(RelatorioExportarTest, APdfIntoAMissingFolderGoesToTheErrorWindowWithoutS
 TEST_P(RelatorioExportarTest, AnExcelIntoAMissingFolderGivesTheExportsMessage) {
     save(path("nao/existe.xlsx"), 0);
     ASSERT_EQ(Prompts::log().size(), 1);
-    EXPECT_EQ(Prompts::log().at(0).text,
-              QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o "
-                             "programa: Office ou OpenOffice."));
+    // The export's message, then the cause.
+    EXPECT_TRUE(Prompts::log().at(0).text.startsWith(
+        QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o "
+                       "programa: Office ou OpenOffice.\n\nNão foi possível gravar o arquivo")))
+        << Prompts::log().at(0).text.toStdString();
+    EXPECT_TRUE(Prompts::log().at(0).text.contains(QStringLiteral("não existe")));
     EXPECT_TRUE(printtest::folderEntries(dir.path()).isEmpty());
 }
 

@@ -282,6 +282,21 @@ TEST_P(HostBatchTest, AFailedPdfWriteNamesItsCause) {
     EXPECT_FALSE(QFile::exists(pdf));
 }
 
+TEST_P(HostBatchTest, AFailedXlsxWriteNamesItsCause) {
+    TestDatabase demo(GetParam(), true, 1);
+    const QString xlsx = dir.filePath(u"limited.xlsx"_s);
+    QStringList args{u"-c"_s, u"trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\""_s,
+                     QStringLiteral(VELTA_HOST_PATH)};
+    args += on(demo, {u"--xlsx"_s, xlsx});
+    const HostRun r = run(args, offscreen(), u"/bin/sh"_s);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    // As the PDF's: the file, then the system's words for EFBIG and the limit.
+    EXPECT_TRUE(r.err.contains(u"Não foi possível gravar o arquivo \"%1\": "_s.arg(xlsx)))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(u"4096 bytes"_s)) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(xlsx));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, HostBatchTest, testsupport::allBackends(),
                          testsupport::backendName);
 

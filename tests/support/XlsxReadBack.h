@@ -73,6 +73,22 @@ inline QList<Sheet> readXlsx(const QString& path, QString* error = nullptr) {
     return sheets;
 }
 
+/// The XML of the workbook's n-th sheet (1-based), as an independent unzip reads it; empty
+/// when it cannot be read.
+inline QByteArray sheetXml(const QString& path, int n = 1) {
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys,zipfile\n"
+                            "sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1])"
+                            ".read('xl/worksheets/sheet%s.xml' % sys.argv[2]))"),
+             path, QString::number(n)});
+    p.waitForFinished(120000);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return p.readAllStandardOutput();
+}
+
 inline QStringList sheetNames(const QList<Sheet>& sheets) {
     QStringList names;
     for (const Sheet& s : sheets)

@@ -8,6 +8,8 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QSqlQuery>
+#include <cmath>
+#include <limits>
 
 using platform::Database;
 using platform::DbError;
@@ -156,6 +158,23 @@ TEST_P(PgStreamingTest, ReadsEveryRowWithItsTypesAndParameters) {
     }
     EXPECT_EQ(rows, 1000);
     EXPECT_DOUBLE_EQ(sum, 1000.0 * 1001 / 2 / 4);
+}
+
+TEST_P(PgStreamingTest, NotANumberAndTheInfinitiesReadAsThemselves) {
+    // PostgreSQL spells them out; read as a plain number they would each be a silent 0.
+    exec(host->db(), QStringLiteral("CREATE TABLE velta.tt_vals (n INTEGER, f FLOAT8)"));
+    exec(host->db(), QStringLiteral("INSERT INTO velta.tt_vals VALUES (1, 'NaN'), "
+                                    "(2, 'Infinity'), (3, '-Infinity')"));
+    Query q(*db);
+    q.setForwardOnly(true);
+    q.setFirstRowsSoon(GetParam().firstRowsSoon);
+    q.setSql({QStringLiteral("select f from velta.tt_vals order by n")});
+    q.open();
+    EXPECT_TRUE(std::isnan(q.field(0).value().toDouble()));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.field(0).value().toDouble(), std::numeric_limits<double>::infinity());
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.field(0).value().toDouble(), -std::numeric_limits<double>::infinity());
 }
 
 // A grid keeps its read open while the dialog runs other statements on the connection.

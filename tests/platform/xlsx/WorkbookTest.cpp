@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using platform::Workbook;
@@ -245,7 +247,12 @@ TEST(WorkbookTest, AFullDiskFailsTheSaveAndLeavesNoPartialFile) {
         saved = book.save();
     }
     EXPECT_FALSE(saved) << "the rows that did not fit must not vanish quietly";
-    EXPECT_FALSE(book.errorString().isEmpty());
+    // Named as the PDF's failures are, with the system's words for the cause.
+    EXPECT_TRUE(book.errorString().startsWith(
+        QStringLiteral("Não foi possível gravar o arquivo \"%1\": ").arg(path)))
+        << book.errorString().toStdString();
+    EXPECT_TRUE(book.errorString().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << book.errorString().toStdString();
     EXPECT_EQ(readFile(path), QByteArray("old"));
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("cheio.xlsx")});
 }
