@@ -255,9 +255,10 @@ QByteArray textArray(const QList<QByteArray>& items) {
 /// Gives the read's connection the settings of the host's session that decide what a
 /// statement means and returns: what the session set itself (time zone, search path, date
 /// order, role...) and the host's own session state; a setting carried over before and reset
-/// since goes back with it. Only what changed is sent. Throws DbError when a setting is
-/// refused: the read would otherwise run in another session's terms.
-void carrySessionSettings(PGconn* host, ReadConnection& reader) {
+/// since goes back with it. Only what changed is sent. False, with nothing sent, when the
+/// session keeps temporary tables, which no other connection sees. Throws DbError when a
+/// setting is refused: the read would otherwise run in another session's terms.
+bool carrySessionSettings(PGconn* host, ReadConnection& reader) {
     QList<QByteArray> before;
     for (const auto& setting : std::as_const(reader.settings))
         before << setting.first;
@@ -268,22 +269,29 @@ void carrySessionSettings(PGconn* host, ReadConnection& reader) {
     const QByteArray beforeNames = textArray(before);
     const QByteArray ownNames = textArray(own);
     const char* params[] = {beforeNames.constData(), ownNames.constData()};
-    Result read(PQexecParams(host,
-                             "SELECT name, setting FROM pg_catalog.pg_settings "
-                             "WHERE context = 'user' AND (source = 'session' OR name = ANY($1)) "
-                             "AND name NOT IN ('client_encoding', 'application_name', "
-                             "'default_transaction_read_only') "
-                             "AND name NOT LIKE 'transaction\\_%' "
-                             "UNION ALL SELECT n, coalesce(pg_catalog.current_setting(n, true), '') "
-                             "FROM unnest($2::text[]) AS n ORDER BY 1",
-                             2, nullptr, params, nullptr, nullptr, 0),
-                &PQclear);
+    Result read(
+        PQexecParams(host,
+                     "SELECT name, setting FROM pg_catalog.pg_settings "
+                     "WHERE context = 'user' AND (source = 'session' OR name = ANY($1)) "
+                     "AND name NOT IN ('client_encoding', 'application_name', "
+                     "'default_transaction_read_only') "
+                     "AND name NOT LIKE 'transaction\\_%' "
+                     "UNION ALL SELECT n, coalesce(pg_catalog.current_setting(n, true), '') "
+                     "FROM unnest($2::text[]) AS n "
+                     "UNION ALL SELECT '', 'temporary' WHERE EXISTS (SELECT 1 FROM "
+                     "pg_catalog.pg_class WHERE relnamespace = "
+                     "pg_catalog.pg_my_temp_schema()) ORDER BY 1",
+                     2, nullptr, params, nullptr, nullptr, 0),
+        &PQclear);
     if (PQresultStatus(read.get()) != PGRES_TUPLES_OK)
         throw DbError(QString::fromUtf8(PQresultErrorMessage(read.get())).trimmed());
     QList<std::pair<QByteArray, QByteArray>> now;
-    for (int row = 0; row < PQntuples(read.get()); ++row)
+    for (int row = 0; row < PQntuples(read.get()); ++row) {
+        if (PQgetvalue(read.get(), row, 0)[0] == '\0')
+            return false;
         now.append({QByteArray(PQgetvalue(read.get(), row, 0)),
                     QByteArray(PQgetvalue(read.get(), row, 1))});
+    }
     QByteArray sql = "SELECT 1";
     std::vector<const char*> values;
     for (const auto& setting : std::as_const(now)) {
@@ -295,7 +303,7 @@ void carrySessionSettings(PGconn* host, ReadConnection& reader) {
         values.push_back(setting.second.constData());
     }
     if (values.empty())
-        return;
+        return true;
     // Between the cursors of other reads, under a savepoint: a refusal leaves them reading.
     const bool inside = PQtransactionStatus(reader.conn) == PQTRANS_INTRANS;
     if (inside)
@@ -311,6 +319,7 @@ void carrySessionSettings(PGconn* host, ReadConnection& reader) {
     if (!ok)
         throw DbError(QString::fromUtf8(PQresultErrorMessage(set.get())).trimmed());
     reader.settings = now;
+    return true;
 }
 
 /// The read's own connection for db, opened on first use; nullptr when it cannot be opened.
@@ -408,8 +417,10 @@ PgStream::PgStream(const QSqlDatabase& db, const QString& sql, const QVariantLis
         m_plan = Plan::FirstRows;
     if (m_plan == Plan::FirstRows && PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
         // A cursor needs a transaction, which the read never begins on the host's connection.
-        if (ReadConnection* reader = readConnectionFor(db, m_conn)) {
-            carrySessionSettings(m_conn, *reader);
+        // Without a connection of its own in the host session's terms, the read runs on the
+        // host's as a whole-result read, outside any transaction.
+        ReadConnection* reader = readConnectionFor(db, m_conn);
+        if (reader && carrySessionSettings(m_conn, *reader)) {
             m_conn = reader->conn;
             m_ownConnection = true;
         } else {

@@ -188,8 +188,10 @@ TEST_F(HostWorkTest, AnAutocommitWriteOutlivesAProcessEndingWithTheGridOpen) {
             grid.setFirstRowsSoon(true);
             grid.setSql({QStringLiteral("select n from velta.tt_rows order by n")});
             grid.open();
-            if (grid.next() && run(mine, QStringLiteral("INSERT INTO velta.tt_log VALUES (1)")))
-                code = 0;
+            const bool written =
+                grid.next() && run(mine, QStringLiteral("INSERT INTO velta.tt_log VALUES (1)"));
+            // Ends here, with the grid's read open.
+            _Exit(written ? 0 : 1);
         } catch (...) {
             code = 2;
         }
