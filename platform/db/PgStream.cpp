@@ -547,7 +547,8 @@ int PgStream::uncountCursor() {
     if (!std::exchange(m_counted, false))
         return -1;
     if (m_ownConnection) {
-        const auto it = m_driver ? readConnections().find(m_driver.data()) : readConnections().end();
+        const auto it =
+            m_driver ? readConnections().find(m_driver.data()) : readConnections().end();
         if (it == readConnections().end() || it->conn != m_conn)
             return -1;
         return --it->cursors;

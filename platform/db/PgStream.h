@@ -112,7 +112,7 @@ private:
     std::deque<QVector<QVariant>> m_rows;
     QVector<QVariant> m_row;
     QByteArray m_cursor;
-    bool m_cancelable = false; ///< outside any transaction, a cancel ends only this read
+    bool m_cancelable = false;  ///< outside any transaction, a cancel ends only this read
     bool m_declared = false;    ///< the cursor exists on the server
     bool m_inSavepoint = false; ///< the read's savepoint is set and not yet released
     bool m_active = false; ///< rows may remain on the server

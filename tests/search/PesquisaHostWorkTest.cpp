@@ -81,20 +81,26 @@ const HostCase kCases[] = {
      [](QSqlDatabase h) {
          EXPECT_TRUE(run(h, QStringLiteral("INSERT INTO velta_fin.tt_trabalho VALUES (1)")));
      },
-     {}, 1, 1},
+     {},
+     1,
+     1},
     {"FailedStatementKeepsTheEarlierWrite",
      [](QSqlDatabase h) {
          EXPECT_TRUE(run(h, QStringLiteral("INSERT INTO velta_fin.tt_trabalho VALUES (1)")));
          EXPECT_FALSE(run(h, QStringLiteral("INSERT INTO velta_fin.tt_trabalho VALUES (1)")));
      },
-     {}, 1, 1},
+     {},
+     1,
+     1},
     {"CommittedWhileTheDialogReads",
      [](QSqlDatabase h) {
          EXPECT_TRUE(h.transaction());
          EXPECT_TRUE(run(h, QStringLiteral("INSERT INTO velta_fin.tt_trabalho VALUES (1)")));
          EXPECT_TRUE(h.commit());
      },
-     {}, 1, 1},
+     {},
+     1,
+     1},
 };
 
 class PesquisaHostWorkTest : public ::testing::TestWithParam<HostCase> {
@@ -222,7 +228,8 @@ TEST(PesquisaHostWork, TheHostEndingItsTransactionUnderTheDialog) {
               1, 1, 1, pgWordSearch, QString());
     EXPECT_EQ(firstRows, platform::QueryTableModel::batchSize);
     ASSERT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
-    EXPECT_TRUE(errors.constFirst().contains(QStringLiteral("has ended"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors.constFirst().contains(QStringLiteral("has ended")))
+        << errors[0].toStdString();
     EXPECT_FALSE(inTransaction(host));
     EXPECT_EQ(AnotherSession().rows(), 1);
 }

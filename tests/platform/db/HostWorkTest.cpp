@@ -65,8 +65,8 @@ protected:
         host = std::make_unique<TestDatabase>(Backend::PostgreSQL);
         ASSERT_TRUE(run(host->db(), QStringLiteral("CREATE TABLE velta.tt_rows AS SELECT "
                                                    "generate_series(1, 1000) AS n")));
-        ASSERT_TRUE(run(host->db(),
-                        QStringLiteral("CREATE TABLE velta.tt_log (n INTEGER PRIMARY KEY)")));
+        ASSERT_TRUE(
+            run(host->db(), QStringLiteral("CREATE TABLE velta.tt_log (n INTEGER PRIMARY KEY)")));
         ASSERT_TRUE(run(host->db(), QStringLiteral("INSERT INTO velta.tt_log VALUES (0)")));
         other = host->openAnother();
         db = std::make_unique<Database>(kAlias);
@@ -109,31 +109,41 @@ const HostCase kHostCases[] = {
          ASSERT_TRUE(run(h, QStringLiteral("INSERT INTO velta.tt_log VALUES (1)")));
          ASSERT_TRUE(h.rollback());
      },
-     {}, 1, 1},
+     {},
+     1,
+     1},
     {"AutocommitWriteSeenAtOnce",
      [](QSqlDatabase h) {
          ASSERT_TRUE(run(h, QStringLiteral("INSERT INTO velta.tt_log VALUES (1)")));
      },
-     {}, 2, 2},
+     {},
+     2,
+     2},
     {"FailedStatementKeepsTheEarlierWrite",
      [](QSqlDatabase h) {
          ASSERT_TRUE(run(h, QStringLiteral("INSERT INTO velta.tt_log VALUES (1)")));
          EXPECT_FALSE(run(h, QStringLiteral("INSERT INTO velta.tt_log VALUES (1)")));
      },
-     {}, 2, 2},
+     {},
+     2,
+     2},
     {"CommittedWhileTheGridReads",
      [](QSqlDatabase h) {
          ASSERT_TRUE(h.transaction());
          ASSERT_TRUE(run(h, QStringLiteral("INSERT INTO velta.tt_log VALUES (1)")));
          ASSERT_TRUE(h.commit());
      },
-     {}, 2, 2},
+     {},
+     2,
+     2},
     {"CommitWithoutTransaction",
      [](QSqlDatabase h) {
          ASSERT_TRUE(run(h, QStringLiteral("INSERT INTO velta.tt_log VALUES (1)")));
          h.commit(); // the server only warns
      },
-     {}, 2, 2},
+     {},
+     2,
+     2},
 };
 
 class HostWorkCases : public HostWorkTest, public ::testing::WithParamInterface<HostCase> {};
@@ -233,8 +243,7 @@ const Ending kEndings[] = {
     {"RollbackThenBegin", false, true},
 };
 
-class HostEndsItsTransaction : public HostWorkTest,
-                               public ::testing::WithParamInterface<Ending> {};
+class HostEndsItsTransaction : public HostWorkTest, public ::testing::WithParamInterface<Ending> {};
 
 // The host ends the transaction a grid reads in: the grid says so in words, and the host's
 // commit, rollback and next transaction are as the host made them.
@@ -297,8 +306,8 @@ TEST_F(HostWorkTest, TheGridReadsInTheHostSessionsTerms) {
     ASSERT_TRUE(run(host->db(), QStringLiteral("SELECT set_config('velta.empresa', '', false)")));
     QSqlQuery zone(host->db());
     ASSERT_TRUE(zone.exec(QStringLiteral("SHOW TimeZone")) && zone.next());
-    EXPECT_EQ(read(), (QStringList{zone.value(0).toString(), QStringLiteral("0"),
-                                   QStringLiteral("on")}));
+    EXPECT_EQ(read(),
+              (QStringList{zone.value(0).toString(), QStringLiteral("0"), QStringLiteral("on")}));
 }
 
 // The host's database goes away with the module: the read's connection closes with it.
@@ -344,7 +353,8 @@ TEST_F(HostWorkTest, ARefusedSecondConnectionLeavesTheHostsConnectionOutOfTransa
             openGrid(grid);
             rows = readToTheEnd(grid);
         }
-        EXPECT_TRUE(run(admin, QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(name)));
+        EXPECT_TRUE(
+            run(admin, QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(name)));
         admin.close();
     }
     QSqlDatabase::removeDatabase(adminName);
