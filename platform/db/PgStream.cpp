@@ -253,36 +253,41 @@ QByteArray textArray(const QList<QByteArray>& items) {
 }
 
 /// Gives the read's connection the settings of the host's session that decide what a
-/// statement means and returns: what the session set itself (time zone, search path, date
-/// order, role...) and the host's own session state; a setting carried over before and reset
-/// since goes back with it. Only what changed is sent. False, with nothing sent, when the
-/// session keeps temporary tables, which no other connection sees. Throws DbError when a
-/// setting is refused: the read would otherwise run in another session's terms.
+/// statement means and returns (how literals and dates are read and written, the time zone,
+/// the search path, the role, the host's own session state) as they are now. Only what
+/// changed is sent. False, with nothing sent, when the session keeps temporary tables, which
+/// no other connection sees. Throws DbError when a setting is refused: the read would
+/// otherwise run in another session's terms.
 bool carrySessionSettings(PGconn* host, ReadConnection& reader) {
-    QList<QByteArray> before;
-    for (const auto& setting : std::as_const(reader.settings))
-        before << setting.first;
-    QList<QByteArray> own;
-    own << "role";
-    for (const QString& name : hostSessionSettings())
-        own << name.toLatin1();
-    const QByteArray beforeNames = textArray(before);
-    const QByteArray ownNames = textArray(own);
-    const char* params[] = {beforeNames.constData(), ownNames.constData()};
-    Result read(
-        PQexecParams(host,
-                     "SELECT name, setting FROM pg_catalog.pg_settings "
-                     "WHERE context = 'user' AND (source = 'session' OR name = ANY($1)) "
-                     "AND name NOT IN ('client_encoding', 'application_name', "
-                     "'default_transaction_read_only') "
-                     "AND name NOT LIKE 'transaction\\_%' "
-                     "UNION ALL SELECT n, coalesce(pg_catalog.current_setting(n, true), '') "
-                     "FROM unnest($2::text[]) AS n "
-                     "UNION ALL SELECT '', 'temporary' WHERE EXISTS (SELECT 1 FROM "
-                     "pg_catalog.pg_class WHERE relnamespace = "
-                     "pg_catalog.pg_my_temp_schema()) ORDER BY 1",
-                     2, nullptr, params, nullptr, nullptr, 0),
-        &PQclear);
+    // Read from the host's session one by one: the pg_settings view costs ten times more.
+    static const QByteArray names = [] {
+        QList<QByteArray> all{"DateStyle",
+                              "IntervalStyle",
+                              "TimeZone",
+                              "search_path",
+                              "role",
+                              "extra_float_digits",
+                              "bytea_output",
+                              "standard_conforming_strings",
+                              "lc_monetary",
+                              "lc_numeric",
+                              "lc_time",
+                              "default_text_search_config",
+                              "statement_timeout",
+                              "lock_timeout"};
+        for (const QString& name : hostSessionSettings())
+            all << name.toLatin1();
+        return textArray(all);
+    }();
+    const char* params[] = {names.constData()};
+    Result read(PQexecParams(host,
+                             "SELECT n, coalesce(pg_catalog.current_setting(n, true), '') "
+                             "FROM unnest($1::text[]) AS n "
+                             "UNION ALL SELECT '', 'temporary' WHERE EXISTS (SELECT 1 FROM "
+                             "pg_catalog.pg_class WHERE relnamespace = "
+                             "pg_catalog.pg_my_temp_schema())",
+                             1, nullptr, params, nullptr, nullptr, 0),
+                &PQclear);
     if (PQresultStatus(read.get()) != PGRES_TUPLES_OK)
         throw DbError(QString::fromUtf8(PQresultErrorMessage(read.get())).trimmed());
     QList<std::pair<QByteArray, QByteArray>> now;
