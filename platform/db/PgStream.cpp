@@ -349,6 +349,12 @@ ReadConnection* readConnectionFor(const QSqlDatabase& db, PGconn* host) {
         reader.conn = conn;
         it = all.insert(db.driver(), reader);
     }
+    // No read of ours is open there: whatever a failed start left of a transaction goes (with
+    // the settings given inside it).
+    if (it->cursors == 0 && PQtransactionStatus(it->conn) != PQTRANS_IDLE) {
+        PQclear(PQexec(it->conn, "ROLLBACK"));
+        it->settings.clear();
+    }
     return &*it;
 }
 
@@ -458,11 +464,6 @@ void PgStream::startCursor(const QByteArray& declare, const std::vector<const ch
     ReadConnection* reader = nullptr;
     if (m_ownConnection) {
         reader = &readConnections()[m_driver.data()];
-        // No read of ours is open there: whatever was left of a transaction goes.
-        if (reader->cursors == 0 && PQtransactionStatus(m_conn) != PQTRANS_IDLE) {
-            PQclear(PQexec(m_conn, "ROLLBACK"));
-            reader->settings.clear();
-        }
     } else if (PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
         throw DbError(QStringLiteral("A cursor read cannot run outside a transaction"));
     }

@@ -310,6 +310,31 @@ TEST_F(HostWorkTest, TheGridReadsInTheHostSessionsTerms) {
               (QStringList{zone.value(0).toString(), QStringLiteral("0"), QStringLiteral("on")}));
 }
 
+// Two grids at once (a search opened from a search) share the read's connection: closing one
+// leaves the other reading, and the last one leaves nothing open there.
+TEST_F(HostWorkTest, TwoGridsShareTheReadsConnection) {
+    const auto openReads = [this] {
+        return scalar(other, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE "
+                                            "datname = current_database() AND state LIKE "
+                                            "'idle in transaction%'"));
+    };
+    Query first(*db);
+    openGrid(first);
+    {
+        Query second(*db);
+        openGrid(second);
+        EXPECT_EQ(openReads(), 1);
+        first.close();
+        EXPECT_EQ(readToTheEnd(second), 1000);
+        EXPECT_EQ(openReads(), 0) << "read to its end, the last grid ends its transaction";
+    }
+    openGrid(first);
+    EXPECT_EQ(openReads(), 1);
+    first.close();
+    EXPECT_EQ(openReads(), 0);
+    EXPECT_FALSE(inTransaction(host->db()));
+}
+
 // The host's database goes away with the module: the read's connection closes with it.
 TEST_F(HostWorkTest, TheReadsConnectionClosesWhenTheDatabaseDetaches) {
     const auto sessions = [this] {
