@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 #include "ForwardingDriver.h"
+#include "PgStream.h"
 #include "Query.h"
 
 #include <QHash>
@@ -90,6 +91,7 @@ void Database::detach() {
     if (!m_attached)
         return;
     closeDatasets();
+    PgStream::closeReadConnection(connection());
     m_attached = false;
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
@@ -151,6 +153,7 @@ void Database::close() {
     if (!m_ownOpen)
         return;
     closeDatasets();
+    PgStream::closeReadConnection(connection());
     m_ownOpen = false;
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName(), false);

@@ -66,6 +66,15 @@ QString hostRoutineName(HostRoutine id, Dialect dialect) {
     return QString();
 }
 
+const QStringList& hostSessionSettings() {
+    static const QStringList names{
+        QStringLiteral("velta.empresa"),    QStringLiteral("velta.clock_offset"),
+        QStringLiteral("velta.clock_base"), QStringLiteral("velta.user"),
+        QStringLiteral("velta.role"),
+    };
+    return names;
+}
+
 const QStringList& hostSchemas() {
     static const QStringList names{QStringLiteral("velta"),     QStringLiteral("velta_fin"),
                                    QStringLiteral("velta_fis"), QStringLiteral("velta_ven"),

@@ -61,6 +61,10 @@ const std::vector<HostRoutineNames>& hostRoutines();
 /// The routine's name on the dialect (SQLite or PostgreSQL).
 QString hostRoutineName(HostRoutine id, Dialect dialect);
 
+/// The custom settings in which a PostgreSQL session of the substitute host keeps its state
+/// (company, clock, user, role): a connection that reads for the host's session carries them.
+const QStringList& hostSessionSettings();
+
 /// The host's schemas in creation order, lower case (VELTA first).
 const QStringList& hostSchemas();
 

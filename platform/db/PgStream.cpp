@@ -3,6 +3,7 @@
 #include "DateTimeUtil.h"
 
 #include "DbError.h"
+#include "HostNames.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -171,10 +172,213 @@ QHash<PGconn*, PgStream*>& busyConnections() {
     return busy;
 }
 
-/// The cursor read that holds a transaction of its own on each connection.
-QHash<PGconn*, PgStream*>& transactionHolders() {
-    static QHash<PGconn*, PgStream*> holders;
-    return holders;
+/// The cursor reads open inside the host's transaction on each connection.
+QHash<PGconn*, int>& hostTransactionCursors() {
+    static QHash<PGconn*, int> cursors;
+    return cursors;
+}
+
+/// The read's own connection beside a host's: cursors over what others committed, in read-only
+/// transactions of its own, while the host's connection stays as the host left it.
+struct ReadConnection {
+    QPointer<QSqlDriver> driver; ///< the database's driver; gone: the entry is stale
+    PGconn* host = nullptr;      ///< the host's connection whose parameters it was opened with
+    PGconn* conn = nullptr;
+    int cursors = 0; ///< cursor reads open on it; its transaction ends with the last
+    /// The host session's settings as last carried over, by name.
+    QList<std::pair<QByteArray, QByteArray>> settings;
+};
+
+/// By the driver through which the database reaches the host's connection.
+QHash<const QSqlDriver*, ReadConnection>& readConnections() {
+    static QHash<const QSqlDriver*, ReadConnection> connections;
+    return connections;
+}
+
+void forgetStaleReadConnections() {
+    auto& all = readConnections();
+    for (auto it = all.begin(); it != all.end();) {
+        if (it->driver) {
+            ++it;
+            continue;
+        }
+        PQfinish(it->conn);
+        it = all.erase(it);
+    }
+}
+
+/// A connection to the same database as host, as the same user, read-only; nullptr when the
+/// server refuses it. The parameters (the password among them) are never shown.
+PGconn* openReadConnection(PGconn* host) {
+    PQconninfoOption* options = PQconninfo(host);
+    if (!options)
+        return nullptr;
+    std::vector<QByteArray> keys, values;
+    for (const PQconninfoOption* o = options; o->keyword; ++o) {
+        if (!o->val || !*o->val || qstrcmp(o->keyword, "client_encoding") == 0)
+            continue;
+        keys.emplace_back(o->keyword);
+        values.emplace_back(o->val);
+    }
+    PQconninfoFree(options);
+    // Rows are read as UTF-8 text, as from the host's connection.
+    keys.emplace_back("client_encoding");
+    values.emplace_back("UTF8");
+    std::vector<const char*> k, v;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        k.push_back(keys[i].constData());
+        v.push_back(values[i].constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    PGconn* conn = PQconnectdbParams(k.data(), v.data(), 0);
+    for (QByteArray& value : values)
+        value.fill('\0');
+    if (PQstatus(conn) == CONNECTION_OK) {
+        // Dates are read as ISO text; nothing a read runs there may write.
+        Result set(PQexec(conn, "SET DateStyle = ISO; SET default_transaction_read_only = on"),
+                   &PQclear);
+        if (PQresultStatus(set.get()) == PGRES_COMMAND_OK)
+            return conn;
+    }
+    PQfinish(conn);
+    return nullptr;
+}
+
+/// The elements as a PostgreSQL text array literal.
+QByteArray textArray(const QList<QByteArray>& items) {
+    QByteArray out = "{";
+    for (const QByteArray& item : items) {
+        if (out.size() > 1)
+            out += ',';
+        out += '"';
+        for (const char c : item) {
+            if (c == '"' || c == '\\')
+                out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + '}';
+}
+
+/// Gives the read's connection the settings of the host's session that decide what a
+/// statement means and returns (how literals and dates are read and written, the time zone,
+/// the search path, the role, the host's own session state) as they are now. Only what
+/// changed is sent. False, with nothing sent, when the session keeps temporary tables, which
+/// no other connection sees. Throws DbError when a setting is refused: the read would
+/// otherwise run in another session's terms.
+bool carrySessionSettings(PGconn* host, ReadConnection& reader) {
+    // Read from the host's session one by one: the pg_settings view costs ten times more.
+    static const QByteArray names = [] {
+        QList<QByteArray> all{"DateStyle",
+                              "IntervalStyle",
+                              "TimeZone",
+                              "search_path",
+                              "role",
+                              "extra_float_digits",
+                              "bytea_output",
+                              "standard_conforming_strings",
+                              "lc_monetary",
+                              "lc_numeric",
+                              "lc_time",
+                              "default_text_search_config",
+                              "statement_timeout",
+                              "lock_timeout"};
+        for (const QString& name : hostSessionSettings())
+            all << name.toLatin1();
+        return textArray(all);
+    }();
+    const char* params[] = {names.constData()};
+    Result read(PQexecParams(host,
+                             "SELECT n, coalesce(pg_catalog.current_setting(n, true), '') "
+                             "FROM unnest($1::text[]) AS n "
+                             "UNION ALL SELECT '', 'temporary' WHERE EXISTS (SELECT 1 FROM "
+                             "pg_catalog.pg_class WHERE relnamespace = "
+                             "pg_catalog.pg_my_temp_schema())",
+                             1, nullptr, params, nullptr, nullptr, 0),
+                &PQclear);
+    if (PQresultStatus(read.get()) != PGRES_TUPLES_OK)
+        throw DbError(QString::fromUtf8(PQresultErrorMessage(read.get())).trimmed());
+    QList<std::pair<QByteArray, QByteArray>> now;
+    for (int row = 0; row < PQntuples(read.get()); ++row) {
+        if (PQgetvalue(read.get(), row, 0)[0] == '\0')
+            return false;
+        now.append({QByteArray(PQgetvalue(read.get(), row, 0)),
+                    QByteArray(PQgetvalue(read.get(), row, 1))});
+    }
+    QByteArray sql = "SELECT 1";
+    std::vector<const char*> values;
+    for (const auto& setting : std::as_const(now)) {
+        if (reader.settings.contains(setting))
+            continue;
+        sql += ", pg_catalog.set_config($" + QByteArray::number(values.size() + 1) + ", $" +
+               QByteArray::number(values.size() + 2) + ", false)";
+        values.push_back(setting.first.constData());
+        values.push_back(setting.second.constData());
+    }
+    if (values.empty())
+        return true;
+    // Between the cursors of other reads, under a savepoint: a refusal leaves them reading.
+    const bool inside = PQtransactionStatus(reader.conn) == PQTRANS_INTRANS;
+    if (inside)
+        PQclear(PQexec(reader.conn, "SAVEPOINT velta_settings"));
+    Result set(PQexecParams(reader.conn, sql.constData(), int(values.size()), nullptr,
+                            values.data(), nullptr, nullptr, 0),
+               &PQclear);
+    const bool ok = PQresultStatus(set.get()) == PGRES_TUPLES_OK;
+    if (inside)
+        PQclear(PQexec(reader.conn, ok ? "RELEASE SAVEPOINT velta_settings"
+                                       : "ROLLBACK TO SAVEPOINT velta_settings; "
+                                         "RELEASE SAVEPOINT velta_settings"));
+    if (!ok)
+        throw DbError(QString::fromUtf8(PQresultErrorMessage(set.get())).trimmed());
+    reader.settings = now;
+    return true;
+}
+
+/// The read's own connection for db, opened on first use; nullptr when it cannot be opened.
+ReadConnection* readConnectionFor(const QSqlDatabase& db, PGconn* host) {
+    forgetStaleReadConnections();
+    auto& all = readConnections();
+    auto it = all.find(db.driver());
+    // The host reconnected, or the server dropped the read's connection: a new one. Reads
+    // still open on the old one learn that it is gone.
+    if (it != all.end() && (it->host != host || PQstatus(it->conn) != CONNECTION_OK)) {
+        PQfinish(it->conn);
+        all.erase(it);
+        it = all.end();
+    }
+    if (it == all.end()) {
+        PGconn* conn = openReadConnection(host);
+        if (!conn)
+            return nullptr;
+        ReadConnection reader;
+        reader.driver = db.driver();
+        reader.host = host;
+        reader.conn = conn;
+        it = all.insert(db.driver(), reader);
+    }
+    // No read of ours is open there: whatever a failed start left of a transaction goes (with
+    // the settings given inside it).
+    if (it->cursors == 0 && PQtransactionStatus(it->conn) != PQTRANS_IDLE) {
+        PQclear(PQexec(it->conn, "ROLLBACK"));
+        it->settings.clear();
+    }
+    return &*it;
+}
+
+/// What a read inside the host's transaction says once the host ended that transaction.
+QString transactionEndedText() {
+    return QStringLiteral("The transaction this read ran in has ended (committed or rolled "
+                          "back by the program that opened it); run the read again for the "
+                          "rest of its rows");
+}
+
+/// SQLSTATE of invalid_cursor_name: the cursor's transaction is over.
+bool isNoSuchCursor(const PGresult* r) {
+    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    return state && qstrcmp(state, "34000") == 0;
 }
 
 /// The savepoints around a cursor read's own statements and around the others that run in
@@ -227,10 +431,23 @@ PgStream::PgStream(const QSqlDatabase& db, const QString& sql, const QVariantLis
     const QByteArray text = numberedPlaceholders(sql).toUtf8();
     const int count = int(bound.size());
 
-    // Inside a cursor read's transaction every statement must run under a savepoint, which
-    // a row-by-row read cannot.
-    if (m_plan == Plan::AllRows && transactionHolders().contains(m_conn))
+    // Inside the host's transaction, while a cursor read is open there, every statement must
+    // run under a savepoint, which a row-by-row read cannot.
+    if (m_plan == Plan::AllRows && hostTransactionCursors().value(m_conn) > 0 &&
+        PQtransactionStatus(m_conn) == PQTRANS_INTRANS)
         m_plan = Plan::FirstRows;
+    if (m_plan == Plan::FirstRows && PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
+        // A cursor needs a transaction, which the read never begins on the host's connection.
+        // Without a connection of its own in the host session's terms, the read runs on the
+        // host's as a whole-result read, outside any transaction.
+        ReadConnection* reader = readConnectionFor(db, m_conn);
+        if (reader && carrySessionSettings(m_conn, *reader)) {
+            m_conn = reader->conn;
+            m_ownConnection = true;
+        } else {
+            m_plan = Plan::AllRows;
+        }
+    }
     if (m_plan == Plan::FirstRows) {
         static int cursors = 0;
         m_cursor = "velta_read_" + QByteArray::number(++cursors);
@@ -241,7 +458,7 @@ PgStream::PgStream(const QSqlDatabase& db, const QString& sql, const QVariantLis
 
     // Cancelling inside the host's transaction would abort it: there a read closed early is
     // read out instead.
-    m_ownTransaction = PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+    m_cancelable = PQtransactionStatus(m_conn) == PQTRANS_IDLE;
     if (!PQsendQueryParams(m_conn, text.constData(), count, nullptr, data.data(), lengths.data(),
                            formats.data(), 0))
         fail(nullptr);
@@ -254,13 +471,21 @@ PgStream::PgStream(const QSqlDatabase& db, const QString& sql, const QVariantLis
 
 void PgStream::startCursor(const QByteArray& declare, const std::vector<const char*>& data,
                            const std::vector<int>& lengths, const std::vector<int>& formats) {
-    const bool idle = PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+    ReadConnection* reader = nullptr;
+    if (m_ownConnection) {
+        reader = &readConnections()[m_driver.data()];
+    } else if (PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
+        throw DbError(QStringLiteral("A cursor read cannot run outside a transaction"));
+    }
     // In a transaction that is already aborted the savepoint fails with the server's
     // "current transaction is aborted": the read says so rather than run.
-    command(idle ? "BEGIN; SAVEPOINT velta_read" : "SAVEPOINT velta_read");
-    m_ownTransaction = idle;
-    if (idle)
-        transactionHolders().insert(m_conn, this);
+    const bool begin = PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+    command(begin ? "BEGIN; SAVEPOINT velta_read" : "SAVEPOINT velta_read");
+    m_counted = true;
+    if (reader)
+        ++reader->cursors;
+    else
+        ++hostTransactionCursors()[m_conn];
     m_inSavepoint = true;
     m_active = true;
     // A read planned for its first rows: the planner may order every join of the statement
@@ -310,11 +535,20 @@ void PgStream::releaseConnection(const QSqlDatabase& db) {
 
 bool PgStream::beginOtherStatement(const QSqlDatabase& db) {
     PGconn* conn = handleOf(db.driver());
-    if (!conn || !transactionHolders().contains(conn) ||
+    if (!conn || hostTransactionCursors().value(conn) == 0 ||
         PQtransactionStatus(conn) != PQTRANS_INTRANS)
         return false;
     Result r(PQexec(conn, "SAVEPOINT velta_statement"), &PQclear);
     return PQresultStatus(r.get()) == PGRES_COMMAND_OK;
+}
+
+void PgStream::closeReadConnection(const QSqlDatabase& db) {
+    forgetStaleReadConnections();
+    auto it = readConnections().find(db.driver());
+    if (it == readConnections().end())
+        return;
+    PQfinish(it->conn);
+    readConnections().erase(it);
 }
 
 void PgStream::endOtherStatement(const QSqlDatabase& db, bool succeeded) {
@@ -343,16 +577,41 @@ void PgStream::readAhead() {
 PGconn* PgStream::liveConnection() const {
     if (!m_driver || !m_driver->isOpen())
         return nullptr;
+    if (m_ownConnection) {
+        const auto it = readConnections().constFind(m_driver.data());
+        return it != readConnections().cend() && it->conn == m_conn &&
+                       PQstatus(m_conn) == CONNECTION_OK
+                   ? m_conn
+                   : nullptr;
+    }
     PGconn* conn = handleOf(m_driver);
     return conn == m_conn ? conn : nullptr;
+}
+
+int PgStream::uncountCursor() {
+    if (!std::exchange(m_counted, false))
+        return -1;
+    if (m_ownConnection) {
+        const auto it =
+            m_driver ? readConnections().find(m_driver.data()) : readConnections().end();
+        if (it == readConnections().end() || it->conn != m_conn)
+            return -1;
+        return --it->cursors;
+    }
+    const auto it = hostTransactionCursors().find(m_conn);
+    if (it == hostTransactionCursors().end())
+        return -1;
+    const int left = --*it;
+    if (left <= 0)
+        hostTransactionCursors().erase(it);
+    return left;
 }
 
 PgStream::~PgStream() {
     close();
     if (busyConnections().value(m_conn) == this)
         busyConnections().remove(m_conn);
-    if (transactionHolders().value(m_conn) == this)
-        transactionHolders().remove(m_conn);
+    uncountCursor();
 }
 
 void PgStream::command(const char* sql) {
@@ -386,6 +645,13 @@ void PgStream::rowsOf(const PGresult* r) {
 
 void PgStream::fetchBatch() {
     if (m_plan == Plan::FirstRows) {
+        // The host ended the transaction the cursor lived in: nothing is sent, since a
+        // savepoint now would be an error of its own, or land in the host's next transaction.
+        if (!m_ownConnection && PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
+            m_declared = false;
+            m_inSavepoint = false;
+            fail(nullptr, transactionEndedText());
+        }
         // One round trip: the savepoint (unless the start left it set), the batch, the release.
         const bool setSavepoint = !m_inSavepoint;
         const QByteArray fetch = QByteArray(setSavepoint ? "SAVEPOINT velta_read; " : "") +
@@ -411,6 +677,8 @@ void PgStream::fetchBatch() {
         m_inSavepoint = error && !(setSavepoint && failedAt == 0);
         if (error && !setSavepoint)
             m_declared = false;
+        if (error && !m_ownConnection && isNoSuchCursor(error.get()))
+            fail(error.get(), transactionEndedText());
         if (error || !rows)
             fail(error.get());
         rowsOf(rows.get());
@@ -452,8 +720,10 @@ bool PgStream::next() {
     return true;
 }
 
-void PgStream::fail(const PGresult* r) {
-    QString text = QString::fromUtf8(r ? PQresultErrorMessage(r) : "").trimmed();
+void PgStream::fail(const PGresult* r, const QString& given) {
+    QString text = given;
+    if (text.isEmpty())
+        text = QString::fromUtf8(r ? PQresultErrorMessage(r) : "").trimmed();
     if (text.isEmpty())
         text = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
     if (text.isEmpty())
@@ -469,34 +739,34 @@ void PgStream::close() {
 }
 
 void PgStream::finishCursor() {
-    bool own = std::exchange(m_ownTransaction, false);
-    if (transactionHolders().value(m_conn) == this)
-        transactionHolders().remove(m_conn);
-    // A failure of the read's own statement: back to before it, so that the transaction
-    // (the caller's, or one that others worked in) goes on.
-    if (std::exchange(m_inSavepoint, false))
+    // On the host's connection nothing is sent once the host ended its transaction.
+    const auto inTransaction = [this] {
+        return m_ownConnection || PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+    };
+    // A failure of the read's own statement: back to before it, so that the transaction (the
+    // host's, or the one other reads share) goes on.
+    if (std::exchange(m_inSavepoint, false) && inTransaction())
         PQclear(PQexec(m_conn, kRollBackToRead));
     if (std::exchange(m_declared, false) && PQtransactionStatus(m_conn) == PQTRANS_INTRANS) {
+        // No such cursor when the host ended the transaction it lived in and began another:
+        // the savepoint keeps that one whole.
         const QByteArray closing =
             "SAVEPOINT velta_read; CLOSE " + m_cursor + "; RELEASE SAVEPOINT velta_read";
         Result closed(PQexec(m_conn, closing.constData()), &PQclear);
-        if (PQresultStatus(closed.get()) != PGRES_COMMAND_OK) {
+        if (PQresultStatus(closed.get()) != PGRES_COMMAND_OK)
             PQclear(PQexec(m_conn, kRollBackToRead));
-            // No such cursor: the transaction it lived in was ended under the read (by a
-            // commit of the host's), and the one open now is someone else's.
-            own = false;
-        }
     }
-    if (!own)
+    const bool own = m_ownConnection;
+    if (uncountCursor() != 0 || !own)
         return;
+    // The last read on the read's own connection ends its read-only transaction.
     switch (PQtransactionStatus(m_conn)) {
     case PQTRANS_INTRANS:
         PQclear(PQexec(m_conn, "COMMIT"));
         break;
     case PQTRANS_INERROR:
-        // A statement outside Query failed inside the read's transaction: nothing of it can
-        // be kept.
         PQclear(PQexec(m_conn, "ROLLBACK"));
+        readConnections()[m_driver.data()].settings.clear();
         break;
     default:
         break;
@@ -516,7 +786,7 @@ void PgStream::finishOnServer(bool early) {
         finishCursor();
         return;
     }
-    if (early && m_ownTransaction && PQtransactionStatus(m_conn) == PQTRANS_ACTIVE) {
+    if (early && m_cancelable && PQtransactionStatus(m_conn) == PQTRANS_ACTIVE) {
         if (PGcancel* cancel = PQgetCancel(m_conn)) {
             char error[256];
             PQcancel(cancel, error, int(sizeof error));

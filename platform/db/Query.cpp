@@ -263,10 +263,10 @@ void Query::prepareAndRun(bool expectRows) {
     if (expectRows && m_translated.size() != 1)
         throw DbError(QStringLiteral("A block of statements returns no rows"));
     const bool streamed = expectRows && m_forwardOnly && db.dialect() == Dialect::PostgreSQL;
-    // Inside a cursor read's own transaction (a search grid still open) this statement runs
-    // under a savepoint: its failure must not abort the transaction that the next statement
-    // (the error's readable text) and the grid's next batch run in. Streamed reads set their
-    // own savepoints.
+    // While a cursor read is open inside the host's transaction (a search grid opened there)
+    // this statement runs under a savepoint: its failure must not abort the transaction that
+    // the next statement (the error's readable text) and the grid's next batch run in.
+    // Streamed reads set their own savepoints.
     const bool guarded = !streamed && db.dialect() == Dialect::PostgreSQL &&
                          PgStream::beginOtherStatement(db.connection());
     if (!expectRows) {

@@ -1,9 +1,12 @@
 // The host's routines on both backends, called the way the translated statements call them.
 #include "hostdb/HostDb.h"
+#include "hostdb/PgRoutines.h"
+#include "platform/db/HostNames.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DeploymentSettings.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -278,6 +281,20 @@ TEST_P(Routines, InconsistenciesArePerSession) {
     EXPECT_EQ(
         run(db(), u"SELECT documento FROM velta_fis.inconsistencia_contabilizacao"_s).toString(),
         u"789"_s);
+}
+
+// A connection that reads for the host's session carries the session's state: every custom
+// setting a routine keeps it in is one the reading connection is given.
+TEST(PgRoutinesSessionState, LivesInTheSettingsThatAReadingConnectionCarries) {
+    static const QRegularExpression setting(uR"(current_setting\('([a-z_.]+)')"_s);
+    QStringList used;
+    for (const QString& statement : hostdb::detail::postgresRoutines())
+        for (const QRegularExpressionMatch& m : setting.globalMatch(statement))
+            if (!used.contains(m.captured(1)))
+                used << m.captured(1);
+    ASSERT_FALSE(used.isEmpty());
+    for (const QString& name : std::as_const(used))
+        EXPECT_TRUE(platform::hostSessionSettings().contains(name)) << name.toStdString();
 }
 
 } // namespace

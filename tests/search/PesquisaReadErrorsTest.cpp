@@ -271,7 +271,8 @@ TEST_P(PesquisaReadErrorsTest, EndingTheDialogMidReadLeavesNoTransactionOpen) {
         });
         EXPECT_TRUE(rowsLeft) << ending.name;
         if (GetParam() == hostdb::Backend::PostgreSQL) {
-            EXPECT_TRUE(openWhileReading) << ending.name << ": the read holds its cursor";
+            // The cursor lives on the read's own connection.
+            EXPECT_FALSE(openWhileReading) << ending.name << ": a transaction on the host's";
         }
         EXPECT_FALSE(transactionOpen()) << ending.name;
     }

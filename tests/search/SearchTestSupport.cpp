@@ -76,6 +76,10 @@ QSqlDatabase SearchData::connection() const {
     return SharedDatabases::instance().on(m_backend).db();
 }
 
+QSqlDatabase sharedConnection(hostdb::Backend backend) {
+    return SharedDatabases::instance().on(backend).db();
+}
+
 QStringList columnTexts(const QAbstractItemModel* model, int column) {
     QStringList out;
     for (int r = 0; r < model->rowCount(); ++r)

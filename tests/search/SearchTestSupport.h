@@ -34,6 +34,10 @@ private:
     hostdb::Backend m_backend;
 };
 
+/// The shared host database's connection for the backend, with no database component
+/// attached to it (to clone its parameters).
+QSqlDatabase sharedConnection(hostdb::Backend backend);
+
 /// Text of one column of every row the model has read.
 QStringList columnTexts(const QAbstractItemModel* model, int column);
 

@@ -42,8 +42,10 @@ void exec(QSqlDatabase db, const QString& sql) {
         throw DbError(sql);
 }
 
-// Every row produced draws a number: the sequence tells how far the server went. The rows
-// are wide, so the server cannot push them all into the sockets' buffers at once.
+// Every thousandth row produced takes a session lock that outlives its transaction, which
+// other sessions see: the highest tells how far the server went, on whichever connection
+// (a read-only one too). The rows are wide, so the server cannot push them all into the
+// sockets' buffers at once.
 constexpr int kRows = 300000;
 
 class PgStreamingTest : public ::testing::TestWithParam<Plan> {
@@ -51,10 +53,10 @@ protected:
     void SetUp() override {
         VELTA_SKIP_IF_NO_BACKEND(Backend::PostgreSQL);
         host = std::make_unique<TestDatabase>(Backend::PostgreSQL);
-        exec(host->db(), QStringLiteral("CREATE SEQUENCE velta.tt_produced"));
         exec(host->db(),
-             QStringLiteral("CREATE VIEW velta.tt_many AS SELECT n, nextval('velta.tt_produced') "
-                            "AS s, repeat('x', 2000) AS pad FROM generate_series(1, %1) n")
+             QStringLiteral("CREATE VIEW velta.tt_many AS SELECT n, CASE WHEN n % 1000 = 0 THEN "
+                            "pg_advisory_lock_shared(4242, n / 1000)::text END AS s, "
+                            "repeat('x', 2000) AS pad FROM generate_series(1, %1) n")
                  .arg(kRows));
         exec(host->db(), QStringLiteral("CREATE TABLE velta.tt_log (n INTEGER)"));
         db = std::make_unique<Database>(kAlias);
@@ -65,7 +67,9 @@ protected:
         host.reset();
     }
     qint64 produced() {
-        return scalar(host->db(), QStringLiteral("SELECT last_value FROM velta.tt_produced"));
+        return scalar(host->openAnother(),
+                      QStringLiteral("SELECT coalesce(max(objid::bigint), 0) * 1000 FROM pg_locks "
+                                     "WHERE locktype = 'advisory' AND classid = 4242"));
     }
     std::unique_ptr<TestDatabase> host;
     std::unique_ptr<Database> db;
@@ -230,9 +234,9 @@ bool inTransaction(QSqlDatabase db) {
                                      "ELSE 1 END")) == 1;
 }
 
-// A grid's cursor read holds a transaction of its own while other statements of its window
-// run: what they wrote there is committed with it, even when the read then fails.
-TEST_F(PgStreamingTest, WorkOfOthersInsideTheReadsTransactionOutlivesTheReadsFailure) {
+// Other statements of a grid's window run while its cursor read is open: what they wrote
+// stands, even when the read then fails.
+TEST_F(PgStreamingTest, WorkOfOthersWhileTheGridReadsOutlivesTheReadsFailure) {
     Query grid(*db);
     grid.setForwardOnly(true);
     grid.setFirstRowsSoon(true);
