@@ -1,5 +1,6 @@
 #include "PreviewCommand.h"
 
+#include "ArgumentText.h"
 #include "DisplayCheck.h"
 #include "ModuleLoader.h"
 
@@ -33,10 +34,12 @@ int runPreviewCommand(int argc, char** argv) {
         QStringLiteral("module"), QStringLiteral("Report module to load"), QStringLiteral("path"));
     parser.addOptions({archive, module});
     if (!parser.parse(arguments))
-        return fail(parser.errorText(), 2);
+        return fail(ArgumentText::escaped(parser.errorText(), 200), 2);
     if (!parser.positionalArguments().isEmpty())
         return fail(
-            QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first()), 2);
+            QStringLiteral("unexpected argument: %1")
+                .arg(ArgumentText::quoted(parser.positionalArguments().first())),
+            2);
 
     const QString noDisplay = DisplayCheck::missingDisplay();
     if (!noDisplay.isEmpty())

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <type_traits>
 #include <QPainter>
 #include <QPrinter>
 #include <QStandardPaths>
@@ -90,6 +91,9 @@ template <class Output> void generateInto(Report& report, Output& out) {
             out.addPage(page);
             ++pages;
         }
+        // Known once the before-print event has run.
+        if constexpr (std::is_same_v<Output, PdfOutput>)
+            out.setDocumentInfo(report.documentTitle(), report.documentAuthor());
         out.commit();
     } catch (...) {
         emit report.generationFinished(pages);
