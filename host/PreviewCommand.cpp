@@ -36,10 +36,9 @@ int runPreviewCommand(int argc, char** argv) {
     if (!parser.parse(arguments))
         return fail(ArgumentText::escaped(parser.errorText(), 200), 2);
     if (!parser.positionalArguments().isEmpty())
-        return fail(
-            QStringLiteral("unexpected argument: %1")
-                .arg(ArgumentText::quoted(parser.positionalArguments().first())),
-            2);
+        return fail(QStringLiteral("unexpected argument: %1")
+                        .arg(ArgumentText::quoted(parser.positionalArguments().first())),
+                    2);
 
     const QString noDisplay = DisplayCheck::missingDisplay();
     if (!noDisplay.isEmpty())

@@ -33,8 +33,7 @@ QDate parseDate(const QString& option, const QString& text) {
 }
 
 QString wholeNumber(const QString& option, const QString& text) {
-    static const QRegularExpression digits(
-        QRegularExpression::anchoredPattern(u"\\d{1,12}"_s));
+    static const QRegularExpression digits(QRegularExpression::anchoredPattern(u"\\d{1,12}"_s));
     if (!digits.match(text).hasMatch())
         refuse(u"%1: %2 is not a whole number"_s.arg(option, ArgumentText::quoted(text)));
     return QString::number(text.toLongLong());
@@ -46,7 +45,8 @@ QString ReportArguments::usage() {
     return u"usage: velta-host report --layout analitico|sintetico --quebra D|C|M|P "
            u"--de DD/MM/YYYY --ate DD/MM/YYYY [--empresa N --regiao N --agente N "
            u"--tipo-cliente N --cliente N --linha N --produto N --motivo N --destino N] "
-           u"(--pdf FILE | --xlsx FILE | --archive FILE.raf) [--database LOCATION --user NAME --company N "
+           u"(--pdf FILE | --xlsx FILE | --archive FILE.raf) [--database LOCATION --user NAME "
+           u"--company N "
            u"--language 1|2|3 --module PATH]"_s;
 }
 
@@ -59,10 +59,10 @@ ReportArguments ReportArguments::parse(const QStringList& words) {
         {u"--produto"_s, u"produto"_s}, {u"--motivo"_s, u"motivo"_s},
         {u"--destino"_s, u"destino"_s},
     };
-    static const QStringList others{u"--layout"_s,  u"--quebra"_s,   u"--de"_s,       u"--ate"_s,
-                                    u"--pdf"_s,     u"--xlsx"_s,     u"--database"_s, u"--user"_s,
-                                    u"--company"_s, u"--language"_s, u"--module"_s,
-                                    u"--archive"_s};
+    static const QStringList others{u"--layout"_s,   u"--quebra"_s, u"--de"_s,
+                                    u"--ate"_s,      u"--pdf"_s,    u"--xlsx"_s,
+                                    u"--database"_s, u"--user"_s,   u"--company"_s,
+                                    u"--language"_s, u"--module"_s, u"--archive"_s};
     ReportArguments a;
     QSet<QString> seen;
     QDate from, to;

@@ -33,8 +33,8 @@ QString SessionOptionCheck::user(const QString& text, QString& out) {
         return u"--user needs a user name"_s;
     // The database's own limit for a user name; a control character is a mistake of quoting.
     if (name.size() > kMaxUserChars)
-        return u"--user: a user name has at most %1 characters, not %2"_s.arg(kMaxUserChars).arg(
-            name.size());
+        return u"--user: a user name has at most %1 characters, not %2"_s.arg(kMaxUserChars)
+            .arg(name.size());
     for (const QChar c : name)
         if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
             return u"--user: %1 holds a control character"_s.arg(ArgumentText::quoted(name));

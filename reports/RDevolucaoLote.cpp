@@ -5,12 +5,12 @@
 #include "RDevolucaoSql.h"
 
 #include "data/QueryHelpers.h"
+#include "platform/db/DbError.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Query.h"
-#include "platform/db/DbError.h"
 #include "platform/report/PdfOutput.h"
-#include "platform/report/ReportArchive.h"
 #include "platform/report/Report.h"
+#include "platform/report/ReportArchive.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/ReportGenerator.h"
 #include "platform/xlsx/Workbook.h"
@@ -182,8 +182,8 @@ QString RDevolucaoLote::problemaNoNome(const QString& arquivo) {
             primeiro = c;
     if (!primeiro)
         return {};
-    return u"the file name %1 holds a control character (U+%2); choose a name without one"_s
-        .arg(mostrado(arquivo), u"%1"_s.arg(primeiro->unicode(), 4, 16, QChar(u'0')).toUpper());
+    return u"the file name %1 holds a control character (U+%2); choose a name without one"_s.arg(
+        mostrado(arquivo), u"%1"_s.arg(primeiro->unicode(), 4, 16, QChar(u'0')).toUpper());
 }
 
 RDevolucaoLote::RDevolucaoLote(const QStringList& pedido)
@@ -210,7 +210,13 @@ RDevolucaoLote::RDevolucaoLote(const QJsonObject& pedido) {
     }
     for (auto it = valores.cbegin(); it != valores.cend(); ++it) {
         const QString& nome = it.key();
-        const QString valor = it.value().trimmed();
+        // Blanks around a value are forgiven; a line break or another control character is
+        // not a blank, and makes the value no code or date.
+        QString valor = it.value();
+        while (valor.startsWith(u' '))
+            valor.remove(0, 1);
+        while (valor.endsWith(u' '))
+            valor.chop(1);
         if (nome == u"layout"_s) {
             const QString v = valor.toUpper();
             if (v != u"A"_s && v != u"S"_s)
@@ -251,7 +257,7 @@ RDevolucaoLote::RDevolucaoLote(const QJsonObject& pedido) {
                 QRegularExpression::anchoredPattern(u"\\d{1,12}"_s));
             if (!inteiro.match(valor).hasMatch())
                 recusa(u"%1: %2 is not a code (a whole number, 0 for all)"_s.arg(nome,
-                                                                                mostrado(valor)));
+                                                                                 mostrado(valor)));
             m_pedido.setCodigo(nomesCodigos().value(nome), valor.toDouble());
             m_empresaInformada = m_empresaInformada || nome == u"empresa"_s;
         } else {

@@ -19,9 +19,10 @@ public:
     /// Reads a request, an object of named text items: layout (A|S), quebra (D|C|M|P), de and ate
     /// (dd/mm/yyyy), the codes empresa, regiao, agente, tipo_cliente, cliente, linha, produto,
     /// motivo, destino (whole numbers >= 0, default 0), and exactly one of pdf, xlsx or
-    /// archive (the output file; only an archive's name ends in ".raf"). Throws std::invalid_argument with a readable message for anything else:
-    /// an unknown name, a repeated one, a value that is not text, an impossible date, a reversed
-    /// period, a bad code. The output file's name must hold no control character.
+    /// archive (the output file; only an archive's name ends in ".raf"). Throws
+    /// std::invalid_argument with a readable message for anything else: an unknown name, a repeated
+    /// one, a value that is not text, an impossible date, a reversed period, a bad code. The output
+    /// file's name must hold no control character.
     explicit RDevolucaoLote(const QJsonObject& pedido);
     /// The same request written as "name=value" items (split at the first '=').
     explicit RDevolucaoLote(const QStringList& pedido);

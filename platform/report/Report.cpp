@@ -11,11 +11,11 @@
 
 #include <QDialog>
 #include <QDir>
-#include <type_traits>
 #include <QPainter>
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <type_traits>
 
 namespace platform {
 

@@ -46,8 +46,7 @@ QString withVisibleControls(const QString& text) {
     auto isControl = [](char16_t c) {
         return (c < 0x20 && c != u'\n' && c != u'\r') || (c >= 0x7F && c <= 0x9F);
     };
-    if (std::none_of(text.cbegin(), text.cend(),
-                     [&](QChar c) { return isControl(c.unicode()); }))
+    if (std::none_of(text.cbegin(), text.cend(), [&](QChar c) { return isControl(c.unicode()); }))
         return text;
     QString out = text;
     for (QChar& c : out) {
@@ -516,8 +515,8 @@ public:
         }
         if (!out.grown.empty())
             fitGrownValues(out);
-        out.height = std::max(
-            band.stretch() ? std::max(band.height(), out.height) : band.height(), out.minHeight);
+        out.height = std::max(band.stretch() ? std::max(band.height(), out.height) : band.height(),
+                              out.minHeight);
         return out;
     }
 

@@ -65,8 +65,8 @@ QString ReportPage::toText() const {
 namespace {
 
 // Every field of an item is written here and read back in PageReader, bound by name: an item
-// or font that gains a field no longer compiles there until the stored form keeps it too. A page that comes
-// back with a field missing draws differently from the page that was laid out.
+// or font that gains a field no longer compiles there until the stored form keeps it too. A page
+// that comes back with a field missing draws differently from the page that was laid out.
 void writeFont(QDataStream& s, const ReportFont& font) {
     const auto& [family, pointSize, bold, italic, color] = font;
     s << family << pointSize << bold << italic << color;

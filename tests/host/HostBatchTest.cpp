@@ -3,6 +3,7 @@
 // output formats treating names, links and write failures alike. Runs under the suite's locale.
 #include "tests/support/TestDatabase.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +12,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QCoreApplication>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -171,8 +171,8 @@ TEST(HostBatchTest, ReportArgumentsAreCheckedWholeAndEchoedShort) {
             if (at >= 0)
                 args.remove(at, 2);
         }
-        const HostRun r = run(QStringList{u"report"_s} + args + c.args +
-                              QStringList{u"--pdf"_s, pdf});
+        const HostRun r =
+            run(QStringList{u"report"_s} + args + c.args + QStringList{u"--pdf"_s, pdf});
         EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message)))
             << c.name << ": " << r.err.left(500).toStdString();
@@ -188,19 +188,17 @@ TEST(HostBatchTest, OnlyAnArchiveIsWrittenUnderTheArchiveSuffix) {
     const ReportArgumentCase cases[] = {
         {"PDF named .raf", {u"--pdf"_s, dir.filePath(u"x.raf"_s)}, "ends in .raf"},
         {"spreadsheet named .RAF", {u"--xlsx"_s, dir.filePath(u"x.RAF"_s)}, "ends in .raf"},
-        {"archive named .pdf",
-         {u"--archive"_s, dir.filePath(u"x.pdf"_s)},
-         "does not end in .raf"},
-        {"archive and PDF", {u"--archive"_s, dir.filePath(u"x.raf"_s), u"--pdf"_s,
-          dir.filePath(u"y.pdf"_s)}, "give one of --pdf, --xlsx or --archive"},
+        {"archive named .pdf", {u"--archive"_s, dir.filePath(u"x.pdf"_s)}, "does not end in .raf"},
+        {"archive and PDF",
+         {u"--archive"_s, dir.filePath(u"x.raf"_s), u"--pdf"_s, dir.filePath(u"y.pdf"_s)},
+         "give one of --pdf, --xlsx or --archive"},
     };
     for (const ReportArgumentCase& c : cases) {
         const HostRun r = run(report(c.args));
         EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message)))
             << c.name << ": " << r.err.toStdString();
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList())
-            << c.name;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << c.name;
     }
 }
 
@@ -366,8 +364,8 @@ TEST_P(HostBatchTest, AFailedWriteNamesItsCause) {
     for (const QString& option : {u"--pdf"_s, u"--archive"_s, u"--xlsx"_s}) {
         SCOPED_TRACE(option.toStdString());
         // The file-size limit makes every write past 4 KiB fail part-way, as a full disk does.
-        const QString file = dir.filePath(
-            u"limited."_s + (option == u"--archive"_s ? u"raf"_s : option.mid(2)));
+        const QString file =
+            dir.filePath(u"limited."_s + (option == u"--archive"_s ? u"raf"_s : option.mid(2)));
         QStringList args{u"-c"_s, u"ulimit -f 8; exec \"$0\" \"$@\""_s,
                          QStringLiteral(VELTA_HOST_PATH)};
         args += on(demo, {option, file});
@@ -409,8 +407,8 @@ TEST_P(HostBatchTest, AFileOfTheDatabaseBeingReadIsNoOutput) {
         QStringList args;
     } cases[] = {
         {"the file itself", {u"--pdf"_s, target}},
-        {"another spelling", {u"--xlsx"_s, folder.filePath(u"../"_s + folder.dirName() + u"/"_s +
-                                                           files.first())}},
+        {"another spelling",
+         {u"--xlsx"_s, folder.filePath(u"../"_s + folder.dirName() + u"/"_s + files.first())}},
         {"a link to it", {u"--pdf"_s, link}},
         {"its journal", {u"--pdf"_s, target + u"-journal"_s}},
     };

@@ -12,13 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
-#include <QTemporaryDir>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sys/resource.h>
 
 using platform::ReportArchive;

@@ -411,10 +411,9 @@ TEST(LayoutWithoutData, ValueBelowTheReadableSizeGoesOnOverMoreLines) {
     Report r;
     r.pageHeader()->setHeight(10);
     const platform::ReportFont font = platform::ReportFont::arial(9);
-    r.pageHeader()->addSystemVariable(QStringLiteral("vizinho"),
-                                      platform::ReportElement::Variable::PageNumber,
-                                      QRectF(20, 0, 10, 0), font, Qt::AlignRight,
-                                      QStringLiteral("0000"));
+    r.pageHeader()->addSystemVariable(
+        QStringLiteral("vizinho"), platform::ReportElement::Variable::PageNumber,
+        QRectF(20, 0, 10, 0), font, Qt::AlignRight, QStringLiteral("0000"));
     // Sixty digits in the 12 mm beside it: at 1 pt they would fit, at 5 pt they do not.
     r.pageHeader()->addSystemVariable(
         QStringLiteral("largo"), platform::ReportElement::Variable::PageNumber,
@@ -454,8 +453,8 @@ TEST(LayoutWithoutData, ControlCharactersPrintAsVisibleMarks) {
     Report r;
     r.pageHeader()->setHeight(10);
     r.pageHeader()->addLabel(QStringLiteral("t"),
-                             QStringLiteral("A\u0001B\u001FC\tD\u007FE\u0085F"),
-                             QRectF(0, 0, 0, 0), platform::ReportFont::arial(9));
+                             QStringLiteral("A\u0001B\u001FC\tD\u007FE\u0085F"), QRectF(0, 0, 0, 0),
+                             platform::ReportFont::arial(9));
     const QList<ReportPage> pages = generateAll(r);
     ASSERT_EQ(pages.size(), 1);
     EXPECT_EQ(textsOf(pages.first()),
