@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <cstdio>
 #include <sys/stat.h>
@@ -100,6 +101,12 @@ void HostSession::open() {
         throw Failure{DatabaseFailed,
                       u"cannot open the database %1: %2"_s.arg(where.toString(), what(e))};
     }
+    // A missing grant is no incomplete demo: building it again would not help.
+    const QString denied = hostdb::accessDefect(m_db);
+    if (!denied.isEmpty())
+        throw Failure{DatabaseFailed,
+                      u"cannot read the database %1: %2 (a permission the database's "
+                      "administrator grants)"_s.arg(where.toString(), denied)};
     const QString defect = hostdb::demoDefect(m_db);
     if (!defect.isEmpty())
         throw Failure{DatabaseFailed, u"the database %1 is incomplete: %2 (create it again with "
@@ -130,6 +137,23 @@ void HostSession::loadModule() {
         m_module.release();
         throw Failure{DatabaseFailed, u"the module rejected the connection: %1"_s.arg(what(e))};
     }
+}
+
+QStringList HostSession::databaseFiles() const {
+    QStringList files;
+    if (m_options.where.backend != hostdb::Backend::SQLite || !m_db.isOpen())
+        return files;
+    QSqlQuery q(m_db);
+    if (!q.exec(u"PRAGMA database_list"_s))
+        return files;
+    while (q.next()) {
+        const QString file = q.value(2).toString();
+        if (file.isEmpty())
+            continue;
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            files << file + QLatin1String(suffix);
+    }
+    return files;
 }
 
 QString HostSession::replacedDemo() const {

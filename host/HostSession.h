@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 /// One run of the host around the module, the same for the window program and the batch
@@ -62,6 +63,11 @@ public:
     /// failure of a long run is explained by it rather than by SQLite's words for files
     /// that went away.
     QString replacedDemo() const;
+
+    /// The files of the open database that a write could replace: on SQLite each schema's
+    /// database file with its journal, WAL and shared-memory files (existing or not); none
+    /// on a server. Valid after open().
+    QStringList databaseFiles() const;
 
     ModuleLoader& module() { return m_module; }
     const Options& options() const { return m_options; }

@@ -1,5 +1,6 @@
 #include "PreviewCommand.h"
 
+#include "ArgumentText.h"
 #include "DisplayCheck.h"
 #include "ModuleLoader.h"
 #include "module/VeltaModuleApi.h"
@@ -34,10 +35,11 @@ int runPreviewCommand(int argc, char** argv) {
         QStringLiteral("module"), QStringLiteral("Report module to load"), QStringLiteral("path"));
     parser.addOptions({archive, module});
     if (!parser.parse(arguments))
-        return fail(parser.errorText(), 2);
+        return fail(ArgumentText::escaped(parser.errorText(), 200), 2);
     if (!parser.positionalArguments().isEmpty())
-        return fail(
-            QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first()), 2);
+        return fail(QStringLiteral("unexpected argument: %1")
+                        .arg(ArgumentText::quoted(parser.positionalArguments().first())),
+                    2);
 
     const QString noDisplay = DisplayCheck::missingDisplay();
     if (!noDisplay.isEmpty())

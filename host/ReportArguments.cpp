@@ -1,8 +1,10 @@
 #include "ReportArguments.h"
 
+#include "ArgumentText.h"
 #include "SessionOptionCheck.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <stdexcept>
@@ -20,18 +22,20 @@ void check(const QString& why) {
         refuse(why);
 }
 
+// Whole-text patterns: "$" would also match before a final line break.
 QDate parseDate(const QString& option, const QString& text) {
-    static const QRegularExpression shape(u"^\\d{2}/\\d{2}/\\d{4}$"_s);
+    static const QRegularExpression shape(
+        QRegularExpression::anchoredPattern(u"\\d{2}/\\d{2}/\\d{4}"_s));
     const QDate d = QDate::fromString(text, u"dd/MM/yyyy"_s);
     if (!shape.match(text).hasMatch() || !d.isValid())
-        refuse(u"%1: \"%2\" is not a date in DD/MM/YYYY"_s.arg(option, text));
+        refuse(u"%1: %2 is not a date in DD/MM/YYYY"_s.arg(option, ArgumentText::quoted(text)));
     return d;
 }
 
 QString wholeNumber(const QString& option, const QString& text) {
-    static const QRegularExpression digits(u"^\\d{1,12}$"_s);
+    static const QRegularExpression digits(QRegularExpression::anchoredPattern(u"\\d{1,12}"_s));
     if (!digits.match(text).hasMatch())
-        refuse(u"%1: \"%2\" is not a whole number"_s.arg(option, text));
+        refuse(u"%1: %2 is not a whole number"_s.arg(option, ArgumentText::quoted(text)));
     return QString::number(text.toLongLong());
 }
 
@@ -41,7 +45,8 @@ QString ReportArguments::usage() {
     return u"usage: velta-host report --layout analitico|sintetico --quebra D|C|M|P "
            u"--de DD/MM/YYYY --ate DD/MM/YYYY [--empresa N --regiao N --agente N "
            u"--tipo-cliente N --cliente N --linha N --produto N --motivo N --destino N] "
-           u"(--pdf FILE | --xlsx FILE) [--database LOCATION --user NAME --company N "
+           u"(--pdf FILE | --xlsx FILE | --archive FILE.raf) [--database LOCATION --user NAME "
+           u"--company N "
            u"--language 1|2|3 --module PATH]"_s;
 }
 
@@ -54,9 +59,10 @@ ReportArguments ReportArguments::parse(const QStringList& words) {
         {u"--produto"_s, u"produto"_s}, {u"--motivo"_s, u"motivo"_s},
         {u"--destino"_s, u"destino"_s},
     };
-    static const QStringList others{u"--layout"_s,  u"--quebra"_s,   u"--de"_s,       u"--ate"_s,
-                                    u"--pdf"_s,     u"--xlsx"_s,     u"--database"_s, u"--user"_s,
-                                    u"--company"_s, u"--language"_s, u"--module"_s};
+    static const QStringList others{u"--layout"_s,   u"--quebra"_s, u"--de"_s,
+                                    u"--ate"_s,      u"--pdf"_s,    u"--xlsx"_s,
+                                    u"--database"_s, u"--user"_s,   u"--company"_s,
+                                    u"--language"_s, u"--module"_s, u"--archive"_s};
     ReportArguments a;
     QSet<QString> seen;
     QDate from, to;
@@ -73,7 +79,7 @@ ReportArguments ReportArguments::parse(const QStringList& words) {
         auto code = std::find_if(codes.begin(), codes.end(),
                                  [&](const auto& c) { return c.first == option; });
         if (code == codes.end() && !others.contains(option))
-            refuse(u"unknown option \"%1\""_s.arg(option));
+            refuse(u"unknown option %1"_s.arg(ArgumentText::quoted(option)));
         if (seen.contains(option))
             refuse(u"%1 given twice"_s.arg(option));
         seen.insert(option);
@@ -87,12 +93,13 @@ ReportArguments ReportArguments::parse(const QStringList& words) {
         } else if (option == u"--layout"_s) {
             const QString v = value.toLower();
             if (v != u"analitico"_s && v != u"sintetico"_s)
-                refuse(u"unknown layout \"%1\" (analitico or sintetico)"_s.arg(value));
+                refuse(u"unknown layout %1 (analitico or sintetico)"_s.arg(
+                    ArgumentText::quoted(value)));
             layout = v == u"analitico"_s ? u"A"_s : u"S"_s;
         } else if (option == u"--quebra"_s) {
             const QString v = value.toUpper();
             if (v.size() != 1 || !u"DCMP"_s.contains(v))
-                refuse(u"unknown break \"%1\" (D, C, M or P)"_s.arg(value));
+                refuse(u"unknown break %1 (D, C, M or P)"_s.arg(ArgumentText::quoted(value)));
             quebra = v;
         } else if (option == u"--de"_s) {
             from = parseDate(option, value);
@@ -100,15 +107,25 @@ ReportArguments ReportArguments::parse(const QStringList& words) {
         } else if (option == u"--ate"_s) {
             to = parseDate(option, value);
             a.request.insert(u"ate"_s, value);
-        } else if (option == u"--pdf"_s || option == u"--xlsx"_s) {
+        } else if (option == u"--pdf"_s || option == u"--xlsx"_s || option == u"--archive"_s) {
             if (!a.outputFile.isEmpty())
-                refuse(u"give --pdf or --xlsx, not both"_s);
+                refuse(u"give one of --pdf, --xlsx or --archive"_s);
             if (value.isEmpty())
                 refuse(u"%1 needs a file name"_s.arg(option));
+            // The suffix decides what the report viewer and the print dialog take a file for.
+            const bool rafName =
+                QFileInfo(value).suffix().compare(u"raf"_s, Qt::CaseInsensitive) == 0;
+            if (option == u"--archive"_s && !rafName)
+                refuse(u"--archive: %1 does not end in .raf, the suffix of report archives"_s.arg(
+                    ArgumentText::quoted(value)));
+            if (option != u"--archive"_s && rafName)
+                refuse(u"%1: %2 ends in .raf, the suffix of report archives (use --archive to "
+                       u"write one)"_s.arg(option, ArgumentText::quoted(value)));
             a.outputFile = value;
             a.request.insert(option.mid(2), value);
         } else if (option == u"--database"_s) {
             a.database = value;
+            a.databaseGiven = true;
         } else if (option == u"--user"_s) {
             check(SessionOptionCheck::user(value, a.user));
         } else if (option == u"--company"_s) {
@@ -131,7 +148,7 @@ ReportArguments ReportArguments::parse(const QStringList& words) {
         refuse(u"reversed period: --ate %1 is before --de %2"_s.arg(
             to.toString(u"dd/MM/yyyy"_s), from.toString(u"dd/MM/yyyy"_s)));
     if (a.outputFile.isEmpty())
-        refuse(u"no output: give --pdf FILE or --xlsx FILE"_s);
+        refuse(u"no output: give --pdf FILE, --xlsx FILE or --archive FILE.raf"_s);
     a.request.insert(u"layout"_s, layout);
     a.request.insert(u"quebra"_s, quebra);
     return a;

@@ -10,7 +10,8 @@ struct ReportArguments {
     /// The request for the module's batch export: named text items (see RDevolucaoLote).
     QJsonObject request;
     QString outputFile;
-    QString database; ///< empty: the SQLite demo database
+    QString database;           ///< the location given with --database
+    bool databaseGiven = false; ///< false: the SQLite demo database
     QString user = QStringLiteral("VELTA");
     int company = 1;
     int language = 1;

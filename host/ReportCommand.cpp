@@ -30,7 +30,24 @@ void progress(void*, const char* text) {
     std::fflush(stderr);
 }
 
+/// The same file for the system: a link, "..", or another spelling of the path leads to it.
+bool sameFile(const QString& a, const QString& b) {
+    const QFileInfo fa(a), fb(b);
+    if (fa.exists() && fb.exists())
+        return fa.canonicalFilePath() == fb.canonicalFilePath();
+    // Not there yet: the same name in the same folder.
+    const QString da = QFileInfo(fa.absolutePath()).canonicalFilePath();
+    const QString db = QFileInfo(fb.absolutePath()).canonicalFilePath();
+    return !da.isEmpty() && da == db && fa.fileName() == fb.fileName();
+}
+
 int generate(HostSession& session, const ReportArguments& args) {
+    // The output replaces its file when complete: one of the database's own would be lost.
+    for (const QString& file : session.databaseFiles())
+        if (sameFile(args.outputFile, file))
+            return fail(u"%1 is a file of the database being read (%2); choose another name"_s.arg(
+                            QFileInfo(args.outputFile).absoluteFilePath(), file),
+                        HostSession::BadArguments);
     const auto batch = reinterpret_cast<VeltaBatchFn>(session.module().resolve(veltaapi::kBatch));
     if (!batch)
         return fail(u"the report module has no batch export"_s, HostSession::ModuleFailed);
@@ -77,7 +94,7 @@ int runReportCommand(int argc, char** argv) {
     HostSession::Options options;
     try {
         args = ReportArguments::parse(words);
-        options.defaultDemo = args.database.isEmpty();
+        options.defaultDemo = !args.databaseGiven;
         options.where = options.defaultDemo ? HostSession::defaultDemo()
                                             : hostdb::Location::parse(args.database);
     } catch (const std::invalid_argument& e) {

@@ -1,5 +1,7 @@
 #include "SessionOptionCheck.h"
 
+#include "ArgumentText.h"
+
 using namespace Qt::StringLiterals;
 
 QString SessionOptionCheck::number(const QString& option, const QString& text, int low, int high,
@@ -13,7 +15,7 @@ QString SessionOptionCheck::number(const QString& option, const QString& text, i
     return u"--%1 must be a whole number from %2 to %3, not '%4'"_s.arg(option)
         .arg(low)
         .arg(high)
-        .arg(text);
+        .arg(ArgumentText::escaped(text));
 }
 
 QString SessionOptionCheck::language(const QString& text, int& out) {
@@ -29,6 +31,13 @@ QString SessionOptionCheck::user(const QString& text, QString& out) {
     const QString name = text.trimmed();
     if (name.isEmpty())
         return u"--user needs a user name"_s;
+    // The database's own limit for a user name; a control character is a mistake of quoting.
+    if (name.size() > kMaxUserChars)
+        return u"--user: a user name has at most %1 characters, not %2"_s.arg(kMaxUserChars)
+            .arg(name.size());
+    for (const QChar c : name)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            return u"--user: %1 holds a control character"_s.arg(ArgumentText::quoted(name));
     out = name;
     return {};
 }

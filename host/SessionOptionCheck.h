@@ -12,6 +12,9 @@ public:
     static QString number(const QString& option, const QString& text, int low, int high, int& out);
     static QString language(const QString& text, int& out);
     static QString company(const QString& text, int& out);
-    /// The user name without surrounding blanks; refuses an empty one.
+    /// The longest user name (PostgreSQL's 63 bytes, Oracle's 128 characters).
+    static constexpr qsizetype kMaxUserChars = 128;
+    /// The user name without surrounding blanks; refuses an empty one, one longer than
+    /// kMaxUserChars and one holding a control character.
     static QString user(const QString& text, QString& out);
 };

@@ -1,6 +1,7 @@
 // velta-host: plays the ERP host. Opens the host database, prepares the session, loads the
 // report module, hands it the connection and opens its window; or, with --init-demo, creates
 // the demo database.
+#include "ArgumentText.h"
 #include "DisplayCheck.h"
 #include "HostSession.h"
 #include "HostWindow.h"
@@ -17,6 +18,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -74,11 +76,12 @@ public:
     /// Parses without any application object (there may be no display). Returns the
     /// message for arguments that cannot be used, else an empty string.
     QString parse(const QStringList& arguments, HostOptions& out) {
+        // The parser's own message quotes the option as given, whatever it holds.
         if (!m_parser.parse(arguments))
-            return m_parser.errorText();
+            return ArgumentText::escaped(m_parser.errorText(), 200);
         if (!m_parser.positionalArguments().isEmpty())
             return QStringLiteral("unexpected argument '%1'")
-                .arg(m_parser.positionalArguments().constFirst());
+                .arg(ArgumentText::escaped(m_parser.positionalArguments().constFirst()));
         if (m_parser.isSet(m_help))
             return {};
         out.initDemo = m_parser.isSet(m_init);
@@ -137,6 +140,9 @@ int runHost(QApplication& app, const HostOptions& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit (ulimit -f) fails with EFBIG and is reported with its
+    // cause; by default the signal would end the process with no word.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc > 1 && qstrcmp(argv[1], "soap") == 0)
         return runSoapCommand(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "report") == 0)

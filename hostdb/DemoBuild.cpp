@@ -182,6 +182,23 @@ void buildDemo(const Location& where, const DemoOptions& options, const Progress
         buildPostgres(where, options, progress);
 }
 
+QString accessDefect(QSqlDatabase& db) {
+    const bool postgres = detail::backendOf(db) == Backend::PostgreSQL;
+    if (!postgres)
+        return {};
+    for (const detail::TableDef& t : detail::tables()) {
+        if (!detail::onBackend(t, postgres))
+            continue;
+        QSqlQuery q(db);
+        // SQLSTATE 42501: insufficient_privilege.
+        if (!q.exec(u"SELECT 1 FROM %1 WHERE 1 = 0"_s.arg(t.qualifiedName())) &&
+            q.lastError().nativeErrorCode() == u"42501"_s)
+            return u"the user %1 may not read the table %2: %3"_s.arg(
+                db.userName(), t.qualifiedName(), detail::errorText(q));
+    }
+    return {};
+}
+
 QString demoDefect(QSqlDatabase& db) {
     const bool postgres = detail::backendOf(db) == Backend::PostgreSQL;
     for (const detail::TableDef& t : detail::tables()) {

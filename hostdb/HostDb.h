@@ -98,6 +98,11 @@ void buildDemo(const Location& where, const DemoOptions& options,
 /// table, or a demo whose creation was cut short); an empty string when it is complete.
 QString demoDefect(QSqlDatabase& db);
 
+/// Why the connection's user may not read a table of the host database (a grant missing:
+/// PostgreSQL's insufficient privilege), naming the table and the database's words; an empty
+/// string when every table can be read or the fault is another one (see demoDefect()).
+QString accessDefect(QSqlDatabase& db);
+
 /// Session state of the substitute host (per connection):
 /// SYSDATE = (frozenBase or the workstation's clock) + offsetSeconds, to the second.
 void setClock(QSqlDatabase& db, qint64 offsetSeconds,

@@ -157,15 +157,18 @@ void RDevolucaoLayout::preencheAntesDeImprimir() {
         leDadosDaSessao();
     m_logo->setImage(m_logoSessao);
     m_nomeUsuario->setText(m_usuarioSessao);
+    m_report->setDocumentAuthor(m_usuarioSessao);
 }
 
 void RDevolucaoLayout::montaCabecalhoPagina() {
     ReportBand* b = m_report->pageHeader();
     b->setHeight(m_analitico ? 55.3 : 55.6);
     m_logo = b->addImage(m_analitico ? u"ppImage1"_s : u"ppImage2"_s, {0.8, 1.1, 48.9, 14.6});
-    b->addLabel(u"ppTitulo"_s,
-                m_analitico ? u"Relatório Devoluções Produto por Destino (Analítico)"_s
-                            : u"Relatório Devoluções Produto por Destino (Sintético)"_s,
+    const QString titulo = m_analitico ? u"Relatório Devoluções Produto por Destino (Analítico)"_s
+                                       : u"Relatório Devoluções Produto por Destino (Sintético)"_s;
+    // A PDF reader shows the file's title: the report's own, not its component's name.
+    m_report->setDocumentTitle(titulo);
+    b->addLabel(u"ppTitulo"_s, titulo,
                 // Right-aligned on the frame's right edge and as wide as its text, so the whole
                 // title shows whatever the face's widths.
                 {176.7 + 107.2, 10.8, 0, 0}, ReportFont::arial(12, true), Qt::AlignRight);

@@ -5,10 +5,12 @@
 #include "RDevolucaoSql.h"
 
 #include "data/QueryHelpers.h"
+#include "platform/db/DbError.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Query.h"
 #include "platform/report/PdfOutput.h"
 #include "platform/report/Report.h"
+#include "platform/report/ReportArchive.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/ReportGenerator.h"
 #include "platform/xlsx/QuerySheetWriter.h"
@@ -47,11 +49,43 @@ const QHash<QString, F>& nomesCodigos() {
     return n;
 }
 
+/// A value from the request as a message shows it: in quotes, control characters escaped,
+/// cut after 80 characters. Echoed whole, a line break or 100,000 characters would make the
+/// message unreadable or forge more of it.
+QString mostrado(const QString& valor) {
+    constexpr qsizetype kMaximo = 80;
+    qsizetype n = std::min(valor.size(), kMaximo);
+    if (n < valor.size() && valor.at(n - 1).isHighSurrogate())
+        --n;
+    QString out = u"\""_s;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = valor.at(i);
+        if (c == u'\n')
+            out += u"\\n"_s;
+        else if (c == u'\r')
+            out += u"\\r"_s;
+        else if (c == u'\t')
+            out += u"\\t"_s;
+        else if (c == u'"' || c == u'\\')
+            out += u'\\' + QString(c);
+        else if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+                 c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            out += u"\\u"_s + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0');
+        else
+            out += c;
+    }
+    if (n < valor.size())
+        return out + u"…\" (%1 characters)"_s.arg(valor.size());
+    return out + u'"';
+}
+
+// Whole-text patterns: "$" would also match before a final line break.
 QDate leData(const QString& nome, const QString& valor) {
-    static const QRegularExpression forma(u"^\\d{2}/\\d{2}/\\d{4}$"_s);
+    static const QRegularExpression forma(
+        QRegularExpression::anchoredPattern(u"\\d{2}/\\d{2}/\\d{4}"_s));
     const QDate d = QDate::fromString(valor, u"dd/MM/yyyy"_s);
     if (!forma.match(valor).hasMatch() || !d.isValid())
-        recusa(u"%1: \"%2\" is not a date (DD/MM/YYYY)"_s.arg(nome, valor));
+        recusa(u"%1: %2 is not a date (DD/MM/YYYY)"_s.arg(nome, mostrado(valor)));
     return d;
 }
 
@@ -59,12 +93,11 @@ QString textoData(const QDate& d) {
     return d.toString(platform::FormatSettings::instance().shortDateFormat());
 }
 
-/// The system's words for a write to the folder of `arquivo` that failed, when its cause can be
-/// seen afterwards: a full file system, or a file size limit on this process.
-QString causaDaFalha(const QString& arquivo) {
-    const QByteArray pasta = QFile::encodeName(QFileInfo(arquivo).absolutePath());
+/// The system's words for a write to `pasta` that failed, when its cause can be seen
+/// afterwards: a full file system, or a file size limit on this process.
+QString causaDaFalhaNaPasta(const QString& pasta) {
     struct statvfs fs {};
-    if (::statvfs(pasta.constData(), &fs) == 0 && fs.f_bavail == 0)
+    if (::statvfs(QFile::encodeName(pasta).constData(), &fs) == 0 && fs.f_bavail == 0)
         return QString::fromLocal8Bit(std::strerror(ENOSPC));
     struct rlimit limite {};
     if (::getrlimit(RLIMIT_FSIZE, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY)
@@ -72,6 +105,35 @@ QString causaDaFalha(const QString& arquivo) {
             .arg(QString::fromLocal8Bit(std::strerror(EFBIG)))
             .arg(qulonglong(limite.rlim_cur));
     return {};
+}
+
+QString causaDaFalha(const QString& arquivo) {
+    return causaDaFalhaNaPasta(QFileInfo(arquivo).absolutePath());
+}
+
+/// The folder SQLite keeps its temporary files in (sorting, large results), as it picks it.
+QString pastaTemporariaSqlite() {
+    for (const char* variavel : {"SQLITE_TMPDIR", "TMPDIR"}) {
+        const QString pasta = qEnvironmentVariable(variavel);
+        if (!pasta.isEmpty() && QFileInfo(pasta).isDir())
+            return pasta;
+    }
+    for (const char* pasta : {"/var/tmp", "/usr/tmp", "/tmp"})
+        if (QFileInfo(QString::fromLatin1(pasta)).isDir())
+            return QString::fromLatin1(pasta);
+    return u"."_s;
+}
+
+/// SQLite's bare "disk I/O error" for a failed write of one of its own files (a temporary
+/// file for sorting, a journal), with the cause it leaves out.
+QString comCausaSqlite(const QString& mensagem) {
+    if (!mensagem.contains(u"disk I/O error"_s))
+        return mensagem;
+    const QString pasta = pastaTemporariaSqlite();
+    const QString causa = causaDaFalhaNaPasta(pasta);
+    if (causa.isEmpty())
+        return mensagem;
+    return u"%1 (writing a temporary file in %2: %3)"_s.arg(mensagem, pasta, causa);
 }
 
 /// The PDF writer's message for a failed write, with the cause that Qt's file loses (its
@@ -95,18 +157,14 @@ QString comCausa(const QString& mensagem, const QString& arquivo) {
 QString RDevolucaoLote::problemaNoNome(const QString& arquivo) {
     // A control character in a file name is almost always a mistake of quoting, and it would
     // make the printed path ambiguous.
-    QString visivel = arquivo;
     std::optional<QChar> primeiro;
-    for (QChar& c : visivel)
-        if (c.category() == QChar::Other_Control) {
-            if (!primeiro)
-                primeiro = c;
-            c = u'?';
-        }
+    for (const QChar c : arquivo)
+        if (c.category() == QChar::Other_Control && !primeiro)
+            primeiro = c;
     if (!primeiro)
         return {};
-    return u"the file name \"%1\" holds a control character (U+%2); choose a name without one"_s
-        .arg(visivel, u"%1"_s.arg(primeiro->unicode(), 4, 16, QChar(u'0')).toUpper());
+    return u"the file name %1 holds a control character (U+%2); choose a name without one"_s.arg(
+        mostrado(arquivo), u"%1"_s.arg(primeiro->unicode(), 4, 16, QChar(u'0')).toUpper());
 }
 
 RDevolucaoLote::RDevolucaoLote(const QStringList& pedido)
@@ -115,10 +173,10 @@ RDevolucaoLote::RDevolucaoLote(const QStringList& pedido)
           for (const QString& item : pedido) {
               const qsizetype eq = item.indexOf(u'=');
               if (eq <= 0)
-                  recusa(u"malformed request item \"%1\""_s.arg(item));
+                  recusa(u"malformed request item %1"_s.arg(mostrado(item)));
               const QString nome = item.left(eq).trimmed().toLower();
               if (itens.contains(nome))
-                  recusa(u"%1 given twice"_s.arg(nome));
+                  recusa(u"%1 given twice"_s.arg(mostrado(nome)));
               itens.insert(nome, item.mid(eq + 1));
           }
           return itens;
@@ -128,51 +186,70 @@ RDevolucaoLote::RDevolucaoLote(const QJsonObject& pedido) {
     QHash<QString, QString> valores;
     for (auto it = pedido.constBegin(); it != pedido.constEnd(); ++it) {
         if (!it.value().isString())
-            recusa(u"request item \"%1\" is not text"_s.arg(it.key()));
+            recusa(u"request item %1 is not text"_s.arg(mostrado(it.key())));
         valores.insert(it.key(), it.value().toString());
     }
     for (auto it = valores.cbegin(); it != valores.cend(); ++it) {
         const QString& nome = it.key();
-        const QString valor = it.value().trimmed();
+        // Blanks around a value are forgiven; a line break or another control character is
+        // not a blank, and makes the value no code or date.
+        QString valor = it.value();
+        while (valor.startsWith(u' '))
+            valor.remove(0, 1);
+        while (valor.endsWith(u' '))
+            valor.chop(1);
         if (nome == u"layout"_s) {
             const QString v = valor.toUpper();
             if (v != u"A"_s && v != u"S"_s)
-                recusa(u"unknown layout \"%1\" (A analytic, S synthetic)"_s.arg(valor));
+                recusa(u"unknown layout %1 (A analytic, S synthetic)"_s.arg(mostrado(valor)));
             m_pedido.analitico = v == u"A"_s;
         } else if (nome == u"quebra"_s) {
             const QString v = valor.toUpper();
             if (v.size() != 1 || !u"DCMP"_s.contains(v))
-                recusa(u"unknown break \"%1\" (D, C, M or P)"_s.arg(valor));
+                recusa(u"unknown break %1 (D, C, M or P)"_s.arg(mostrado(valor)));
             m_pedido.quebra = v.at(0);
         } else if (nome == u"de"_s) {
             m_pedido.dataInicial = leData(nome, valor);
         } else if (nome == u"ate"_s) {
             m_pedido.dataFinal = leData(nome, valor);
-        } else if (nome == u"pdf"_s || nome == u"xlsx"_s) {
+        } else if (nome == u"pdf"_s || nome == u"xlsx"_s || nome == u"archive"_s) {
             if (!m_arquivo.isEmpty())
-                recusa(u"give either pdf or xlsx, not both"_s);
+                recusa(u"give one of pdf, xlsx or archive"_s);
             if (valor.isEmpty())
                 recusa(u"%1: no file name"_s.arg(nome));
             const QString porque = problemaNoNome(it.value());
             if (!porque.isEmpty())
                 recusa(u"%1: %2"_s.arg(nome, porque));
+            // The viewer and the print dialog take a ".raf" file for an archive, anything else
+            // for another kind of file.
+            const bool nomeDeArquivo = platform::ReportArchive::isArchiveName(it.value());
+            if (nome == u"archive"_s && !nomeDeArquivo)
+                recusa(u"archive: %1 does not end in .raf, the suffix of report archives"_s.arg(
+                    mostrado(it.value())));
+            if (nome != u"archive"_s && nomeDeArquivo)
+                recusa(u"%1: %2 ends in .raf, the suffix of report archives"_s.arg(
+                    nome, mostrado(it.value())));
             m_arquivo = it.value();
-            m_saida = nome == u"pdf"_s ? Saida::Pdf : Saida::Xlsx;
+            m_saida = nome == u"pdf"_s    ? Saida::Pdf
+                      : nome == u"xlsx"_s ? Saida::Xlsx
+                                          : Saida::Arquivo;
         } else if (nomesCodigos().contains(nome)) {
-            static const QRegularExpression inteiro(u"^\\d{1,12}$"_s);
+            static const QRegularExpression inteiro(
+                QRegularExpression::anchoredPattern(u"\\d{1,12}"_s));
             if (!inteiro.match(valor).hasMatch())
-                recusa(u"%1: \"%2\" is not a code (a whole number, 0 for all)"_s.arg(nome, valor));
+                recusa(u"%1: %2 is not a code (a whole number, 0 for all)"_s.arg(nome,
+                                                                                 mostrado(valor)));
             m_pedido.setCodigo(nomesCodigos().value(nome), valor.toDouble());
             m_empresaInformada = m_empresaInformada || nome == u"empresa"_s;
         } else {
-            recusa(u"unknown request item \"%1\""_s.arg(nome));
+            recusa(u"unknown request item %1"_s.arg(mostrado(nome)));
         }
     }
     for (const char16_t* obrigatorio : {u"layout", u"quebra", u"de", u"ate"})
         if (!valores.contains(QString::fromUtf16(obrigatorio)))
             recusa(u"%1 is missing"_s.arg(QString::fromUtf16(obrigatorio)));
     if (m_arquivo.isEmpty())
-        recusa(u"no output file (pdf or xlsx)"_s);
+        recusa(u"no output file (pdf, xlsx or archive)"_s);
     if (m_pedido.dataFinal < m_pedido.dataInicial)
         recusa(u"A Data Inicial deve ser menor ou igual a Data Final!"_s);
 }
@@ -205,11 +282,15 @@ RDevolucaoLote::Tempos RDevolucaoLote::gera(const std::function<void(const QStri
     // As the window opens: the company filter starts at the session's company.
     if (!m_empresaInformada)
         m_pedido.setCodigo(F::Empresa, EmpresaAtual().toDouble());
-    return m_saida == Saida::Pdf ? geraPdf(progresso) : geraXlsx(progresso);
+    try {
+        return m_saida == Saida::Xlsx ? geraXlsx(progresso) : geraPaginas(progresso);
+    } catch (const platform::DbError& e) {
+        throw platform::DbError(comCausaSqlite(e.message()));
+    }
 }
 
 RDevolucaoLote::Tempos
-RDevolucaoLote::geraPdf(const std::function<void(const QString&)>& progresso) {
+RDevolucaoLote::geraPaginas(const std::function<void(const QString&)>& progresso) {
     Tempos t;
     const std::array<QString, 10> linhas = cabecalho();
     platform::Query query(TDataModule_Library::DatabaseName());
@@ -228,16 +309,29 @@ RDevolucaoLote::geraPdf(const std::function<void(const QString&)>& progresso) {
     platform::ReportGenerator gerador(*layout.report());
     // Alive while a failure is explained: its unfinished file still fills the disk then.
     std::optional<platform::PdfOutput> pdf;
+    std::optional<platform::ReportArchive::Writer> arquivo;
     try {
-        pdf.emplace(m_arquivo, layout.report()->objectName());
+        if (m_saida == Saida::Pdf)
+            pdf.emplace(m_arquivo);
+        else
+            arquivo.emplace(m_arquivo);
         platform::ReportPage pagina;
         while (gerador.nextPage(pagina)) {
-            pdf->addPage(pagina);
+            if (pdf)
+                pdf->addPage(pagina);
+            else
+                arquivo->addPage(pagina);
             ++t.paginas;
             if (progresso && t.paginas % 50 == 0)
                 progresso(u"page %1"_s.arg(t.paginas));
         }
-        pdf->commit();
+        if (pdf) {
+            pdf->setDocumentInfo(layout.report()->documentTitle(),
+                                 layout.report()->documentAuthor());
+            pdf->commit();
+        } else {
+            arquivo->commit();
+        }
     } catch (const platform::ReportError& e) {
         throw platform::ReportError(comCausa(e.message(), m_arquivo));
     }

@@ -9,18 +9,20 @@
 class QJsonObject;
 
 /// The report without a window: the same filters, statements and layouts as the report
-/// window, written to a PDF file (the chosen layout) or to an .xlsx file (the chosen query's
-/// rows). Runs on "Data_Base", which the host has handed over through DBSync.
+/// window, written to a PDF file or a report archive (.raf, the pages of the chosen layout) or
+/// to an .xlsx file (the chosen query's rows). Runs on "Data_Base", which the host has handed
+/// over through DBSync.
 class RDevolucaoLote {
 public:
-    enum class Saida { Pdf, Xlsx };
+    enum class Saida { Pdf, Xlsx, Arquivo };
 
     /// Reads a request, an object of named text items: layout (A|S), quebra (D|C|M|P), de and ate
     /// (dd/mm/yyyy), the codes empresa, regiao, agente, tipo_cliente, cliente, linha, produto,
-    /// motivo, destino (whole numbers >= 0, default 0), and exactly one of pdf or xlsx (the
-    /// output file). Throws std::invalid_argument with a readable message for anything else:
-    /// an unknown name, a repeated one, a value that is not text, an impossible date, a reversed
-    /// period, a bad code. The output file's name must hold no control character.
+    /// motivo, destino (whole numbers >= 0, default 0), and exactly one of pdf, xlsx or
+    /// archive (the output file; only an archive's name ends in ".raf"). Throws
+    /// std::invalid_argument with a readable message for anything else: an unknown name, a repeated
+    /// one, a value that is not text, an impossible date, a reversed period, a bad code. The output
+    /// file's name must hold no control character.
     explicit RDevolucaoLote(const QJsonObject& pedido);
     /// The same request written as "name=value" items (split at the first '=').
     explicit RDevolucaoLote(const QStringList& pedido);
@@ -52,7 +54,7 @@ public:
     std::array<QString, 10> cabecalho() const;
 
 private:
-    Tempos geraPdf(const std::function<void(const QString&)>& progresso);
+    Tempos geraPaginas(const std::function<void(const QString&)>& progresso);
     Tempos geraXlsx(const std::function<void(const QString&)>& progresso);
 
     RDevolucaoPedido m_pedido;

@@ -373,6 +373,8 @@ bool PageViewer::print() {
             return true;
         }
         PdfOutput out(printer.outputFileName());
+        if (m_report)
+            out.setDocumentInfo(m_report->documentTitle(), m_report->documentAuthor());
         for (int i = from; i <= to; ++i)
             out.addPage(ReportPage::unpack(m_pages.at(i - 1)));
         out.commit();

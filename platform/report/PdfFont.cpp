@@ -327,8 +327,10 @@ void PdfFont::write(PdfWriter& w) {
             tagHash = tagHash * 31 + g;
         }
     // Glyph ids stay as they are (the pages show them as CIDs with an identity map); hinting
-    // goes, as the preview draws unhinted.
-    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
+    // goes, as the preview draws unhinted. The missing-glyph box keeps its outline: a
+    // character no installed face has prints as that box, not as a blank gap.
+    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING |
+                                         HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
     hb_set_t* drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
     for (const char* tag : {"GSUB", "GPOS", "GDEF", "kern", "vhea", "vmtx", "gasp"})
         hb_set_add(drop, tagOf(tag));

@@ -66,6 +66,7 @@ public:
 
     QString path;
     QString title;
+    QString author;
     QSaveFile file;
     std::unique_ptr<PdfWriter> writer;
     int pagesObject = 0;
@@ -261,6 +262,12 @@ void PdfOutput::Impl::check() {
         broken = true;
         throw ReportError(cannotWrite(path, writer->errorString()));
     }
+}
+
+void PdfOutput::setDocumentInfo(const QString& title, const QString& author) {
+    if (!title.isEmpty())
+        d->title = title;
+    d->author = author;
 }
 
 PdfOutput::PdfOutput(const QString& path, const QString& title) : d(std::make_unique<Impl>()) {
@@ -490,7 +497,10 @@ void PdfOutput::commit() {
 
     const int info = w.reserve();
     w.beginObject(info);
-    o += "<</Title " + textString(d->title) + "/Creator(Velta)/Producer(Velta)/CreationDate(D:" +
+    o += "<</Title " + textString(d->title);
+    if (!d->author.isEmpty())
+        o += "/Author " + textString(d->author);
+    o += "/Creator(Velta ERP)/Producer(Velta ERP)/CreationDate(D:" +
          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
          "Z)>>";
     w.endObject();

@@ -19,6 +19,9 @@ public:
     PdfOutput(const PdfOutput&) = delete;
     PdfOutput& operator=(const PdfOutput&) = delete;
 
+    /// The title and author PDF readers show; may be set until commit(). An empty title keeps
+    /// the one given at construction (by default the file's name).
+    void setDocumentInfo(const QString& title, const QString& author);
     /// Throws ReportError when writing failed (disk full) or a font cannot be embedded.
     void addPage(const ReportPage& page);
     /// Finishes the file and renames it; throws ReportError when writing failed (disk full).

@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <type_traits>
 
 namespace platform {
 
@@ -90,6 +91,9 @@ template <class Output> void generateInto(Report& report, Output& out) {
             out.addPage(page);
             ++pages;
         }
+        // Known once the before-print event has run.
+        if constexpr (std::is_same_v<Output, PdfOutput>)
+            out.setDocumentInfo(report.documentTitle(), report.documentAuthor());
         out.commit();
     } catch (...) {
         emit report.generationFinished(pages);

@@ -88,6 +88,12 @@ public:
     /// name ends in ".raf" is written as an archive instead of a PDF.
     const QString& archiveFileName() const { return m_archiveFileName; }
     void setArchiveFileName(const QString& path) { m_archiveFileName = path; }
+    /// What PDF readers show of the report's file (its document information): its title
+    /// (empty: the file's name) and author.
+    const QString& documentTitle() const { return m_documentTitle; }
+    void setDocumentTitle(const QString& title) { m_documentTitle = title; }
+    const QString& documentAuthor() const { return m_documentAuthor; }
+    void setDocumentAuthor(const QString& author) { m_documentAuthor = author; }
     /// The "Printer" device asks for printer and page range first.
     bool showPrintDialog() const { return m_showPrintDialog; }
     void setShowPrintDialog(bool on) { m_showPrintDialog = on; }
@@ -135,6 +141,8 @@ private:
     QString m_deviceType = screenDevice();
     QString m_outputFileName;
     QString m_archiveFileName;
+    QString m_documentTitle;
+    QString m_documentAuthor;
     bool m_showPrintDialog = true;
     bool m_allowPrintToFile = false;
     std::function<void()> m_beforePrint;

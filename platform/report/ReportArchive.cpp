@@ -52,43 +52,74 @@ QVector<QByteArray> ReportArchive::read(const QString& path) {
     if (!f.open(QIODevice::ReadOnly))
         throw ReportError(QStringLiteral("Não foi possível abrir o arquivo de relatório %1: %2")
                               .arg(shown(path), f.errorString()));
-    const QByteArray all = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+    auto readFailed = [&] {
         throw ReportError(QStringLiteral("Não foi possível ler o arquivo de relatório %1: %2")
                               .arg(shown(path), f.errorString()));
-    if (!all.startsWith(magic()))
+    };
+    // Read piece by piece, each piece no larger than the bytes the file still has.
+    auto take = [&](qint64 n) {
+        QByteArray b = f.read(n);
+        if (f.error() != QFileDevice::NoError)
+            readFailed();
+        if (b.size() != n)
+            damaged(path);
+        return b;
+    };
+    const qint64 fileSize = f.size();
+    const QByteArray head = f.read(kHeaderSize);
+    if (f.error() != QFileDevice::NoError)
+        readFailed();
+    if (!head.startsWith(magic()))
         throw ReportError(
             QStringLiteral("O arquivo %1 não é um arquivo de relatório.").arg(shown(path)));
-    if (all.size() < kHeaderSize + kTrailerSize)
+    if (head.size() < kHeaderSize || fileSize < kHeaderSize + kTrailerSize)
         damaged(path);
-    const quint32 version = readBe32(all.constData() + magic().size());
+    const quint32 version = readBe32(head.constData() + magic().size());
     if (version != kVersion)
         throw ReportError(QStringLiteral("O arquivo de relatório %1 é da versão %2; este "
                                          "programa lê a versão %3.")
                               .arg(shown(path))
                               .arg(version)
                               .arg(kVersion));
-    const qsizetype signedPart = all.size() - kHashSize;
-    if (QCryptographicHash::hash(QByteArrayView(all.constData(), signedPart),
-                                 QCryptographicHash::Sha256) !=
-        QByteArrayView(all.constData() + signedPart, kHashSize))
-        damaged(path);
-    const quint32 count = readBe32(all.constData() + signedPart - 4);
-    const qsizetype end = signedPart - 4;
+    if (fileSize > kMaxFileBytes)
+        throw ReportError(QStringLiteral("O arquivo de relatório %1 tem %2 MiB; este programa "
+                                         "abre arquivos de até %3 MiB.")
+                              .arg(shown(path))
+                              .arg((fileSize + (1 << 20) - 1) >> 20)
+                              .arg(kMaxFileBytes >> 20));
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(head);
+    const qint64 end = fileSize - kTrailerSize;
     QVector<QByteArray> pages;
-    qsizetype at = kHeaderSize;
+    qint64 at = kHeaderSize;
     while (at < end) {
         if (end - at < 4)
             damaged(path);
-        const quint32 size = readBe32(all.constData() + at);
+        const QByteArray sizeBytes = take(4);
+        hash.addData(sizeBytes);
+        const quint32 size = readBe32(sizeBytes.constData());
         at += 4;
-        if (size == 0 || qsizetype(size) > end - at)
+        if (size == 0 || qint64(size) > end - at || qint64(size) > kMaxPackedPageBytes)
             damaged(path);
-        pages.append(all.mid(at, size));
+        pages.append(take(size));
+        hash.addData(pages.last());
         at += size;
     }
-    if (quint32(pages.size()) != count)
+    const QByteArray countBytes = take(4);
+    hash.addData(countBytes);
+    if (hash.result() != take(kHashSize) || !f.atEnd())
         damaged(path);
+    if (readBe32(countBytes.constData()) != quint32(pages.size()))
+        damaged(path);
+    if (pages.isEmpty())
+        throw ReportError(
+            QStringLiteral("O arquivo de relatório %1 não tem nenhuma página.").arg(shown(path)));
+    // A checksum only says the file is as some program wrote it: each page is checked for
+    // what this program can draw before any is shown.
+    ReportPage page;
+    for (const QByteArray& packed : std::as_const(pages))
+        if (!ReportPage::read(packed, page))
+            damaged(path);
     return pages;
 }
 

@@ -26,7 +26,14 @@ public:
     /// The suffix that names an archive ("raf") where a printer may also write a PDF file.
     static bool isArchiveName(const QString& path);
 
-    /// Reads every page of an archive. Throws ReportError naming the file and the fault.
+    /// The largest archive read: its pages stay in memory packed, about as large as the file.
+    static constexpr qint64 kMaxFileBytes = qint64(512) * 1024 * 1024;
+    /// The largest packed page read (a page unpacks to at most ReportPage::kMaxUnpackedBytes).
+    static constexpr qint64 kMaxPackedPageBytes = ReportPage::kMaxUnpackedBytes + 4096;
+
+    /// Reads every page of an archive, the file in pieces, and checks every page's fields.
+    /// Throws ReportError naming the file and the fault; an archive without pages, larger than
+    /// kMaxFileBytes or with any page that this program would not write is refused whole.
     static QVector<QByteArray> read(const QString& path);
 
     /// Writes an archive page by page; the file appears under its name only by commit(), and

@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <deque>
 
@@ -35,6 +36,33 @@ QString bandName(const ReportBand& band) {
         return QStringLiteral("rodapé de página");
     }
     return {};
+}
+
+/// A control character has no glyph in any face: drawn as itself it is a gap that nobody sees.
+/// It is shown as its Control Pictures symbol ("␁" for U+0001, "␡" for U+007F), a C1 control
+/// as "�"; a tab is a blank, and line breaks stay for the wrapping. Preview and PDF draw
+/// the same laid-out text, so they show the same mark.
+QString withVisibleControls(const QString& text) {
+    auto isControl = [](char16_t c) {
+        return (c < 0x20 && c != u'\n' && c != u'\r') || (c >= 0x7F && c <= 0x9F);
+    };
+    if (std::none_of(text.cbegin(), text.cend(), [&](QChar c) { return isControl(c.unicode()); }))
+        return text;
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (!isControl(u))
+            continue;
+        if (u == u'\t')
+            c = u' ';
+        else if (u < 0x20)
+            c = QChar(char16_t(0x2400 + u));
+        else if (u == 0x7F)
+            c = QChar(char16_t(0x2421));
+        else
+            c = QChar::ReplacementCharacter;
+    }
+    return out;
 }
 
 } // namespace
@@ -246,7 +274,8 @@ public:
     /// the side its alignment leaves empty (leftward when right-aligned, both ways when
     /// centred); word-wrapped text goes on over more lines; any other text is shortened to
     /// end in "…", so the reader sees it was cut.
-    void layText(Laid& out, const ReportElement& e, const QString& raw, bool value) {
+    void layText(Laid& out, const ReportElement& e, const QString& given, bool value) {
+        const QString raw = withVisibleControls(given);
         TextMetrics& tm = TextMetrics::of(e.font());
         const QRectF g = e.geometry();
         const double lineH = tm.lineHeightMm();
@@ -474,39 +503,128 @@ public:
     const Row* lastPrinted = nullptr;
     const Row* lastPrintedRow() const { return lastPrinted; }
 
-    /// Puts a band at the cursor, on a new page when it does not fit on this one.
+    [[noreturn]] void noProgress(const ReportBand& band) const {
+        throw ReportError(QStringLiteral("O relatório não avança: a faixa \"%1\" não cabe "
+                                         "numa página depois dos cabeçalhos repetidos.")
+                              .arg(bandName(band)));
+    }
+
+    /// Puts a band at the cursor, on a new page when it does not fit on this one. A band
+    /// that its data makes taller than a page (a long text wrapped over many lines) goes on
+    /// over the pages that follow; only a band drawn taller than the page is an error.
     void place(const ReportBand& band, const Row* row, bool counts = true) {
         if (!band.visible() || band.isEmpty())
             return;
-        Laid laid = layBand(band, row);
-        if (laid.height > contentBottom() - contentTop() + 1e-6)
+        if (band.height() > contentBottom() - contentTop() + 1e-6)
             throw ReportError(QStringLiteral("A faixa \"%1\" (%2 mm) é mais alta que o espaço da "
                                              "página (%3 mm).")
                                   .arg(bandName(band))
-                                  .arg(laid.height, 0, 'f', 1)
+                                  .arg(band.height(), 0, 'f', 1)
                                   .arg(contentBottom() - contentTop(), 0, 'f', 1));
+        Laid laid = layBand(band, row);
         if (!pageOpen)
             openPage();
-        if (y + laid.height > limit + 1e-6) {
-            if (bandsOnPage == 0 || !counts)
-                throw ReportError(QStringLiteral("O relatório não avança: a faixa \"%1\" não cabe "
-                                                 "numa página depois dos cabeçalhos repetidos.")
-                                      .arg(bandName(band)));
+        if (y + laid.height > limit + 1e-6 && counts && bandsOnPage > 0) {
             closePage();
             openPage();
-            if (y + laid.height > limit + 1e-6)
-                throw ReportError(QStringLiteral("O relatório não avança: a faixa \"%1\" não cabe "
-                                                 "numa página depois dos cabeçalhos repetidos.")
-                                      .arg(bandName(band)));
             // Page number and the like belong to the new page.
             laid = layBand(band, row);
         }
-        const double height = laid.height;
-        emitAt(std::move(laid), y);
-        y += height;
+        if (y + laid.height > limit + 1e-6) {
+            // What the band is drawn with must fit below the repeated headers; only what its
+            // data adds may go on over the following pages.
+            if (band.height() > limit - y + 1e-6 ||
+                limit - y < TextMetrics::of(ReportFont()).lineHeightMm())
+                noProgress(band);
+            if (counts)
+                placeAcrossPages(band, std::move(laid));
+            else
+                placeRepeatedHead(std::move(laid));
+        } else {
+            const double height = laid.height;
+            emitAt(std::move(laid), y);
+            y += height;
+        }
         if (counts)
             ++bandsOnPage;
         lastPrinted = row;
+    }
+
+    static bool isLine(const PageItem& it) {
+        return it.kind == PageItem::Kind::Line || it.kind == PageItem::Kind::Box;
+    }
+
+    /// A band taller than the room left: each page takes the lines that end above its
+    /// bottom, and the rest goes on at the top of the next, under its repeated headers. A
+    /// line of text is never cut through; rules and boxes that cross the cut are drawn in
+    /// two parts.
+    void placeAcrossPages(const ReportBand& band, Laid&& laid) {
+        QVector<PageItem> rest = std::move(laid.items);
+        double offset = 0.0; // band-relative top of what is still to be placed
+        for (;;) {
+            const double room = limit - y;
+            if (laid.height - offset <= room + 1e-6)
+                break;
+            double cut = offset + room;
+            for (const PageItem& it : rest) {
+                const QRectF r = it.rect.normalized();
+                if (!isLine(it) && r.top() > offset + 1e-6 && r.top() < cut - 1e-6 &&
+                    r.bottom() > cut + 1e-6)
+                    cut = r.top();
+            }
+            QVector<PageItem> next;
+            const double shift = y - offset;
+            const double left = report.marginsMm().left();
+            auto put = [&](PageItem it) {
+                it.rect.translate(left, shift);
+                page.items.append(std::move(it));
+            };
+            for (PageItem& it : rest) {
+                const QRectF r = it.rect.normalized();
+                if (r.bottom() <= cut + 1e-6) {
+                    put(std::move(it));
+                } else if (r.top() >= cut - 1e-6) {
+                    next.append(std::move(it));
+                } else if (isLine(it)) {
+                    PageItem lower = it;
+                    it.rect = QRectF(r.left(), r.top(), r.width(), cut - r.top());
+                    lower.rect = QRectF(r.left(), cut, r.width(), r.bottom() - cut);
+                    put(std::move(it));
+                    next.append(std::move(lower));
+                } else {
+                    // A single line or picture taller than a whole page: it stays whole.
+                    put(std::move(it));
+                }
+            }
+            rest = std::move(next);
+            offset = cut;
+            closePage();
+            openPage();
+            if (limit - y < TextMetrics::of(ReportFont()).lineHeightMm())
+                noProgress(band);
+        }
+        const double shift = y - offset;
+        const double left = report.marginsMm().left();
+        for (PageItem& it : rest) {
+            it.rect.translate(left, shift);
+            page.items.append(std::move(it));
+        }
+        y += laid.height - offset;
+    }
+
+    /// A group header repeated at the top of a page, taller than the room it has there: what
+    /// fits in half that room is repeated (the header was printed whole where its group
+    /// began), so the page keeps room for the rows it continues with.
+    void placeRepeatedHead(Laid&& laid) {
+        const double cut = (limit - y) / 2;
+        const double left = report.marginsMm().left();
+        for (PageItem& it : laid.items) {
+            if (it.rect.normalized().bottom() > cut + 1e-6)
+                continue;
+            it.rect.translate(left, y);
+            page.items.append(std::move(it));
+        }
+        y += cut;
     }
 
     double heightOf(const ReportBand& band, const Row* row) {

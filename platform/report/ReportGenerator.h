@@ -14,8 +14,9 @@ class Report;
 /// Each nextPage() reads as many rows as fill one page, so a device can write or show a page
 /// before the next is laid out and never needs more than one in memory. Group breaks compare
 /// a row with the one before it; sums accumulate per element and reset at the start of their
-/// group. A band taller than the space between page header and footer, or a page that would
-/// hold nothing, throws ReportError instead of looping.
+/// group. A band that its data makes taller than a page (a long text wrapped) goes on over
+/// the pages that follow, each line whole; a band drawn taller than the space between page
+/// header and footer, or a page that would hold nothing, throws ReportError instead of looping.
 class ReportGenerator {
 public:
     /// Runs the report's before-print event and reads the first row. The report and its data

@@ -3,6 +3,7 @@
 // output formats treating names, links and write failures alike. Runs under the suite's locale.
 #include "tests/support/TestDatabase.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -110,6 +112,16 @@ TEST(HostBatchTest, SessionOptionsAreRefusedAsTheWindowProgramRefusesThem) {
          {u"--language"_s, u"0"_s},
          "--language must be a whole number from 1 to 3, not '0'"},
         {"empty user", {u"--user="_s}, "--user needs a user name"},
+        {"empty database", {u"--database="_s}, "Invalid database location ''"},
+        {"user with a line break",
+         {u"--user"_s, u"VELTA\nX"_s},
+         "--user: \"VELTA\\nX\" holds a control character"},
+        {"user of 100,000 characters",
+         {u"--user"_s, QString(100000, u'u')},
+         "--user: a user name has at most 128 characters, not 100000"},
+        {"company of 100,000 digits",
+         {u"--company"_s, QString(100000, u'7')},
+         "--company must be a whole number from 1 to 999999, not '7777"},
     };
     for (const OptionCase& c : cases) {
         const HostRun batch = run(report(c.args + QStringList{u"--pdf"_s, pdf}));
@@ -121,6 +133,72 @@ TEST(HostBatchTest, SessionOptionsAreRefusedAsTheWindowProgramRefusesThem) {
         EXPECT_TRUE(window.err.contains(QString::fromUtf8(c.message)))
             << c.name << ": " << window.err.toStdString();
         EXPECT_FALSE(QFile::exists(pdf)) << c.name;
+        // Whatever the argument, the message stays one short line.
+        for (const HostRun* r : {&batch, &window})
+            EXPECT_LT(r->err.section(u'\n', 0, 0).size(), 400) << c.name;
+    }
+}
+
+struct ReportArgumentCase {
+    const char* name;
+    QStringList args;
+    const char* message;
+};
+
+// The report's own arguments: a value is the whole value (no line break after it), and a
+// message shows a value escaped and cut, never whole.
+TEST(HostBatchTest, ReportArgumentsAreCheckedWholeAndEchoedShort) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"x.pdf"_s);
+    const ReportArgumentCase cases[] = {
+        {"code with a final line break",
+         {u"--regiao"_s, u"1\n"_s},
+         "--regiao: \"1\\n\" is not a whole number"},
+        {"date with a final line break",
+         {u"--de"_s, u"01/01/2026\n"_s},
+         "--de: \"01/01/2026\\n\" is not a date"},
+        {"code of 100,000 characters",
+         {u"--regiao"_s, QString(100000, u'9')},
+         "(100000 characters) is not a whole number"},
+        {"layout with a line break",
+         {u"--layout"_s, u"analitico\nX"_s},
+         "unknown layout \"analitico\\nX\""},
+    };
+    for (const ReportArgumentCase& c : cases) {
+        QStringList args = kDemoReport;
+        for (qsizetype i = 0; i + 1 < c.args.size(); i += 2) {
+            const qsizetype at = args.indexOf(c.args.at(i));
+            if (at >= 0)
+                args.remove(at, 2);
+        }
+        const HostRun r =
+            run(QStringList{u"report"_s} + args + c.args + QStringList{u"--pdf"_s, pdf});
+        EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message)))
+            << c.name << ": " << r.err.left(500).toStdString();
+        EXPECT_LT(r.err.section(u'\n', 0, 0).size(), 400) << c.name;
+        EXPECT_FALSE(QFile::exists(pdf)) << c.name;
+    }
+}
+
+// A ".raf" file is a report archive to the viewer and the print dialog: the batch writes one
+// only when asked for an archive, and an archive only under that suffix.
+TEST(HostBatchTest, OnlyAnArchiveIsWrittenUnderTheArchiveSuffix) {
+    QTemporaryDir dir;
+    const ReportArgumentCase cases[] = {
+        {"PDF named .raf", {u"--pdf"_s, dir.filePath(u"x.raf"_s)}, "ends in .raf"},
+        {"spreadsheet named .RAF", {u"--xlsx"_s, dir.filePath(u"x.RAF"_s)}, "ends in .raf"},
+        {"archive named .pdf", {u"--archive"_s, dir.filePath(u"x.pdf"_s)}, "does not end in .raf"},
+        {"archive and PDF",
+         {u"--archive"_s, dir.filePath(u"x.raf"_s), u"--pdf"_s, dir.filePath(u"y.pdf"_s)},
+         "give one of --pdf, --xlsx or --archive"},
+    };
+    for (const ReportArgumentCase& c : cases) {
+        const HostRun r = run(report(c.args));
+        EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message)))
+            << c.name << ": " << r.err.toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << c.name;
     }
 }
 
@@ -266,19 +344,114 @@ TEST_P(HostBatchTest, BothFormatsWriteThroughALinkAtTheOutputName) {
     }
 }
 
-TEST_P(HostBatchTest, AFailedPdfWriteNamesItsCause) {
+/// SIGXFSZ at its default action (which ends a process that writes past its file-size limit)
+/// for the guard's lifetime, in this process and so in the programs it starts.
+class DefaultFileSizeSignal {
+public:
+    DefaultFileSizeSignal() { m_old = std::signal(SIGXFSZ, SIG_DFL); }
+    ~DefaultFileSizeSignal() { std::signal(SIGXFSZ, m_old); }
+    DefaultFileSizeSignal(const DefaultFileSizeSignal&) = delete;
+    DefaultFileSizeSignal& operator=(const DefaultFileSizeSignal&) = delete;
+
+private:
+    void (*m_old)(int) = nullptr;
+};
+
+TEST_P(HostBatchTest, AFailedWriteNamesItsCause) {
     TestDatabase demo(GetParam(), true, 1);
-    // The file-size limit makes every write past 4 KiB fail part-way, as a full disk does.
-    const QString pdf = dir.filePath(u"limited.pdf"_s);
-    QStringList args{u"-c"_s, u"trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\""_s,
-                     QStringLiteral(VELTA_HOST_PATH)};
-    args += on(demo, {u"--pdf"_s, pdf});
-    const HostRun r = run(args, offscreen(), u"/bin/sh"_s);
+    // The signal is left at its default: the host itself must keep it from ending the run.
+    const DefaultFileSizeSignal defaultAction;
+    for (const QString& option : {u"--pdf"_s, u"--archive"_s, u"--xlsx"_s}) {
+        SCOPED_TRACE(option.toStdString());
+        // The file-size limit makes every write past 4 KiB fail part-way, as a full disk does.
+        const QString file =
+            dir.filePath(u"limited."_s + (option == u"--archive"_s ? u"raf"_s : option.mid(2)));
+        QStringList args{u"-c"_s, u"ulimit -f 8; exec \"$0\" \"$@\""_s,
+                         QStringLiteral(VELTA_HOST_PATH)};
+        args += on(demo, {option, file});
+        const HostRun r = run(args, offscreen(), u"/bin/sh"_s);
+        EXPECT_FALSE(r.crashed) << "ended by a signal: " << r.err.toStdString();
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(u"Unknown error"_s)) << r.err.toStdString();
+        // The cause: the system's words for EFBIG (in the program's locale) and the limit.
+        if (option != u"--xlsx"_s) {
+            EXPECT_TRUE(r.err.contains(u"this process may write files of at most 4096 bytes"_s))
+                << r.err.toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(file));
+    }
+}
+
+TEST_P(HostBatchTest, AnArchiveIsWrittenWithoutTheWindow) {
+    TestDatabase demo(GetParam(), true, 1);
+    const QString raf = dir.filePath(u"relatorio.raf"_s);
+    const HostRun r = run(on(demo, {u"--archive"_s, raf}));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(head(raf, 8), QByteArray("VELTARAF"));
+    EXPECT_TRUE(r.err.contains(u"pages written to"_s)) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(raf)) << r.out.toStdString();
+}
+
+TEST_P(HostBatchTest, AFileOfTheDatabaseBeingReadIsNoOutput) {
+    if (GetParam() != Backend::SQLite)
+        GTEST_SKIP() << "a server's files are not this program's to name";
+    TestDatabase demo(GetParam(), true, 1);
+    const QDir folder(demo.location().sqliteDir);
+    const QStringList files = folder.entryList(QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    const QString target = folder.filePath(files.first());
+    const QByteArray before = head(target, 1 << 20);
+    const QString link = dir.filePath(u"link.pdf"_s);
+    ASSERT_TRUE(QFile::link(target, link));
+    const struct {
+        const char* name;
+        QStringList args;
+    } cases[] = {
+        {"the file itself", {u"--pdf"_s, target}},
+        {"another spelling",
+         {u"--xlsx"_s, folder.filePath(u"../"_s + folder.dirName() + u"/"_s + files.first())}},
+        {"a link to it", {u"--pdf"_s, link}},
+        {"its journal", {u"--pdf"_s, target + u"-journal"_s}},
+    };
+    for (const auto& c : cases) {
+        const HostRun r = run(on(demo, c.args));
+        EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(u"is a file of the database being read"_s))
+            << c.name << ": " << r.err.toStdString();
+        EXPECT_EQ(head(target, 1 << 20), before) << c.name;
+    }
+}
+
+TEST_P(HostBatchTest, AMissingGrantIsNamedNotTakenForAnIncompleteDemo) {
+    if (GetParam() != Backend::PostgreSQL)
+        GTEST_SKIP() << "SQLite has no grants";
+    TestDatabase demo(GetParam(), true, 1);
+    QSqlDatabase db = demo.db();
+    const QString role = u"velta_sem_grant_%1"_s.arg(QCoreApplication::applicationPid());
+    auto exec = [&](const QString& sql) {
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+    };
+    exec(u"CREATE ROLE %1 LOGIN"_s.arg(role));
+    QSqlQuery schemas(db);
+    ASSERT_TRUE(schemas.exec(u"SELECT nspname FROM pg_namespace WHERE nspname LIKE 'velta%'"_s));
+    while (schemas.next()) {
+        exec(u"GRANT USAGE ON SCHEMA %1 TO %2"_s.arg(schemas.value(0).toString(), role));
+        exec(u"GRANT SELECT ON ALL TABLES IN SCHEMA %1 TO %2"_s.arg(schemas.value(0).toString(),
+                                                                    role));
+    }
+    exec(u"REVOKE SELECT ON velta_ven.MOTIVO_DEVOLUCAO_VENDA FROM %1"_s.arg(role));
+    hostdb::Location as = demo.location();
+    as.user = role;
+    const QString pdf = dir.filePath(u"x.pdf"_s);
+    const HostRun r = run(report({u"--database"_s, as.toString(), u"--pdf"_s, pdf}));
+    exec(u"DROP OWNED BY %1"_s.arg(role));
+    exec(u"DROP ROLE %1"_s.arg(role));
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-    EXPECT_FALSE(r.err.contains(u"Unknown error"_s)) << r.err.toStdString();
-    // The cause: the system's words for EFBIG (in the program's locale) and the limit.
-    EXPECT_TRUE(r.err.contains(u"this process may write files of at most 4096 bytes"_s))
+    EXPECT_TRUE(r.err.contains(u"may not read the table"_s)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(u"motivo_devolucao_venda"_s, Qt::CaseInsensitive))
         << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(u"--init-demo"_s)) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(pdf));
 }
 

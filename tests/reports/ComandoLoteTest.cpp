@@ -86,6 +86,15 @@ TEST_P(ComandoLoteTest, PdfAnaliticoPorDataLidoDeVolta) {
           u"VANTOREL - Sistemas Corporativos"_s})
         EXPECT_TRUE(t.contains(esperado)) << esperado.toStdString();
     EXPECT_FALSE(t.contains(u"01/04/2026"_s)) << "April stays out";
+    // A PDF reader shows the report's own title, not its component's name.
+    QProcess info;
+    info.start(u"pdfinfo"_s, {pdf});
+    ASSERT_TRUE(info.waitForFinished(60000));
+    const QString propriedades = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(propriedades.contains(
+        u"Title:           Relatório Devoluções Produto por Destino (Analítico)"_s))
+        << propriedades.toStdString();
+    EXPECT_TRUE(propriedades.contains(u"Author:"_s)) << propriedades.toStdString();
 }
 
 TEST_P(ComandoLoteTest, PdfSinteticoPorProduto) {

@@ -226,10 +226,18 @@ TEST(LotePedidoTest, RecusaPedidosInvalidos) {
         QStringList trocas;
     };
     const QList<Caso> casos{
-        {"LayoutDesconhecido", {u"layout=X"_s}},  {"QuebraDesconhecida", {u"quebra=Z"_s}},
-        {"DataImpossivel", {u"de=31/02/2026"_s}}, {"PeriodoInvertido", {u"de=01/04/2026"_s}},
-        {"ItemDesconhecido", {u"bogus=1"_s}},     {"CodigoNaoNumerico", {u"cliente=abc"_s}},
+        {"LayoutDesconhecido", {u"layout=X"_s}},
+        {"QuebraDesconhecida", {u"quebra=Z"_s}},
+        {"DataImpossivel", {u"de=31/02/2026"_s}},
+        {"PeriodoInvertido", {u"de=01/04/2026"_s}},
+        {"ItemDesconhecido", {u"bogus=1"_s}},
+        {"CodigoNaoNumerico", {u"cliente=abc"_s}},
         {"DuasSaidas", {u"xlsx=y.xlsx"_s}},
+        // "$" also matches before a final line break: the value must be checked whole.
+        {"CodigoComQuebraDeLinha", {u"cliente=1\n"_s}},
+        {"DataComQuebraDeLinha", {u"de=01/03/2026\n"_s}},
+        // The suffix by which the viewer and the print dialog know an archive.
+        {"PdfComSufixoDeArquivo", {u"pdf=x.raf"_s}},
     };
     for (const Caso& c : casos) {
         QStringList p = base;
@@ -245,6 +253,25 @@ TEST(LotePedidoTest, RecusaPedidosInvalidos) {
                 p << troca;
         }
         EXPECT_THROW(RDevolucaoLote{p}, std::invalid_argument) << c.nome;
+    }
+    EXPECT_NO_THROW(RDevolucaoLote(QStringList{u"layout=A"_s, u"quebra=D"_s, u"de=01/03/2026"_s,
+                                               u"ate=31/03/2026"_s, u"archive=x.raf"_s}));
+}
+
+// A message shows a value of the request in quotes, escaped and cut: never a line break of its
+// own, never a hundred thousand characters.
+TEST(LotePedidoTest, MensagemMostraOValorEscapadoECortado) {
+    const QStringList base{u"layout=A"_s, u"quebra=D"_s, u"de=01/03/2026"_s, u"ate=31/03/2026"_s,
+                           u"pdf=x.pdf"_s};
+    for (const QString& valor : {u"1\n2"_s, QString(100000, u'9')}) {
+        try {
+            RDevolucaoLote{base + QStringList{u"cliente="_s + valor}};
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& e) {
+            const QString m = QString::fromUtf8(e.what());
+            EXPECT_FALSE(m.contains(u'\n')) << e.what();
+            EXPECT_LT(m.size(), 200) << e.what();
+        }
     }
 }
 

@@ -12,9 +12,14 @@
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
+#include <sys/resource.h>
 
 using platform::ReportArchive;
 using platform::ReportError;
@@ -41,6 +46,31 @@ QString refusal(const QString& path) {
     } catch (const ReportError& e) {
         return e.message();
     }
+}
+
+/// A page's stored bytes as a program other than this one may have made them: `fill` writes
+/// the unpacked stream, which is then packed as pack() packs.
+QByteArray forged(const std::function<void(QDataStream&)>& fill) {
+    QByteArray raw;
+    {
+        QDataStream s(&raw, QIODevice::WriteOnly);
+        fill(s);
+    }
+    return qCompress(raw, 1);
+}
+
+/// One text item as pack() writes it, its font given in full (index -1) or by `fontIndex`.
+void textItem(QDataStream& s, qint32 fontIndex = -1, quint8 kind = 0,
+              QRectF rect = QRectF(10, 10, 50, 4), double widthMm = 20, quint32 align = 1) {
+    s << fontIndex;
+    if (fontIndex == -1)
+        s << QStringLiteral("Liberation Sans") << 8.0 << false << false << QColor(Qt::black);
+    s << kind << rect << QStringLiteral("texto") << widthMm << align << 0.0 << QColor() << false;
+}
+
+/// A page head: number 1, A4, then `count` items to follow.
+void pageHead(QDataStream& s, qint32 count, QSizeF paper = QSizeF(210, 297)) {
+    s << qint32(1) << paper << count;
 }
 
 class ArchiveTest : public reporttest::SampleReportTest {
@@ -155,6 +185,201 @@ TEST_P(ArchiveTest, DamagedOrForeignFilesAreRefusedWhole) {
     EXPECT_TRUE(refusal(m_dir.filePath(QStringLiteral("nenhum.raf")))
                     .contains(QStringLiteral("Não foi possível abrir")));
     EXPECT_EQ(refusal(good), QString());
+}
+
+// Pages whose checksum is right but whose content this program never writes: each is refused
+// whole, never shown as a blank or partial page.
+TEST_P(ArchiveTest, AlteredPagesWithAGoodChecksumAreRefusedWhole) {
+    const QByteArray good = pages().first().pack();
+    QByteArray declaresAGibibyte = good;
+    qToBigEndian<quint32>(1u << 30, declaresAGibibyte.data());
+    QByteArray inflatesBeyond = qCompress(QByteArray(1 << 20, 'x'));
+    qToBigEndian<quint32>(1000, inflatesBeyond.data());
+    QRandomGenerator random(7);
+    QByteArray noise(4000, Qt::Uninitialized);
+    random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        QByteArray page;
+    };
+    const Case cases[] = {
+        {"random bytes, packed", qCompress(noise, 1)},
+        {"unpacks to 1 GiB", declaresAGibibyte},
+        {"inflates beyond its stated size", inflatesBeyond},
+        {"item count 2^31-1", forged([](QDataStream& s) { pageHead(s, 0x7fffffff); })},
+        {"negative item count", forged([](QDataStream& s) { pageHead(s, -1); })},
+        {"more items than written", forged([](QDataStream& s) {
+             pageHead(s, 2);
+             textItem(s);
+         })},
+        {"bytes after the last item", forged([](QDataStream& s) {
+             pageHead(s, 1);
+             textItem(s);
+             s << qint32(0);
+         })},
+        {"page number 0", forged([](QDataStream& s) { s << qint32(0) << QSizeF(210, 297) << 0; })},
+        {"paper of no size", forged([](QDataStream& s) { pageHead(s, 0, QSizeF(0, 0)); })},
+        {"paper of NaN", forged([](QDataStream& s) { pageHead(s, 0, QSizeF(nan, 297)); })},
+        {"font index of no font", forged([](QDataStream& s) {
+             pageHead(s, 1);
+             textItem(s, 3);
+         })},
+        {"unknown kind", forged([](QDataStream& s) {
+             pageHead(s, 1);
+             textItem(s, -1, 9);
+         })},
+        {"position NaN", forged([](QDataStream& s) {
+             pageHead(s, 1);
+             textItem(s, -1, 0, QRectF(nan, 10, 50, 4));
+         })},
+        {"position 1e300 mm", forged([](QDataStream& s) {
+             pageHead(s, 1);
+             textItem(s, -1, 0, QRectF(10, 1e300, 50, 4));
+         })},
+        {"negative text width", forged([](QDataStream& s) {
+             pageHead(s, 1);
+             textItem(s, -1, 0, QRectF(10, 10, 50, 4), -5);
+         })},
+        {"unknown alignment bits", forged([](QDataStream& s) {
+             pageHead(s, 1);
+             textItem(s, -1, 0, QRectF(10, 10, 50, 4), 20, 0x80000000u);
+         })},
+    };
+    const QString path = m_dir.filePath(QStringLiteral("alterado.raf"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportArchive::write(path, {good, c.page});
+        EXPECT_TRUE(refusal(path).contains(QStringLiteral("incompleto ou danificado")))
+            << refusal(path).toStdString();
+    }
+    // The forging itself is sound: a forged page with sane fields is read.
+    ReportArchive::write(path, {forged([](QDataStream& s) {
+                             pageHead(s, 2);
+                             textItem(s);
+                             textItem(s, 0);
+                         })});
+    EXPECT_EQ(refusal(path), QString());
+}
+
+TEST_P(ArchiveTest, AnArchiveOfNoPagesIsRefused) {
+    const QString path = m_dir.filePath(QStringLiteral("vazio.raf"));
+    ReportArchive::write(path, {});
+    EXPECT_TRUE(refusal(path).contains(QStringLiteral("não tem nenhuma página")))
+        << refusal(path).toStdString();
+    platform::PageViewer viewer;
+    EXPECT_THROW(viewer.openArchive(path), ReportError);
+}
+
+TEST_P(ArchiveTest, AFileBeyondTheLimitIsRefusedBeforeItIsRead) {
+    const QString path = m_dir.filePath(QStringLiteral("enorme.raf"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray head("VELTARAF");
+        head += QByteArray(4, '\0');
+        qToBigEndian<quint32>(ReportArchive::kVersion, head.data() + 8);
+        f.write(head);
+        // Sparse: no disk is used for the gap.
+        ASSERT_TRUE(f.resize(ReportArchive::kMaxFileBytes + 1));
+    }
+    EXPECT_TRUE(refusal(path).contains(QStringLiteral("arquivos de até 512 MiB")))
+        << refusal(path).toStdString();
+}
+
+/// Pages of every item kind, a picture included, as a report lays them out.
+QVector<QByteArray> samplePacked() {
+    QVector<QByteArray> out;
+    QImage logo(40, 16, QImage::Format_ARGB32);
+    logo.fill(QColor(20, 60, 140));
+    for (int n = 1; n <= 3; ++n) {
+        ReportPage page{n, QSizeF(297, 210), {}};
+        platform::PageItem text;
+        text.rect = QRectF(10, 10, 80, 4);
+        text.text = QStringLiteral("Relatório página %1").arg(n);
+        text.textWidthMm = 30;
+        page.items << text;
+        text.font = platform::ReportFont::arial(7, true);
+        text.text = QStringLiteral("1.234,56");
+        text.alignment = Qt::AlignRight;
+        page.items << text;
+        platform::PageItem line;
+        line.kind = platform::PageItem::Kind::Line;
+        line.rect = QRectF(0, 20, 284, 0);
+        line.lineWeightPt = 0.5;
+        page.items << line;
+        platform::PageItem box;
+        box.kind = platform::PageItem::Kind::Box;
+        box.rect = QRectF(260, 5, 15, 6);
+        box.fill = QColor(0xEE, 0xEE, 0xEE);
+        page.items << box;
+        platform::PageItem picture;
+        picture.kind = platform::PageItem::Kind::Image;
+        picture.rect = QRectF(1, 1, 48, 14);
+        picture.image = logo;
+        page.items << picture;
+        out << page.pack();
+    }
+    return out;
+}
+
+/// Seeded changes to the unpacked bytes of the pages, packed and signed again as a forger
+/// would; returns how many of the files were refused. Every file is either read whole or
+/// refused with ReportError.
+int mutationRun(const QString& path, int rounds) {
+    QVector<QByteArray> raws;
+    for (const QByteArray& packed : samplePacked())
+        raws << qUncompress(packed);
+    QRandomGenerator random(2026);
+    int refused = 0;
+    for (int round = 0; round < rounds; ++round) {
+        QVector<QByteArray> packed;
+        for (QByteArray raw : raws) {
+            for (int n = int(random.bounded(1, 5)); n > 0; --n) {
+                const int at = int(random.bounded(int(raw.size())));
+                raw[at] = char(random.bounded(2) ? 0xff : random.bounded(256));
+            }
+            packed << qCompress(raw, 1);
+        }
+        ReportArchive::write(path, packed);
+        try {
+            for (const QByteArray& p : ReportArchive::read(path))
+                ReportPage::unpack(p);
+        } catch (const ReportError&) {
+            ++refused;
+        }
+    }
+    return refused;
+}
+
+/// Caps this process's address space at what it uses now plus `bytes`: an allocation beyond
+/// fails (and, unchecked, ends the process).
+void capMemory(rlim_t bytes) {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return;
+    const rlim_t used = statm.readAll().split(' ').value(0).toULongLong() * 4096;
+    rlimit cap{};
+    getrlimit(RLIMIT_AS, &cap);
+    cap.rlim_cur = used + bytes;
+    setrlimit(RLIMIT_AS, &cap);
+}
+
+// In a child whose memory is capped, so that any unbounded allocation ends it.
+TEST(ArchiveMutation, MutatedArchivesAreReadOrRefusedWithinTheirMemory) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mutante.raf"));
+    ReportArchive::write(path, samplePacked());
+    ASSERT_EQ(refusal(path), QString()) << "the unchanged pages are read";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            capMemory(rlim_t(256) << 20);
+            const int refused = mutationRun(path, 300);
+            std::fprintf(stderr, "refused %d of 300\n", refused);
+            std::exit(refused > 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "refused");
 }
 
 TEST_P(ArchiveTest, FailedArchiveLeavesTheOldFileAlone) {

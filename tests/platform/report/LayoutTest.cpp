@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using platform::Report;
@@ -194,15 +195,41 @@ TEST_P(LayoutTest, BandTallerThanThePageIsAnError) {
     }
 }
 
-TEST_P(LayoutTest, StretchedTextTallerThanThePageIsAnError) {
-    Report& r = sampleReport({{"1 - ALFA", "Q", 1, "", 1}});
+// A text its data makes taller than a page is no reason to refuse the report: its lines go on
+// over the pages that follow, each line whole, inside the room between header and footer.
+TEST_P(LayoutTest, StretchedTextTallerThanThePageGoesOnOverThePages) {
+    Report& r = sampleReport({{"1 - ALFA", "Q", 1, "", 1}, {"1 - ALFA", "Q", 2, "depois", 2}});
     QString tall;
-    for (int i = 0; i < 40; ++i)
-        tall += QStringLiteral("linha\n");
-    m_data->exec(QStringLiteral("UPDATE rpt_item SET descricao = '") + tall + QStringLiteral("'"));
+    for (int i = 1; i <= 80; ++i)
+        tall += QStringLiteral("L%1\n").arg(i);
+    m_data->exec(QStringLiteral("UPDATE rpt_item SET descricao = '") + tall +
+                 QStringLiteral("' WHERE linha = 1"));
     m_query = m_data->openItems();
     r.setDataSet(m_query.get());
-    EXPECT_THROW(generateAll(r), ReportError);
+    const QList<ReportPage> pages = generateAll(r);
+    ASSERT_GE(pages.size(), 2);
+    const double top = r.marginsMm().top() + r.pageHeader()->height();
+    const double bottom =
+        r.pageSizeMm().height() - r.marginsMm().bottom() - r.pageFooter()->height();
+    QStringList lines;
+    for (const ReportPage& p : pages)
+        for (const platform::PageItem& it : p.items) {
+            if (it.kind != platform::PageItem::Kind::Text)
+                continue;
+            static const QRegularExpression numbered(QStringLiteral("^L\\d+$"));
+            if (numbered.match(it.text).hasMatch() || it.text == QStringLiteral("depois"))
+                lines << it.text;
+            if (it.rect.top() >= top - 1e-6 && it.rect.top() < bottom) {
+                EXPECT_LE(it.rect.bottom(), bottom + 1e-6)
+                    << "page " << p.pageNumber << ": " << it.text.toStdString();
+            }
+        }
+    QStringList expected;
+    for (int i = 1; i <= 80; ++i)
+        expected << QStringLiteral("L%1").arg(i);
+    expected << QStringLiteral("depois");
+    EXPECT_EQ(lines.join(u'|').toStdString(), expected.join(u'|').toStdString())
+        << "every line once, in order, and the next row after them";
 }
 
 TEST_P(LayoutTest, ReprintedHeadersThatLeaveNoRoomAreAnError) {
@@ -375,6 +402,20 @@ TEST(LayoutWithoutData, GrownValueYieldsToItsNeighbourAndThePaperEdge) {
     EXPECT_EQ(borda.text, QString(29, QLatin1Char('0')) + QLatin1Char('1'));
     EXPECT_LT(borda.font.pointSize, font.pointSize);
     EXPECT_GE(borda.rect.right() - borda.textWidthMm, 0.0) << "nothing off the paper";
+}
+
+// A control character has no glyph: laid out as itself it would print as a blank gap.
+TEST(LayoutWithoutData, ControlCharactersPrintAsVisibleMarks) {
+    reporttest::ScopedFormat format;
+    Report r;
+    r.pageHeader()->setHeight(10);
+    r.pageHeader()->addLabel(QStringLiteral("t"),
+                             QStringLiteral("A\u0001B\u001FC\tD\u007FE\u0085F"), QRectF(0, 0, 0, 0),
+                             platform::ReportFont::arial(9));
+    const QList<ReportPage> pages = generateAll(r);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(textsOf(pages.first()),
+              QStringList{QStringLiteral("A\u2401B\u241FC D\u2421E\uFFFDF")});
 }
 
 TEST(LayoutWithoutData, HeaderAndFooterFillingThePageAreAnError) {

@@ -273,6 +273,52 @@ TEST(PdfOutputFallback, FallbackFaceEmbeddedAsASubset) {
     }
 }
 
+/// The dark pixels of a page as poppler renders it, in a band `fromMm`..`toMm` from the left
+/// of the text line at 20 mm from the top.
+int inkBetween(const QString& pdf, double fromMm, double toMm) {
+    const QString base = pdf + QStringLiteral(".render");
+    runTool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-gray"), QStringLiteral("-r"), QStringLiteral("100"),
+             QStringLiteral("-singlefile"), pdf, base});
+    const QImage page(base + QStringLiteral(".pgm"));
+    if (page.isNull())
+        return -1;
+    const double px = 100 / 25.4;
+    int dark = 0;
+    for (int y = int(19 * px); y < int(26 * px); ++y)
+        for (int x = int(fromMm * px); x < int(toMm * px); ++x)
+            dark += qGray(page.pixel(x, y)) < 200 ? 1 : 0;
+    return dark;
+}
+
+// A character that no installed face has prints as the missing-glyph box, drawn: a blank gap
+// would hide from the reader a text that pdftotext still finds.
+TEST(PdfOutputFallback, ACharacterNoFaceHasPrintsAsAVisibleBox) {
+    QTemporaryDir dir;
+    const FallbackCase c{"box", QStringLiteral("\u4e2d\u4e2d\u4e2d"), QString()};
+    const QString path = writeFallbackCase(dir, c);
+    const double width = platform::TextMetrics::of(ReportFont::arial(10)).advanceMm(c.text);
+    ASSERT_GT(width, 3.0);
+    EXPECT_GT(inkBetween(path, 10, 10 + width), 20) << "the boxes are drawn";
+}
+
+// What a PDF reader shows in its document properties: the report's title and its author.
+TEST(PdfOutputInfo, TitleAndAuthorAsGiven) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ppReportAnalitico.pdf"));
+    PdfOutput out(path);
+    out.addPage(ReportPage{1, QSizeF(210, 297), {}});
+    out.setDocumentInfo(QStringLiteral("Relatório Devoluções Produto por Destino (Analítico)"),
+                        QStringLiteral("VELTA"));
+    out.commit();
+    const QString info = runTool(QStringLiteral("pdfinfo"), {path});
+    EXPECT_TRUE(info.contains(
+        QStringLiteral("Title:           Relatório Devoluções Produto por Destino (Analítico)")))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Author:          VELTA"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Creator:         Velta ERP"))) << info.toStdString();
+}
+
 TEST(PdfOutputFallback, WordsSitWhereTheLayoutMeasuredThem) {
     // Every word, the ones after the fallback character included, starts where the layout's
     // measure of the text before it puts it.
