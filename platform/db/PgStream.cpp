@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QSqlDriver>
 #include <QSqlField>
+#include <QtNumeric>
 #include <libpq-fe.h>
 #include <utility>
 
@@ -62,6 +63,21 @@ QMetaType metaTypeOf(Oid type) {
     }
 }
 
+/// A double precision value: PostgreSQL writes its non-numbers as words.
+double floatOf(const char* text) {
+    bool ok = false;
+    const double d = QByteArray(text).toDouble(&ok);
+    if (ok)
+        return d;
+    if (qstricmp(text, "NaN") == 0)
+        return qQNaN();
+    if (qstricmp(text, "Infinity") == 0)
+        return qInf();
+    if (qstricmp(text, "-Infinity") == 0)
+        return -qInf();
+    return d;
+}
+
 QVariant valueOf(const PGresult* r, int row, int column, QMetaType type) {
     if (PQgetisnull(r, row, column))
         return QVariant(type);
@@ -84,7 +100,10 @@ QVariant valueOf(const PGresult* r, int row, int column, QMetaType type) {
     case QMetaType::UInt:
         return QVariant(QByteArray(text).toUInt());
     case QMetaType::Double:
-        return QVariant(QByteArray(text).toDouble());
+        // A numeric keeps the server's text, every digit of it; the query reads it exactly.
+        if (PQftype(r, column) == kNumeric)
+            return QVariant(QString::fromLatin1(text));
+        return QVariant(floatOf(text));
     case QMetaType::QDate:
         return QVariant(QDate::fromString(QString::fromLatin1(text), Qt::ISODate));
     case QMetaType::QDateTime:
