@@ -8,6 +8,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Query.h"
+#include "platform/report/FormatMask.h"
 #include "platform/report/PdfOutput.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportArchive.h"
@@ -306,7 +307,20 @@ RDevolucaoLote::geraPaginas(const std::function<void(const QString&)>& progresso
     query.open();
     t.consultaMs = relogio.restart();
 
-    platform::ReportGenerator gerador(*layout.report());
+    // A value that is no number prints as the data hold it; the user is told where, for a
+    // file read by no one before it is sent on. The first ones are named, then counted.
+    constexpr qint64 kAvisosNomeados = 20;
+    qint64 avisos = 0;
+    auto naoNumero = [&](const QString& campo, qint64 linha, const platform::Decimal& valor) {
+        ++avisos;
+        if (!progresso || avisos > kAvisosNomeados)
+            return;
+        progresso(
+            u"warning: row %1, column %2 holds %3, which is no number; it prints as \"%4\","
+            u" and so does every sum that includes it"_s.arg(linha)
+                .arg(campo, valor.toString(), platform::FormatMask::formatDecimal({}, valor)));
+    };
+    platform::ReportGenerator gerador(*layout.report(), naoNumero);
     // Alive while a failure is explained: its unfinished file still fills the disk then.
     std::optional<platform::PdfOutput> pdf;
     std::optional<platform::ReportArchive::Writer> arquivo;
@@ -337,6 +351,9 @@ RDevolucaoLote::geraPaginas(const std::function<void(const QString&)>& progresso
     }
     t.layoutMs = relogio.elapsed();
     t.linhas = gerador.rowCount();
+    if (progresso && avisos > kAvisosNomeados)
+        progresso(u"warning: %1 more values that are no number, not named above"_s.arg(
+            avisos - kAvisosNomeados));
     if (progresso)
         progresso(u"%1 pages written to %2"_s.arg(t.paginas).arg(m_arquivo));
     return t;

@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QSqlDriver>
 #include <QSqlField>
+#include <QtNumeric>
 #include <cstring>
 #include <libpq-fe.h>
 #include <limits>
@@ -65,6 +66,21 @@ QMetaType metaTypeOf(Oid type) {
     }
 }
 
+/// A double precision value: PostgreSQL writes its non-numbers as words.
+double floatOf(const char* text) {
+    bool ok = false;
+    const double d = QByteArray(text).toDouble(&ok);
+    if (ok)
+        return d;
+    if (qstricmp(text, "NaN") == 0)
+        return qQNaN();
+    if (qstricmp(text, "Infinity") == 0)
+        return qInf();
+    if (qstricmp(text, "-Infinity") == 0)
+        return -qInf();
+    return d;
+}
+
 QVariant valueOf(const PGresult* r, int row, int column, QMetaType type) {
     if (PQgetisnull(r, row, column))
         return QVariant(type);
@@ -86,16 +102,11 @@ QVariant valueOf(const PGresult* r, int row, int column, QMetaType type) {
         return QVariant(QByteArray(text).toInt());
     case QMetaType::UInt:
         return QVariant(QByteArray(text).toUInt());
-    case QMetaType::Double: {
-        // PostgreSQL spells these out; Qt's reading of them would be a silent 0.
-        if (std::strcmp(text, "NaN") == 0)
-            return QVariant(std::numeric_limits<double>::quiet_NaN());
-        if (std::strcmp(text, "Infinity") == 0)
-            return QVariant(std::numeric_limits<double>::infinity());
-        if (std::strcmp(text, "-Infinity") == 0)
-            return QVariant(-std::numeric_limits<double>::infinity());
-        return QVariant(QByteArray(text).toDouble());
-    }
+    case QMetaType::Double:
+        // A numeric keeps the server's text, every digit of it; the query reads it exactly.
+        if (PQftype(r, column) == kNumeric)
+            return QVariant(QString::fromLatin1(text));
+        return QVariant(floatOf(text));
     case QMetaType::QDate:
         return QVariant(QDate::fromString(QString::fromLatin1(text), Qt::ISODate));
     case QMetaType::QDateTime:

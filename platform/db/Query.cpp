@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "DateTimeUtil.h"
 #include "DbError.h"
+#include "Decimal.h"
 #include "FormatSettings.h"
 #include "PgStream.h"
 
@@ -61,6 +62,39 @@ QVariant bindValue(ParamType type, const QVariant& v, Dialect dialect) {
     return dateOnly ? QVariant(dt.date()) : QVariant(dt);
 }
 
+bool isNumberType(int typeId) {
+    switch (typeId) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// The double nearest a numeric's text, for readers of value().
+double nearestDouble(const QString& numericText) {
+    bool ok = false;
+    const double d = numericText.toDouble(&ok);
+    if (ok)
+        return d;
+    try {
+        if (const std::optional<Decimal> exact = Decimal::fromText(numericText))
+            return exact->toDouble();
+    } catch (const DbError&) {
+        // Beyond 38 digits: exactValue() refuses it; value() keeps its historic double.
+    }
+    return numericText.toDouble();
+}
+
 } // namespace
 
 // ---- Field ------------------------------------------------------------------
@@ -91,6 +125,45 @@ bool Field::isNull() const {
 
 QVariant Field::value() const {
     return m_query->m_hasRow ? m_query->m_values.value(m_index) : QVariant();
+}
+
+QVariant Field::exactValue() const {
+    const QVariant v = value();
+    if (v.isNull())
+        return v;
+    const QString numericText = m_query->m_numericText.value(m_index);
+    if (!numericText.isEmpty()) {
+        if (const std::optional<Decimal> d = Decimal::fromText(numericText))
+            return QVariant::fromValue(*d);
+        throw DbError(QStringLiteral("ORA-01722: invalid number"));
+    }
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QVariant::fromValue(Decimal::fromDouble(v.toDouble()));
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return QVariant::fromValue(Decimal::fromInt64(v.toLongLong()));
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return QVariant::fromValue(*Decimal::fromText(v.toString()));
+    case QMetaType::QString:
+        if (isNumberType(m_query->m_record.field(m_index).metaType().id())) {
+            // A text that the backend kept in a number column: only a plain finite number
+            // would have been a NUMBER.
+            const std::optional<Decimal> d = Decimal::fromText(v.toString());
+            if (!d || !d->isFinite())
+                throw DbError(QStringLiteral("ORA-01722: invalid number"));
+            return QVariant::fromValue(*d);
+        }
+        return v;
+    default:
+        return v;
+    }
 }
 
 QString Field::asString() const {
@@ -230,7 +303,9 @@ QSqlQuery Query::runStatement(const TranslatedStatement& st, bool forwardOnly) {
     const QVariantList values = boundValues(st, db.dialect());
     QSqlQuery q(db.connection());
     q.setForwardOnly(forwardOnly);
-    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    // PostgreSQL's numeric arrives as the server's text, every digit of it (loadCurrent()).
+    q.setNumericalPrecisionPolicy(db.dialect() == Dialect::PostgreSQL ? QSql::HighPrecision
+                                                                      : QSql::LowPrecisionDouble);
     if (!q.prepare(st.sql))
         throw DbError(errorText(q.lastError(), q.driver()));
     for (int i = 0; i < values.size(); ++i)
@@ -361,6 +436,7 @@ void Query::close() {
     m_eof = m_bof = true;
     m_record = QSqlRecord();
     m_values.clear();
+    m_numericText.clear();
 }
 
 void Query::loadCurrent() {
@@ -371,6 +447,20 @@ void Query::loadCurrent() {
     m_values.resize(n);
     for (int i = 0; i < n; ++i)
         m_values[i] = m_stream ? m_stream->value(i) : m_q->value(i);
+    if (m_db && m_db->dialect() != Dialect::PostgreSQL)
+        return;
+    // A numeric column's text: kept for exactValue(), its double for value().
+    m_numericText.resize(n);
+    for (int i = 0; i < n; ++i) {
+        QVariant& v = m_values[i];
+        if (v.typeId() == QMetaType::QString && !v.isNull() &&
+            m_record.field(i).metaType().id() == QMetaType::Double) {
+            m_numericText[i] = v.toString();
+            v = QVariant(nearestDouble(m_numericText[i]));
+        } else if (!m_numericText[i].isEmpty()) {
+            m_numericText[i].clear();
+        }
+    }
 }
 
 bool Query::first() {

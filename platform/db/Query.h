@@ -36,6 +36,14 @@ public:
     int index() const { return m_index; }
     bool isNull() const;
     QVariant value() const;
+    /// The value with its number exact, for sums and formats that must show the data's last
+    /// digit: a number (PostgreSQL numeric from the server's text, a double such as SQLite's
+    /// REAL from its shortest round-trip text, an integer) as a QVariant holding a Decimal,
+    /// NaN and the infinities included; null as value() gives it; any other value as value().
+    /// Throws DbError "ORA-01722: invalid number" when a column of a number type holds a text
+    /// that is no number (SQLite keeps '12,5' or 'abc' in a REAL column as text), as Oracle
+    /// refuses such a value; "ORA-01426: numeric overflow" beyond Decimal's 38 digits.
+    QVariant exactValue() const;
     QString asString() const;
     double asFloat() const;
     qint32 asInteger() const;
@@ -150,6 +158,9 @@ private:
     std::unique_ptr<PgStream> m_stream; ///< forward-only reads on PostgreSQL
     QSqlRecord m_record; ///< column names and types; values live in m_values
     QVector<QVariant> m_values;
+    /// PostgreSQL numeric columns of the current row as the server wrote them (empty for other
+    /// columns and on other backends): m_values holds their nearest doubles.
+    QVector<QString> m_numericText;
     bool m_forwardOnly = false;
     bool m_firstRowsSoon = false;
     bool m_active = false;

@@ -1,6 +1,7 @@
 #include "FormatMask.h"
 
 #include "platform/db/DateTimeUtil.h"
+#include "platform/db/DbError.h"
 #include "platform/db/FormatSettings.h"
 
 #include <QHash>
@@ -8,6 +9,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace platform {
 
@@ -119,8 +121,8 @@ const ParsedMask& parsedMask(const QString& mask) {
     return *cache.insert(mask, parsed);
 }
 
-/// |value| rounded half away from zero at `decimals`, from its 15 significant decimal digits
-/// (what a double can be trusted with), as integer and fraction digit strings.
+/// |value| rounded half away from zero at `decimals`, as integer and fraction digit strings
+/// (the fraction exactly `decimals` long).
 struct Digits {
     QString integer;
     QString fraction;
@@ -133,54 +135,36 @@ struct Digits {
     }
 };
 
-Digits roundDigits(double value, int decimals) {
+Digits roundDigits(const Decimal& value, int decimals) {
     Digits d;
-    const double a = std::fabs(value);
-    if (a == 0.0 || !std::isfinite(a)) {
+    const Decimal r = value.rounded(decimals);
+    const QByteArray digits = r.coefficientDigits();
+    const int e = r.exponent();
+    if (r.isZero()) {
         d.integer = QStringLiteral("0");
         d.fraction = QString(decimals, QLatin1Char('0'));
-        return d;
-    }
-    // "d.dddddddddddddde+XX"
-    const QString e = QString::number(a, 'e', 14);
-    const qsizetype ePos = e.indexOf(QLatin1Char('e'));
-    QString mant = e.left(ePos);
-    mant.remove(QLatin1Char('.'));
-    const int exp = e.mid(ePos + 1).toInt();
-    // Digits of a as an integer part of (exp + 1) digits followed by the rest.
-    QString all = mant;
-    int pointPos = exp + 1; // digits before the point
-    if (pointPos <= 0) {
-        all.prepend(QString(-pointPos, QLatin1Char('0')));
-        pointPos = 0;
-    }
-    const int need = pointPos + decimals;
-    if (all.size() < need + 1)
-        all += QString(need + 1 - all.size(), QLatin1Char('0'));
-    const bool roundUp = all.at(need) >= QLatin1Char('5');
-    QString kept = all.left(need);
-    if (roundUp) {
-        int i = kept.size() - 1;
-        for (; i >= 0; --i) {
-            if (kept[i] == QLatin1Char('9')) {
-                kept[i] = QLatin1Char('0');
-            } else {
-                kept[i] = QChar(kept[i].unicode() + 1);
-                break;
-            }
+    } else if (e >= 0) {
+        d.integer = QString::fromLatin1(digits) + QString(e, QLatin1Char('0'));
+        d.fraction = QString(decimals, QLatin1Char('0'));
+    } else {
+        const qsizetype k = -e; // fraction digits held, at most `decimals` after rounding
+        if (digits.size() <= k) {
+            d.integer = QStringLiteral("0");
+            d.fraction = QString(k - digits.size(), QLatin1Char('0')) + QString::fromLatin1(digits);
+        } else {
+            d.integer = QString::fromLatin1(digits.left(digits.size() - k));
+            d.fraction = QString::fromLatin1(digits.right(k));
         }
-        if (i < 0) {
-            kept.prepend(QLatin1Char('1'));
-            ++pointPos;
-        }
+        d.fraction += QString(decimals - k, QLatin1Char('0'));
     }
-    d.integer = kept.left(pointPos);
-    d.fraction = kept.mid(pointPos);
-    while (d.integer.size() > 1 && d.integer.startsWith(QLatin1Char('0')))
-        d.integer.remove(0, 1);
-    if (d.integer.isEmpty())
-        d.integer = QStringLiteral("0");
     return d;
+}
+
+/// What a value that is no number shows, mask or not.
+QString notANumberText(const Decimal& value) {
+    if (value.isNaN())
+        return QStringLiteral("NaN");
+    return value.isNegative() ? QStringLiteral("-Infinito") : QStringLiteral("Infinito");
 }
 
 QString render(const Section& sec, const Digits& d, bool minus) {
@@ -205,14 +189,27 @@ QString render(const Section& sec, const Digits& d, bool minus) {
     return out + sec.middle + sec.suffix;
 }
 
-QString plainNumber(double v) {
-    QString s = QString::number(v, 'g', 15);
-    if (s == QLatin1String("-0"))
-        s = QStringLiteral("0");
+QString plainNumber(const Decimal& v) {
+    if (!v.isFinite())
+        return notANumberText(v);
+    QString s = v.toString();
     const QChar dec = FormatSettings::instance().decimalSeparator();
     if (dec != QLatin1Char('.'))
         s.replace(QLatin1Char('.'), dec);
     return s;
+}
+
+/// A text that reads as a plain finite number ("2.5", " -3e2 "): a number column of a backend
+/// that hands numbers over as text. Anything else, however long, stays text.
+std::optional<Decimal> numberInText(const QString& s) {
+    try {
+        std::optional<Decimal> d = Decimal::fromText(s);
+        if (d && d->isFinite())
+            return d;
+    } catch (const DbError&) {
+        // More digits than a NUMBER holds: a code or a text, not a number to format.
+    }
+    return std::nullopt;
 }
 
 bool isIsoDateText(const QString& s) {
@@ -256,10 +253,16 @@ bool mMeansMinutes(const QString& mask, qsizetype i, int len, bool afterHour) {
 } // namespace
 
 QString FormatMask::formatFloat(const QString& mask, double value) {
+    return formatDecimal(mask, Decimal::fromDouble(value));
+}
+
+QString FormatMask::formatDecimal(const QString& mask, const Decimal& value) {
+    if (!value.isFinite())
+        return notANumberText(value);
     if (mask.isEmpty())
         return plainNumber(value);
     const ParsedMask& parsed = parsedMask(mask);
-    const bool negative = value < 0;
+    const bool negative = value.isNegative();
     const int idx = (negative && parsed.has[1]) ? 1 : 0;
     const Section* sec = &parsed.sections[idx];
     Digits d = roundDigits(value, sec->maxDec);
@@ -267,10 +270,10 @@ QString FormatMask::formatFloat(const QString& mask, double value) {
         // A value that rounds to zero is zero, and shown with the zero section when there is one.
         if (parsed.has[2]) {
             sec = &parsed.sections[2];
-            d = roundDigits(0.0, sec->maxDec);
+            d = roundDigits(Decimal(), sec->maxDec);
         } else if (idx != 0) {
             sec = &parsed.sections[0];
-            d = roundDigits(0.0, sec->maxDec);
+            d = roundDigits(Decimal(), sec->maxDec);
         }
         return render(*sec, d, false);
     }
@@ -367,6 +370,8 @@ QString FormatMask::formatDateTime(const QString& mask, QDate date, QTime time) 
 QString FormatMask::formatValue(const QString& mask, const QVariant& value) {
     if (value.isNull() || !value.isValid())
         return {};
+    if (value.metaType() == QMetaType::fromType<Decimal>())
+        return formatDecimal(mask, *static_cast<const Decimal*>(value.constData()));
     switch (value.typeId()) {
     case QMetaType::QDate:
     case QMetaType::QDateTime: {
@@ -392,12 +397,9 @@ QString FormatMask::formatValue(const QString& mask, const QVariant& value) {
             if (const DateParts parts = dateParts(value); parts.isValid())
                 return formatDateTime(mask, parts.date, parts.time);
         }
-        if (!mask.isEmpty()) {
-            bool ok = false;
-            const double d = s.toDouble(&ok);
-            if (ok)
-                return formatFloat(mask, d);
-        }
+        if (!mask.isEmpty())
+            if (const std::optional<Decimal> d = numberInText(s))
+                return formatDecimal(mask, *d);
         return s;
     }
     default:
@@ -409,11 +411,11 @@ bool FormatMask::isValue(const QString& mask, const QVariant& value) {
     if (value.isNull() || !value.isValid())
         return false;
     // What formatValue() shows through a date or number format.
+    if (value.metaType() == QMetaType::fromType<Decimal>())
+        return true;
     if (value.typeId() == QMetaType::QString) {
         const QString s = value.toString();
-        bool number = false;
-        if (!mask.isEmpty())
-            s.toDouble(&number);
+        const bool number = !mask.isEmpty() && numberInText(s).has_value();
         return number || (isIsoDateText(s) && dateParts(value).isValid());
     }
     static constexpr int kValueTypes[] = {

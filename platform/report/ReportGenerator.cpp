@@ -6,6 +6,7 @@
 #include "TextMetrics.h"
 
 #include "platform/db/DateTimeUtil.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 
 #include <QHash>
@@ -65,13 +66,31 @@ QString withVisibleControls(const QString& text) {
     return out;
 }
 
+/// A row's value as an addend of a sum: numbers come exact from Field::exactValue; a text
+/// counts as the number it spells, as Oracle's SUM converts it, or fails as Oracle does.
+Decimal numberOf(const QVariant& v) {
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        return *static_cast<const Decimal*>(v.constData());
+    if (v.typeId() == QMetaType::QString) {
+        const std::optional<Decimal> d = Decimal::fromText(v.toString());
+        if (d && d->isFinite())
+            return *d;
+        throw DbError(QStringLiteral("ORA-01722: invalid number"));
+    }
+    if (v.typeId() == QMetaType::Bool)
+        return Decimal::fromInt64(v.toBool() ? 1 : 0);
+    throw DbError(QStringLiteral("ORA-00932: inconsistent datatypes: expected NUMBER got %1")
+                      .arg(QString::fromLatin1(v.metaType().name())));
+}
+
 } // namespace
 
 class ReportGenerator::Impl {
 public:
-    explicit Impl(Report& r) : report(r) {}
+    Impl(Report& r, NotANumberHandler handler) : report(r), onNotANumber(std::move(handler)) {}
 
     Report& report;
+    NotANumberHandler onNotANumber;
     Query* query = nullptr;
     QDateTime printTime;
     QHash<QString, int> slotOf; ///< upper-case field name -> slot in Row
@@ -87,7 +106,7 @@ public:
         const ReportElement* element;
         int slot;
         const ReportGroup* resetGroup;
-        double value = 0.0;
+        Decimal value;
     };
     std::vector<SumState> sums;
     QHash<const ReportElement*, size_t> sumIndex;
@@ -147,7 +166,7 @@ public:
             if (e->kind() == ReportElement::Kind::Sum) {
                 const ReportGroup* reset = e->resetGroupSet() ? e->resetGroup() : band.group();
                 sumIndex.insert(e.get(), sums.size());
-                sums.push_back(SumState{e.get(), slotFor(e->dataField()), reset});
+                sums.push_back(SumState{e.get(), slotFor(e->dataField()), reset, Decimal()});
             }
         }
     }
@@ -188,8 +207,15 @@ public:
         ++rowsRead;
         prev.swap(cur);
         cur.resize(columnOfSlot.size());
-        for (int s = 0; s < columnOfSlot.size(); ++s)
-            cur[s] = query->field(columnOfSlot.at(s)).value();
+        for (int s = 0; s < columnOfSlot.size(); ++s) {
+            const Field f = query->field(columnOfSlot.at(s));
+            cur[s] = f.exactValue();
+            if (onNotANumber && cur[s].metaType() == QMetaType::fromType<Decimal>()) {
+                const Decimal& d = *static_cast<const Decimal*>(cur[s].constData());
+                if (!d.isFinite())
+                    onNotANumber(f.fieldName(), rowsRead, d);
+            }
+        }
     }
 
     void advance() {
@@ -232,7 +258,7 @@ public:
         case ReportElement::Kind::DataText:
             return row ? FormatMask::formatValue(e.displayFormat(), valueOf(e, *row)) : QString();
         case ReportElement::Kind::Sum:
-            return FormatMask::formatFloat(e.displayFormat(), sums[sumIndex.value(&e)].value);
+            return FormatMask::formatDecimal(e.displayFormat(), sums[sumIndex.value(&e)].value);
         case ReportElement::Kind::SystemVariable:
             switch (e.variable()) {
             case ReportElement::Variable::PageNumber:
@@ -636,14 +662,14 @@ public:
     void resetSums(const ReportGroup* g) {
         for (SumState& s : sums)
             if (s.resetGroup == g)
-                s.value = 0.0;
+                s.value = Decimal();
     }
 
     void accumulate() {
         for (SumState& s : sums) {
             const QVariant& v = cur.at(s.slot);
             if (!v.isNull())
-                s.value += v.toDouble();
+                s.value += numberOf(v);
         }
     }
 
@@ -706,7 +732,8 @@ public:
     }
 };
 
-ReportGenerator::ReportGenerator(Report& report) : d(std::make_unique<Impl>(report)) {
+ReportGenerator::ReportGenerator(Report& report, NotANumberHandler onNotANumber)
+    : d(std::make_unique<Impl>(report, std::move(onNotANumber))) {
     d->start();
 }
 

@@ -2,7 +2,10 @@
 
 #include "ReportPage.h"
 
+#include "platform/db/Decimal.h"
+
 #include <QDateTime>
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -17,11 +20,21 @@ class Report;
 /// group. A band that its data makes taller than a page (a long text wrapped) goes on over
 /// the pages that follow, each line whole; a band drawn taller than the space between page
 /// header and footer, or a page that would hold nothing, throws ReportError instead of looping.
+///
+/// Values are read exact (Field::exactValue) and sums are exact decimal sums; a text in a
+/// number column throws DbError "ORA-01722", a sum beyond 38 digits "ORA-01426". A value
+/// that is no number (NaN, an infinity) prints as what it is, and so does every sum that
+/// includes it (NaN poisons a sum; +infinity and -infinity together make NaN).
 class ReportGenerator {
 public:
+    /// Told of each value read that is no number: the data set's field name, the row (the
+    /// first is 1) and the value.
+    using NotANumberHandler =
+        std::function<void(const QString& field, qint64 row, const Decimal& value)>;
+
     /// Runs the report's before-print event and reads the first row. The report and its data
     /// set must outlive the generator. Throws ReportError when the data set is not open.
-    explicit ReportGenerator(Report& report);
+    explicit ReportGenerator(Report& report, NotANumberHandler onNotANumber = {});
     ~ReportGenerator();
     ReportGenerator(const ReportGenerator&) = delete;
     ReportGenerator& operator=(const ReportGenerator&) = delete;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -152,6 +153,47 @@ TEST_P(ComandoLoteTest, XlsxAnaliticoSemAsChavesDeOrdem) {
               u"RAZAO_REPRESENTANTE_ITEM CODIGO_PRODUTO_ITEM DESC_PRODUTO_ITEM PRECO_VENDA "
               u"NUMERO_CAIXA CODIGO_SIF QUANTIDADE_RECEPCAO PESO_RECEPCAO VALOR_UNITARIO_ITEM "
               u"CODIGO_MOTIVO_DEVOLUCAO_ITEM DESC_MOTIVO_DEVOLUCAO_ITEM VALOR_TOTAL_ITEM_BO"_s);
+}
+
+// A weight that is no number prints as the database holds it, so do the sums over it, and the
+// batch names the column and the row on stderr; the file is faithful, so the exit is 0.
+TEST_P(ComandoLoteTest, PdfComPesoQueNaoEhNumeroAvisaColunaELinha) {
+    const bool pg = GetParam() == Backend::PostgreSQL;
+    // SQLite has no NaN (it stores NULL); 9e999 is its infinity.
+    QSqlQuery q(host->db());
+    ASSERT_TRUE(q.exec(u"UPDATE velta.v_boletim_ocorrencia_devolucao SET peso_recepcao = %1 "
+                       u"WHERE id_boletim_ocorrencia_dev = 1 AND sequencial_produto = 1"_s.arg(
+                           pg ? u"'NaN'"_s : u"9e999"_s)))
+        << q.lastError().text().toStdString();
+    const QString pdf = arquivo(u"nao-numero.pdf"_s);
+    const Resultado r = roda(kMarco + QStringList{u"--layout"_s, u"analitico"_s, u"--quebra"_s,
+                                                  u"D"_s, u"--pdf"_s, pdf});
+    ASSERT_EQ(r.codigo, 0) << r.erros.toStdString();
+    const QString valor = pg ? u"NaN"_s : u"Infinity"_s;
+    const QRegularExpression aviso(
+        u"warning: row \\d+, column PESO_RECEPCAO holds %1, which is no number"_s.arg(valor));
+    EXPECT_TRUE(aviso.match(r.erros).hasMatch()) << r.erros.toStdString();
+    const QString t = pdfTexto(pdf);
+    const QString impresso = pg ? u"NaN"_s : u"Infinito"_s;
+    // The row, its day's sum and the total: at least three times.
+    EXPECT_GE(t.count(impresso), 3) << t.toStdString();
+    EXPECT_FALSE(t.contains(numero(139.62, 3))) << "no weight total that leaves the row out";
+}
+
+// A text that SQLite kept in a number column is refused as Oracle refuses it: exit 1, no file.
+TEST_P(ComandoLoteTest, PdfComTextoNumaColunaNumericaEhRecusado) {
+    if (GetParam() == Backend::PostgreSQL)
+        GTEST_SKIP() << "a numeric column of PostgreSQL holds no text";
+    QSqlQuery q(host->db());
+    ASSERT_TRUE(q.exec(u"UPDATE velta.v_boletim_ocorrencia_devolucao SET peso_recepcao = '12,5' "
+                       u"WHERE id_boletim_ocorrencia_dev = 1 AND sequencial_produto = 1"_s))
+        << q.lastError().text().toStdString();
+    const QString pdf = arquivo(u"texto.pdf"_s);
+    const Resultado r = roda(kMarco + QStringList{u"--layout"_s, u"analitico"_s, u"--quebra"_s,
+                                                  u"D"_s, u"--pdf"_s, pdf});
+    EXPECT_EQ(r.codigo, 1) << r.erros.toStdString();
+    EXPECT_TRUE(r.erros.contains(u"ORA-01722: invalid number"_s)) << r.erros.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
 }
 
 struct CasoRecusa {

@@ -7,6 +7,7 @@
 #include "tests/support/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using platform::FormatMask;
 
@@ -52,6 +53,14 @@ const FloatCase kFloatCases[] = {
     {"QuotedLiteral", "\"R$ \"#,0.00", 3.5, "R$ 3,50"},
     {"EmptyMaskPlain", "", 1234.5, "1234,5"},
     {"Trillion", "#,0.00", 1e12, "1.000.000.000.000,00"},
+    // A double shows the digits of its shortest round-trip text, not fifteen rounded ones.
+    {"SeventeenDigitDouble", "#,0.00", 123456789012345.67, "123.456.789.012.345,67"},
+    {"LargeDoubleWithoutExponent", "", 1e20, "100000000000000000000"},
+    // A value that is no number is never shown as one ("0,00" before).
+    {"NaNDouble", "#,0.00;(#,0.00)", std::numeric_limits<double>::quiet_NaN(), "NaN"},
+    {"InfinityDouble", "#,0.000;(#,0.000)", std::numeric_limits<double>::infinity(), "Infinito"},
+    {"MinusInfinityDouble", "#,0.0;-#,0.0", -std::numeric_limits<double>::infinity(), "-Infinito"},
+    {"NaNWithoutMask", "", std::numeric_limits<double>::quiet_NaN(), "NaN"},
 };
 
 class FloatMask : public ::testing::TestWithParam<FloatCase> {
@@ -66,6 +75,55 @@ TEST_P(FloatMask, Formats) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, FloatMask, ::testing::ValuesIn(kFloatCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct DecimalCase {
+    const char* name;
+    const char* mask;
+    const char* value; ///< exact decimal text, as PostgreSQL's numeric sends it
+    const char* expected;
+};
+
+const DecimalCase kDecimalCases[] = {
+    // A numeric(15,3) total that a double prints as ...830,020.
+    {"WeightTotalBeyondDouble", "#,0.000;(#,0.000)", "2000000305830.017", "2.000.000.305.830,017"},
+    {"FifteenIntegerDigits", "#,0.000;(#,0.000)", "-999999999999999.999",
+     "(999.999.999.999.999,999)"},
+    {"ThirtyEightDigits", "#,0.00", "123456789012345678901234567890123456.78",
+     "123.456.789.012.345.678.901.234.567.890.123.456,78"},
+    {"TieAwayFromZero", "#,0.00", "0.125", "0,13"},
+    {"NegativeTieAwayFromZero", "#,0.00;(#,0.00)", "-0.125", "(0,13)"},
+    {"TieAtTheSixteenthDigit", "#,0.00", "1234567890123.455", "1.234.567.890.123,46"},
+    {"JustBelowTie", "#,0.00", "1234567890123.4549999", "1.234.567.890.123,45"},
+    {"CarryThroughEveryDigit", "#,0.0;-#,0.0", "999999999999999.96", "1.000.000.000.000.000,0"},
+    {"RoundsToZeroIsZero", "#,0.000;(#,0.000)", "-0.0004", "0,000"},
+    {"ZeroSectionForRoundedZero", "#,0.00;(#,0.00);'zero'", "0.001", "zero"},
+    {"PlainDropsScaleZeros", "", "12.500", "12,5"},
+    {"PlainSmall", "", "-0.0500", "-0,05"},
+    {"PlainBeyondDouble", "", "2000000305830.017", "2000000305830,017"},
+    {"ExponentTextPlain", "", "1E+20", "100000000000000000000"},
+    {"NaN", "#,0.00;(#,0.00)", "NaN", "NaN"},
+    {"Infinity", "#,0.00;(#,0.00)", "Infinity", "Infinito"},
+    {"MinusInfinityKeepsItsSign", "#,0.00;(#,0.00)", "-Infinity", "-Infinito"},
+};
+
+class DecimalMask : public ::testing::TestWithParam<DecimalCase> {
+protected:
+    reporttest::ScopedFormat m_format;
+};
+
+TEST_P(DecimalMask, FormatsTheExactValue) {
+    const DecimalCase& c = GetParam();
+    const platform::Decimal value = *platform::Decimal::fromText(QString::fromUtf8(c.value));
+    EXPECT_EQ(FormatMask::formatDecimal(QString::fromUtf8(c.mask), value).toStdString(),
+              std::string(c.expected));
+    EXPECT_EQ(FormatMask::formatValue(QString::fromUtf8(c.mask), QVariant::fromValue(value))
+                  .toStdString(),
+              std::string(c.expected))
+        << "a data text holding the value";
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, DecimalMask, ::testing::ValuesIn(kDecimalCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct DateCase {
@@ -139,6 +197,12 @@ const ValueCase kValueCases[] = {
     {"IntegerPlain", "", QVariant(42), "42"},
     {"IntegerMasked", "#,0.0;-#,0.0", QVariant(qlonglong(1234)), "1.234,0"},
     {"NumericTextMasked", "#,0.000;(#,0.000)", QVariant(QStringLiteral("2.5")), "2,500"},
+    {"NumericTextBeyondDouble", "#,0.000;(#,0.000)", QVariant(QStringLiteral("2000000305830.017")),
+     "2.000.000.305.830,017"},
+    // A code longer than any number is text, mask or not.
+    {"LongDigitTextStaysText", "#,0.00",
+     QVariant(QStringLiteral("1234567890123456789012345678901234567890")),
+     "1234567890123456789012345678901234567890"},
     {"TextUnchanged", "", QVariant(QStringLiteral("Porca 10")), "Porca 10"},
     {"IsoTextWithZone", "", QVariant(QStringLiteral("2026-12-05T09:41:07Z")),
      "05/12/2026 09:41:07"},
