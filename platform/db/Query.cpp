@@ -127,6 +127,10 @@ QVariant Field::value() const {
     return m_query->m_hasRow ? m_query->m_values.value(m_index) : QVariant();
 }
 
+QString Field::numericText() const {
+    return m_query->m_numericText.value(m_index);
+}
+
 QVariant Field::exactValue() const {
     const QVariant v = value();
     if (v.isNull())

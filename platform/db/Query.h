@@ -44,6 +44,9 @@ public:
     /// that is no number (SQLite keeps '12,5' or 'abc' in a REAL column as text), as Oracle
     /// refuses such a value; "ORA-01426: numeric overflow" beyond Decimal's 38 digits.
     QVariant exactValue() const;
+    /// The server's own text of a decimal (PostgreSQL numeric: every digit, or "NaN"), which
+    /// value() can only approximate as a double; empty for any other value.
+    QString numericText() const;
     QString asString() const;
     double asFloat() const;
     qint32 asInteger() const;

@@ -127,7 +127,11 @@ QString textOf(const Field& f, const QVariant& v) {
     return f.displayText();
 }
 
-bool writeNumberCell(Worksheet& sheet, int row, int column, const Field& f, const QVariant& v) {
+bool writeNumberCell(Worksheet& sheet, int row, int column, const Field& f, const QVariant& read) {
+    // A decimal the server sent as text is written from its text: its double may have lost
+    // digits.
+    const QString serverText = f.numericText();
+    const QVariant v = serverText.isEmpty() ? read : QVariant(serverText);
     // The common cases without building the decimal: a double is written as itself, and a
     // whole number within 15 digits is exactly a double.
     if (v.typeId() == QMetaType::Double) {
