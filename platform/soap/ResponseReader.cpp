@@ -178,8 +178,7 @@ SoapError faultFrom(const XmlNode& fault) {
             const QString* ns =
                 c.namespaceOfPrefix(colon < 0 ? QStringView() : QStringView(code).left(colon));
             codeNs = ns ? *ns : QString();
-        }
-        else if (c.name() == QLatin1String("faultstring"))
+        } else if (c.name() == QLatin1String("faultstring"))
             string = c.text();
         else if (c.name() == QLatin1String("detail")) {
             for (const XmlNode& d : c.children())
@@ -203,7 +202,8 @@ void checkHeader(const XmlNode& header) {
             throw malformed(entry, QStringLiteral("has mustUnderstand \"%1\", which is no "
                                                   "boolean")
                                        .arg(must));
-        const QString actor = xmlTrimmed(entry.attribute(SoapNames::envelope(), QStringLiteral("actor")));
+        const QString actor =
+            xmlTrimmed(entry.attribute(SoapNames::envelope(), QStringLiteral("actor")));
         if (!actor.isEmpty() &&
             actor != QLatin1String("http://schemas.xmlsoap.org/soap/actor/next"))
             continue;
@@ -383,12 +383,11 @@ Value ResponseReader::readValue(const XmlNode& raw, const TypeRef& type, unsigne
         throw malformed(raw, QStringLiteral("the answer's references come to more than %1 values")
                                  .arg(ctx.maxValues));
     if (ctx.depth >= ctx.maxDepth)
-        throw malformed(raw,
-                        QStringLiteral("values nest deeper than %1 levels").arg(ctx.maxDepth));
+        throw malformed(raw, QStringLiteral("values nest deeper than %1 levels").arg(ctx.maxDepth));
     const XmlNode& node = ctx.document ? raw : resolve(raw, ctx);
     const bool viaReference = &node != &raw;
-    if (viaReference && std::find(ctx.referenced.begin(), ctx.referenced.end(), &node) !=
-                            ctx.referenced.end())
+    if (viaReference &&
+        std::find(ctx.referenced.begin(), ctx.referenced.end(), &node) != ctx.referenced.end())
         throw malformed(raw, QStringLiteral("reference \"%1\" leads to a value that holds it")
                                  .arg(raw.attribute(QString(), QStringLiteral("href"))));
     const Nesting nesting(ctx.depth, ctx.referenced, viaReference ? &node : nullptr);
@@ -567,8 +566,8 @@ Value ResponseReader::readClass(const XmlNode& node, const TypeInfo* cls, Contex
                     if (c.name() == QLatin1String(cls->properties[i].name))
                         throw malformed(c, QStringLiteral("is out of order in %1")
                                                .arg(QString::fromUtf8(cls->name)));
-                throw malformed(c, QStringLiteral("is not an element of %1")
-                                       .arg(QString::fromUtf8(cls->name)));
+                throw malformed(
+                    c, QStringLiteral("is not an element of %1").arg(QString::fromUtf8(cls->name)));
             }
             for (int i = cursor; i < j; ++i)
                 if (!(cls->properties[i].flags & (Optional | Unbounded)))
@@ -578,8 +577,8 @@ Value ResponseReader::readClass(const XmlNode& node, const TypeInfo* cls, Contex
             while (j < n && c.name() != QLatin1String(cls->properties[j].name))
                 ++j;
             if (j == n)
-                throw malformed(c, QStringLiteral("is not an element of %1")
-                                       .arg(QString::fromUtf8(cls->name)));
+                throw malformed(
+                    c, QStringLiteral("is not an element of %1").arg(QString::fromUtf8(cls->name)));
             if (seen[size_t(j)])
                 throw malformed(
                     c, QStringLiteral("comes twice in %1").arg(QString::fromUtf8(cls->name)));

@@ -29,6 +29,15 @@ public:
     /// the scanner stays there.
     Result scan(const char* data, qsizetype size);
 
+    /// True between the "<!" or "<?" of a comment, CDATA section or processing instruction
+    /// and its end. The reader reads such a token again from its start whenever more bytes
+    /// arrive, so the bytes are held until it is complete.
+    bool insideMarkup() const {
+        return m_state == State::Bang || m_state == State::CommentDash ||
+               m_state == State::Comment || m_state == State::CDataOpen ||
+               m_state == State::CData || m_state == State::Pi;
+    }
+
     /// What was seen so far: start tags, and attributes (namespace declarations included) in
     /// all of them.
     qint64 startTags() const { return m_startTags; }
@@ -37,15 +46,15 @@ public:
 private:
     enum class State {
         Text,
-        Open,       ///< after "<"
-        Tag,        ///< inside a start tag
-        Single,     ///< in a value quoted with '
-        Double,     ///< in a value quoted with "
-        EndTag,     ///< inside "</...>"
-        Bang,       ///< after "<!"
+        Open,        ///< after "<"
+        Tag,         ///< inside a start tag
+        Single,      ///< in a value quoted with '
+        Double,      ///< in a value quoted with "
+        EndTag,      ///< inside "</...>"
+        Bang,        ///< after "<!"
         CommentDash, ///< after "<!-"
         Comment,
-        CDataOpen,  ///< inside "<![CDATA["
+        CDataOpen, ///< inside "<![CDATA["
         CData,
         Pi,
     };

@@ -52,9 +52,9 @@ QByteArray declaredEncoding(const QByteArray& declaration) {
     if (at < 0)
         return {};
     qsizetype i = at + 8;
-    while (i < declaration.size() && (declaration[i] == ' ' || declaration[i] == '\t' ||
-                                      declaration[i] == '\r' || declaration[i] == '\n' ||
-                                      declaration[i] == '='))
+    while (i < declaration.size() &&
+           (declaration[i] == ' ' || declaration[i] == '\t' || declaration[i] == '\r' ||
+            declaration[i] == '\n' || declaration[i] == '='))
         ++i;
     if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
         return {};
@@ -83,9 +83,8 @@ std::vector<std::pair<QString, QString>> XmlNode::namespacesInScope() const {
     std::vector<std::pair<QString, QString>> list;
     for (const Binding* b = m_scope; b; b = b->next) {
         if (*b->prefix == QLatin1String("xml") ||
-            std::find_if(list.begin(), list.end(), [b](const auto& p) {
-                return p.first == *b->prefix;
-            }) != list.end())
+            std::find_if(list.begin(), list.end(),
+                         [b](const auto& p) { return p.first == *b->prefix; }) != list.end())
             continue;
         list.emplace_back(*b->prefix, *b->uri);
     }
@@ -145,6 +144,7 @@ struct XmlTree::State {
     /// Open elements, each with its last child so far.
     std::vector<std::pair<XmlNode*, XmlNode*>> stack;
     QByteArray prelude; ///< bytes held until the encoding of the message is known
+    QByteArray held;    ///< UTF-8 held back from the reader inside an unfinished token
     bool encodingKnown = false;
     std::optional<QStringDecoder> decoder;
     QByteArray encodingName;
@@ -247,8 +247,8 @@ void XmlTree::chooseEncoding() {
         name = !declared.isEmpty() ? declared : m_charset.trimmed();
         const QByteArray lower = name.toLower();
         // What is written in ASCII bytes cannot be in one of these.
-        if (lower.startsWith("utf-16") || lower.startsWith("utf-32") ||
-            lower.startsWith("ucs-") || lower.startsWith("iso-10646"))
+        if (lower.startsWith("utf-16") || lower.startsWith("utf-32") || lower.startsWith("ucs-") ||
+            lower.startsWith("iso-10646"))
             fail(QStringLiteral("the response names the encoding \"%1\" but is not written in it")
                      .arg(QString::fromLatin1(name)));
     }
@@ -299,7 +299,19 @@ void XmlTree::feed(const QByteArray& utf) {
         fail(QStringLiteral("the response carries a DOCTYPE or another declaration, which SOAP "
                             "does not allow"));
     }
-    st.reader.addData(utf);
+    // A comment, CDATA section or processing instruction that is not complete yet goes to the
+    // reader in one piece when it is: the reader reads it again from its start on every
+    // piece, and a long one fed in small pieces would cost the square of its length.
+    if (st.scanner.insideMarkup()) {
+        st.held += utf;
+        return;
+    }
+    if (st.held.isEmpty()) {
+        st.reader.addData(utf);
+    } else {
+        st.reader.addData(st.held + utf);
+        st.held.clear();
+    }
     pump();
 }
 
@@ -310,6 +322,11 @@ void XmlTree::finish() {
         QByteArray held;
         held.swap(st.prelude);
         decodeAndFeed(held);
+    }
+    if (!st.held.isEmpty() && !st.done) {
+        st.reader.addData(st.held);
+        st.held.clear();
+        pump();
     }
     if (st.decoder && st.decoder->hasError())
         fail(QStringLiteral("the response is not valid %1")

@@ -6,8 +6,8 @@
 #include "soap/SoapUnits.h"
 
 #include <QSet>
-#include <QTextStream>
 #include <QStringList>
+#include <QTextStream>
 
 #include <gtest/gtest.h>
 

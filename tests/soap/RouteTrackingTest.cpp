@@ -280,7 +280,8 @@ TEST(RouteTracking, RequiredDateTimeOrDecimalWithoutValueIsRefusedBeforeSending)
     };
     const std::vector<Case> cases = {
         // The path and the field are the same words here: said once.
-        {"FreshTrip", [](WSIntegracaoRavex::Viagem&) {}, "ImportarViagem: Viagem.EstimativaInicio is"},
+        {"FreshTrip", [](WSIntegracaoRavex::Viagem&) {},
+         "ImportarViagem: Viagem.EstimativaInicio is"},
         {"EndMissing", [](WSIntegracaoRavex::Viagem& v) { v.setEstimativaInicio(new TXSDateTime); },
          "ImportarViagem: Viagem.EstimativaFim is"},
         {"DeliveryMissingItsStart",

@@ -67,7 +67,8 @@ struct RefusedCase {
 QByteArray referenceChain(int n, bool loop) {
     QByteArray refs;
     for (int i = 0; i < n; ++i)
-        refs += "<a id=\"r" + QByteArray::number(i) + "\" xsi:type=\"SOAP-ENC:Array\"><item href=\"#r" +
+        refs += "<a id=\"r" + QByteArray::number(i) +
+                "\" xsi:type=\"SOAP-ENC:Array\"><item href=\"#r" +
                 QByteArray::number(loop && i == n - 1 ? 0 : i + 1) + "\"/></a>";
     if (!loop)
         refs += "<a id=\"r" + QByteArray::number(n) + "\" xsi:type=\"xsd:int\">1</a>";
@@ -80,8 +81,8 @@ QByteArray referenceFan(int levels) {
     for (int i = 0; i < levels; ++i) {
         const QByteArray next = "#f" + QByteArray::number(i + 1);
         refs += "<a id=\"f" + QByteArray::number(i) +
-                "\" xsi:type=\"SOAP-ENC:Array\"><item href=\"" + next + "\"/><item href=\"" +
-                next + "\"/></a>";
+                "\" xsi:type=\"SOAP-ENC:Array\"><item href=\"" + next + "\"/><item href=\"" + next +
+                "\"/></a>";
     }
     refs += "<a id=\"f" + QByteArray::number(levels) + "\" xsi:type=\"xsd:int\">1</a>";
     return refs;
@@ -90,7 +91,8 @@ QByteArray referenceFan(int levels) {
 std::vector<RefusedCase> refusedCases() {
     return {
         // Each of these once recursed until the stack ran out.
-        {"VariantArrayHoldingItself", gravar(kPontoItem, "<Dados href=\"#r0\"/>", referenceChain(1, true)),
+        {"VariantArrayHoldingItself",
+         gravar(kPontoItem, "<Dados href=\"#r0\"/>", referenceChain(1, true)),
          "leads to a value that holds it"},
         {"VariantArraysHoldingEachOther",
          gravar(kPontoItem, "<Dados href=\"#r0\"/>", referenceChain(3, true)),
@@ -101,15 +103,16 @@ std::vector<RefusedCase> refusedCases() {
         {"ReferencesFanningOut", gravar(kPontoItem, "<Dados href=\"#f0\"/>", referenceFan(40)),
          "too many references"},
         {"ReferencesToALargeSharedValue",
-         gravar(kPontoItem, "<Dados href=\"#outer\"/>", []() -> QByteArray {
-             QByteArray refs = "<a id=\"outer\" xsi:type=\"SOAP-ENC:Array\">";
-             for (int i = 0; i < 1000; ++i)
-                 refs += "<item href=\"#inner\"/>";
-             refs += "</a><a id=\"inner\" xsi:type=\"SOAP-ENC:Array\">";
-             for (int i = 0; i < 5000; ++i)
-                 refs += "<i xsi:type=\"xsd:int\">1</i>";
-             return refs + "</a>";
-         }()),
+         gravar(kPontoItem, "<Dados href=\"#outer\"/>",
+                []() -> QByteArray {
+                    QByteArray refs = "<a id=\"outer\" xsi:type=\"SOAP-ENC:Array\">";
+                    for (int i = 0; i < 1000; ++i)
+                        refs += "<item href=\"#inner\"/>";
+                    refs += "</a><a id=\"inner\" xsi:type=\"SOAP-ENC:Array\">";
+                    for (int i = 0; i < 5000; ++i)
+                        refs += "<i xsi:type=\"xsd:int\">1</i>";
+                    return refs + "</a>";
+                }()),
          "the answer's references come to more than 2000000 values"},
         {"DuplicateId",
          gravar(kPontoItem, "<Dados href=\"#d\"/>",
@@ -119,8 +122,7 @@ std::vector<RefusedCase> refusedCases() {
          gravar("<item xsi:type=\"NS2:Ponto\"><X>4</X><Rotulo xsi:nil=\"true\">r</Rotulo>"
                 "<Valor xsi:nil=\"true\"/></item>"),
          "is nil but has content"},
-        {"NilWithElements",
-         gravar("<item xsi:type=\"NS2:Ponto\" xsi:nil=\"true\"><X>4</X></item>"),
+        {"NilWithElements", gravar("<item xsi:type=\"NS2:Ponto\" xsi:nil=\"true\"><X>4</X></item>"),
          "is nil but has content"},
         {"OffsetBeyondFourteenHours",
          gravar(kPontoItem, "<Dados xsi:type=\"xsd:dateTime\">2024-01-02T03:04:05+14:59</Dados>"),
@@ -142,12 +144,14 @@ std::vector<RefusedCase> refusedCases() {
         // The attribute limit once lost its place after "<!--->": the comment goes on to
         // "-->", so the start tag inside the quoted text is a real one.
         {"AttributesAfterDashGreaterInAComment",
-         gravar("<!---> <x y=\" --><item xsi:type=\"NS2:Ponto\" " + [] {
-             QByteArray flood;
-             for (int i = 0; i < 200; ++i)
-                 flood += "a" + QByteArray::number(i) + "=\"\" ";
-             return flood;
-         }() + "><X>4</X><Rotulo>r</Rotulo></item>\"/>"),
+         gravar("<!---> <x y=\" --><item xsi:type=\"NS2:Ponto\" " +
+                [] {
+                    QByteArray flood;
+                    for (int i = 0; i < 200; ++i)
+                        flood += "a" + QByteArray::number(i) + "=\"\" ";
+                    return flood;
+                }() +
+                "><X>4</X><Rotulo>r</Rotulo></item>\"/>"),
          "more than 100 attributes"},
         {"StartTagLongerThanTheLimit",
          gravar("<item xsi:type=\"NS2:Ponto\" a=\"" + QByteArray(300 * 1024, 'x') +
@@ -184,10 +188,9 @@ TEST(HostileAnswers, AttributeFloodInUtf16IsCounted) {
     QByteArray flood;
     for (int i = 0; i < 200; ++i)
         flood += "a" + QByteArray::number(i) + "=\"\" ";
-    const QString xml = QString::fromUtf8(
-        "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" +
-        gravar("<!-- \" --><item xsi:type=\"NS2:Ponto\" " + flood +
-               "><X>4</X><Rotulo>r</Rotulo></item>"));
+    const QString xml = QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" +
+                                          gravar("<!-- \" --><item xsi:type=\"NS2:Ponto\" " +
+                                                 flood + "><X>4</X><Rotulo>r</Rotulo></item>"));
     QStringEncoder toUtf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
     try {
         readGravar(r, toUtf16(xml));
@@ -195,6 +198,29 @@ TEST(HostileAnswers, AttributeFloodInUtf16IsCounted) {
     } catch (const SoapError& e) {
         EXPECT_TRUE(e.message().contains(QLatin1String("more than 100 attributes")))
             << qPrintable(e.message());
+    }
+}
+
+// Comments, CDATA sections and processing instructions reach the XML reader whole, however
+// the bytes were split (the reader reads an unfinished one again on every piece): what is read
+// is the same.
+TEST(HostileAnswers, MarkupSplitAcrossPiecesReadsTheSame) {
+    SoapRegistries r;
+    const QByteArray xml = gravar("<!-- " + QByteArray(20000, '-').replace("--", "- ") +
+                                  " --><?pi " + QByteArray(5000, '?') +
+                                  "?><item xsi:type=\"NS2:Ponto\"><X>4</X><Rotulo><![CDATA[a]]b" +
+                                  QByteArray(30000, ']') + "]]></Rotulo></item>");
+    for (const qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(4096)}) {
+        XmlTree tree({});
+        for (qsizetype at = 0; at < xml.size(); at += piece)
+            tree.addData(xml.mid(at, piece));
+        tree.finish();
+        ResponseReader reader(r.invokables, r.types);
+        SoapResponse resp = reader.read(QStringLiteral("ITesteRpc"), QStringLiteral("Gravar"), tree);
+        ASSERT_EQ(resp.result.items().size(), 1u);
+        auto ponto = take<SoapTestUnit::Ponto>(resp.result.items()[0]);
+        EXPECT_EQ(ponto->Rotulo(), QStringLiteral("a]]b") + QString(30000, QLatin1Char(']')))
+            << "pieces of " << piece;
     }
 }
 
@@ -212,11 +238,10 @@ TEST_P(OtherEncodings, ReadTheSameValues) {
     const EncodedCase& c = GetParam();
     const QByteArray body =
         gravar("<item xsi:type=\"NS2:Ponto\"><X>4</X><Rotulo>Ação</Rotulo></item>");
-    const QString text =
-        (c.declared ? QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>")
-                          .arg(QLatin1String(c.declared))
-                    : QString()) +
-        QString::fromUtf8(body);
+    const QString text = (c.declared ? QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>")
+                                           .arg(QLatin1String(c.declared))
+                                     : QString()) +
+                         QString::fromUtf8(body);
     QStringEncoder encoder(c.encoding, c.bom ? QStringConverter::Flag::WriteBom
                                              : QStringConverter::Flag::Default);
     SoapResponse resp = readGravar(r, encoder(text));
@@ -292,8 +317,8 @@ TEST(HostileAnswers, HeaderEntriesThatNeedNotBeUnderstood) {
           QByteArray("<t:a xmlns:t=\"urn:tx\" SOAP-ENV:mustUnderstand=\"0\">1</t:a>"),
           QByteArray("<t:a xmlns:t=\"urn:tx\" SOAP-ENV:mustUnderstand=\"1\" "
                      "SOAP-ENV:actor=\"urn:someone-else\">1</t:a>")})
-        EXPECT_NO_THROW(readGravar(r, gravar(kPontoItem, {}, {},
-                                             "<SOAP-ENV:Header>" + entry + "</SOAP-ENV:Header>")))
+        EXPECT_NO_THROW(readGravar(
+            r, gravar(kPontoItem, {}, {}, "<SOAP-ENV:Header>" + entry + "</SOAP-ENV:Header>")))
             << entry.constData();
 }
 
@@ -325,18 +350,18 @@ TEST_P(FaultCodes, ResolveTheirPrefix) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FaultCodes,
-    ::testing::Values(
-        FaultCodeCase{"EnvelopePrefix", "<faultcode>SOAP-ENV:Server</faultcode>", "Server", false,
-                      true},
-        FaultCodeCase{"OwnPrefixForTheEnvelope",
-                      "<faultcode xmlns:x=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-                      "x:Client.Auth</faultcode>",
-                      "Client.Auth", true, false},
-        FaultCodeCase{"ClientOfAnotherNamespace",
-                      "<faultcode xmlns:x=\"urn:other\">x:Client</faultcode>", "Client", false,
-                      false},
-        FaultCodeCase{"ClientLookalike", "<faultcode>SOAP-ENV:Clientele</faultcode>", "Clientele",
-                      false, false}),
+    ::testing::Values(FaultCodeCase{"EnvelopePrefix", "<faultcode>SOAP-ENV:Server</faultcode>",
+                                    "Server", false, true},
+                      FaultCodeCase{
+                          "OwnPrefixForTheEnvelope",
+                          "<faultcode xmlns:x=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                          "x:Client.Auth</faultcode>",
+                          "Client.Auth", true, false},
+                      FaultCodeCase{"ClientOfAnotherNamespace",
+                                    "<faultcode xmlns:x=\"urn:other\">x:Client</faultcode>",
+                                    "Client", false, false},
+                      FaultCodeCase{"ClientLookalike", "<faultcode>SOAP-ENV:Clientele</faultcode>",
+                                    "Clientele", false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A subtree kept as XML keeps the namespace bindings its QName values use, wherever the
@@ -367,7 +392,8 @@ TEST(HostileAnswers, SchemaKeptAsXmlIsStillASchema) {
     std::unique_ptr<xmlSchemaParserCtxt, void (*)(xmlSchemaParserCtxtPtr)> parser(
         xmlSchemaNewMemParserCtxt(xml.constData(), int(xml.size())), xmlSchemaFreeParserCtxt);
     ASSERT_TRUE(parser);
-    xmlSchemaSetParserStructuredErrors(parser.get(), [](void*, xmlErrorPtr) {}, nullptr);
+    xmlSchemaSetParserStructuredErrors(
+        parser.get(), [](void*, xmlErrorPtr) {}, nullptr);
     std::unique_ptr<xmlSchema, void (*)(xmlSchemaPtr)> schema(xmlSchemaParse(parser.get()),
                                                               xmlSchemaFree);
     EXPECT_TRUE(schema) << "libxml2 cannot read the schema:\n" << xml.constData();

@@ -163,22 +163,23 @@ std::vector<Base> bases() {
                 "<a:Status>true</a:Status></EnviarPedidoResult></EnviarPedidoResponse>"
                 "</s:Body></s:Envelope>"},
         {"ITesteRpc", "Gravar",
-         decl + "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-                "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-                "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-                "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\" "
-                "xmlns:NS2=\"urn:Teste\"><SOAP-ENV:Body>"
-                "<NS1:GravarResponse xmlns:NS1=\"urn:Teste-ITesteRpc\"><return href=\"#1\"/>"
-                "<Dados xsi:type=\"SOAP-ENC:Array\"><item xsi:type=\"xsd:int\">12</item>"
-                "<item xsi:type=\"xsd:dateTime\">2024-05-06T07:08:09-03:00</item>"
-                "<item href=\"#3\"/></Dados><Total xsi:type=\"xsd:int\">2</Total>"
-                "</NS1:GravarResponse>"
-                "<NS2:PontoArray id=\"1\" xsi:type=\"SOAP-ENC:Array\" "
-                "SOAP-ENC:arrayType=\"NS2:Ponto[2]\"><item href=\"#2\"/><item xsi:type=\"NS2:Ponto\">"
-                "<X>5</X><Rotulo>r</Rotulo><Valor xsi:nil=\"true\"/></item></NS2:PontoArray>"
-                "<NS2:Ponto id=\"2\" xsi:type=\"NS2:Ponto\"><X>4</X><Rotulo>São</Rotulo>"
-                "<Valor>1.5</Valor></NS2:Ponto><s id=\"3\" xsi:type=\"xsd:string\">três</s>"
-                "</SOAP-ENV:Body></SOAP-ENV:Envelope>"},
+         decl +
+             "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+             "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+             "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+             "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\" "
+             "xmlns:NS2=\"urn:Teste\"><SOAP-ENV:Body>"
+             "<NS1:GravarResponse xmlns:NS1=\"urn:Teste-ITesteRpc\"><return href=\"#1\"/>"
+             "<Dados xsi:type=\"SOAP-ENC:Array\"><item xsi:type=\"xsd:int\">12</item>"
+             "<item xsi:type=\"xsd:dateTime\">2024-05-06T07:08:09-03:00</item>"
+             "<item href=\"#3\"/></Dados><Total xsi:type=\"xsd:int\">2</Total>"
+             "</NS1:GravarResponse>"
+             "<NS2:PontoArray id=\"1\" xsi:type=\"SOAP-ENC:Array\" "
+             "SOAP-ENC:arrayType=\"NS2:Ponto[2]\"><item href=\"#2\"/><item xsi:type=\"NS2:Ponto\">"
+             "<X>5</X><Rotulo>r</Rotulo><Valor xsi:nil=\"true\"/></item></NS2:PontoArray>"
+             "<NS2:Ponto id=\"2\" xsi:type=\"NS2:Ponto\"><X>4</X><Rotulo>São</Rotulo>"
+             "<Valor>1.5</Valor></NS2:Ponto><s id=\"3\" xsi:type=\"xsd:string\">três</s>"
+             "</SOAP-ENV:Body></SOAP-ENV:Envelope>"},
     };
 }
 
@@ -355,14 +356,16 @@ public:
         case 6: {
             *what = QStringLiteral("comment or CDATA at any byte");
             static const char* const odd[] = {"<!--->", "<!-- -- -->", "<![CDATA[<x a='1'>]]>",
-                                              "]]>", "<!---->", "<?x?>", "<!--"};
+                                              "]]>",    "<!---->",     "<?x?>",
+                                              "<!--"};
             return xml.insert(below(int(xml.size())), odd[below(7)]);
         }
         case 7: {
             *what = QStringLiteral("DTD");
             const qsizetype declEnd = xml.indexOf("?>");
-            return xml.insert(declEnd < 0 ? 0 : declEnd + 2, "<!DOCTYPE s:Envelope [<!ENTITY a \"aaaaaaaaaa\">"
-                                       "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>");
+            return xml.insert(declEnd < 0 ? 0 : declEnd + 2,
+                              "<!DOCTYPE s:Envelope [<!ENTITY a \"aaaaaaaaaa\">"
+                              "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>");
         }
         case 8: {
             *what = QStringLiteral("bytes changed");
@@ -379,8 +382,8 @@ public:
             *what = QStringLiteral("namespace declarations deep down");
             QByteArray decls;
             for (int i = 0; i < 90; ++i)
-                decls += " xmlns:p" + QByteArray::number(i) + "=\"urn:p" +
-                         QByteArray::number(i) + "\"";
+                decls +=
+                    " xmlns:p" + QByteArray::number(i) + "=\"urn:p" + QByteArray::number(i) + "\"";
             const qsizetype close = xml.indexOf('>', tag);
             if (close < 1)
                 return xml;
@@ -407,8 +410,8 @@ int runMutations(quint32 seed, int count) {
     const std::vector<Base> all = bases();
     std::vector<QString> expected;
     for (const Base& b : all)
-        expected.push_back(dump(reader.read(QString::fromUtf8(b.portType),
-                                            QString::fromUtf8(b.operation), b.xml)));
+        expected.push_back(dump(
+            reader.read(QString::fromUtf8(b.portType), QString::fromUtf8(b.operation), b.xml)));
     Mutator m(seed);
     constexpr int kTimeoutMs = 5000;
     int ok = 0, errors = 0, broken = 0;

@@ -49,15 +49,13 @@ ChildRun runChild(const QStringList& args) {
 // within its time-out, and the whole run stays under the cap.
 TEST(HostileProcess, MutatedAnswersEndInRightValuesOrAnError) {
     for (const char* seed : {"1", "2", "3"}) {
-        const ChildRun run = runChild(
-            {QStringLiteral("mutations"), QString::fromLatin1(seed), QStringLiteral("1000"),
-             QStringLiteral("1024")});
+        const ChildRun run = runChild({QStringLiteral("mutations"), QString::fromLatin1(seed),
+                                       QStringLiteral("1000"), QStringLiteral("1024")});
         ASSERT_TRUE(run.finished) << "seed " << seed << " hung:\n" << qPrintable(run.output);
         EXPECT_EQ(run.status, QProcess::NormalExit) << "seed " << seed << " crashed:\n"
                                                     << qPrintable(run.output);
         EXPECT_EQ(run.code, 0) << "seed " << seed << ":\n" << qPrintable(run.output);
-        EXPECT_TRUE(run.output.contains(QLatin1String("cases 1000 ")))
-            << qPrintable(run.output);
+        EXPECT_TRUE(run.output.contains(QLatin1String("cases 1000 "))) << qPrintable(run.output);
     }
 }
 
@@ -114,10 +112,9 @@ private:
 // an allocation failure thrown through the event loop.
 TEST(HostileProcess, GigabyteAnswerStaysWithinTheMemoryCap) {
     FloodServer server;
-    const ChildRun run =
-        runChild({QStringLiteral("invoke"),
-                  QStringLiteral("http://127.0.0.1:%1/ws").arg(server.port()),
-                  QStringLiteral("1000")});
+    const ChildRun run = runChild({QStringLiteral("invoke"),
+                                   QStringLiteral("http://127.0.0.1:%1/ws").arg(server.port()),
+                                   QStringLiteral("1000")});
     ASSERT_TRUE(run.finished) << qPrintable(run.output);
     EXPECT_EQ(run.status, QProcess::NormalExit) << qPrintable(run.output);
     EXPECT_EQ(run.code, 0) << qPrintable(run.output);

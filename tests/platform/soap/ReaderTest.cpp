@@ -654,6 +654,19 @@ TEST_P(ScannerCases, FollowTheMarkupAsTheReaderDoes) {
 INSTANTIATE_TEST_SUITE_P(Table, ScannerCases, ::testing::ValuesIn(scanCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(XmlAttributeScanner, KnowsWhenAPieceEndsInsideMarkup) {
+    const std::vector<std::pair<QByteArray, bool>> cases = {
+        {"<a><!-- x", true},      {"<a><!-- x -->", false}, {"<a><![CDATA[x]]", true},
+        {"<a><![CDATA[x]]>", false}, {"<a><?p x?", true},   {"<a><?p x?>", false},
+        {"<a x='<!--", false},    {"<a>text <", false},    {"<a><!", true},
+    };
+    for (const auto& [xml, inside] : cases) {
+        XmlAttributeScanner s;
+        ASSERT_EQ(s.scan(xml.constData(), xml.size()), XmlAttributeScanner::Result::Ok);
+        EXPECT_EQ(s.insideMarkup(), inside) << xml.constData();
+    }
+}
+
 TEST(XmlAttributeScanner, StartTagLongerThanItsLimit) {
     XmlAttributeScanner s;
     s.setMaxStartTag(11);
@@ -668,9 +681,19 @@ TEST(XmlAttributeScanner, StartTagLongerThanItsLimit) {
 // the reader reads, tag for tag.
 TEST(XmlAttributeScanner, AgreesWithTheReaderOnGeneratedMessages) {
     const std::vector<QByteArray> pieces = {
-        "<!---->",    "<!-- - -->", "<!---> -->", "<!-- \" ' < -->", "<![CDATA[]]>",
-        "<![CDATA[ ]> ]] ] ]]>", "<?pi ? > ' \" ?>", "text = \" '", " &amp; > ",
-        "<e/>",       "<e a='>'/>", "<e a=\"'\" b='\"'/>", "<e xmlns:p='u' p:a='1'>x</e>",
+        "<!---->",
+        "<!-- - -->",
+        "<!---> -->",
+        "<!-- \" ' < -->",
+        "<![CDATA[]]>",
+        "<![CDATA[ ]> ]] ] ]]>",
+        "<?pi ? > ' \" ?>",
+        "text = \" '",
+        " &amp; > ",
+        "<e/>",
+        "<e a='>'/>",
+        "<e a=\"'\" b='\"'/>",
+        "<e xmlns:p='u' p:a='1'>x</e>",
         "<e a='=' b = \"=\" ></e>",
     };
     std::mt19937 random(20261218);
