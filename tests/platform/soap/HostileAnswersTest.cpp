@@ -216,7 +216,8 @@ TEST(HostileAnswers, MarkupSplitAcrossPiecesReadsTheSame) {
             tree.addData(xml.mid(at, piece));
         tree.finish();
         ResponseReader reader(r.invokables, r.types);
-        SoapResponse resp = reader.read(QStringLiteral("ITesteRpc"), QStringLiteral("Gravar"), tree);
+        SoapResponse resp =
+            reader.read(QStringLiteral("ITesteRpc"), QStringLiteral("Gravar"), tree);
         ASSERT_EQ(resp.result.items().size(), 1u);
         auto ponto = take<SoapTestUnit::Ponto>(resp.result.items()[0]);
         EXPECT_EQ(ponto->Rotulo(), QStringLiteral("a]]b") + QString(30000, QLatin1Char(']')))

@@ -656,9 +656,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ScannerCases, ::testing::ValuesIn(scanCases()),
 
 TEST(XmlAttributeScanner, KnowsWhenAPieceEndsInsideMarkup) {
     const std::vector<std::pair<QByteArray, bool>> cases = {
-        {"<a><!-- x", true},      {"<a><!-- x -->", false}, {"<a><![CDATA[x]]", true},
-        {"<a><![CDATA[x]]>", false}, {"<a><?p x?", true},   {"<a><?p x?>", false},
-        {"<a x='<!--", false},    {"<a>text <", false},    {"<a><!", true},
+        {"<a><!-- x", true},         {"<a><!-- x -->", false}, {"<a><![CDATA[x]]", true},
+        {"<a><![CDATA[x]]>", false}, {"<a><?p x?", true},      {"<a><?p x?>", false},
+        {"<a x='<!--", false},       {"<a>text <", false},     {"<a><!", true},
     };
     for (const auto& [xml, inside] : cases) {
         XmlAttributeScanner s;
