@@ -7,12 +7,9 @@
 //       in OK with the original's values (for mutations that keep the meaning), or OK or a
 //       SoapError (for the others), within its time-out. Prints "FAIL ..." per broken case and
 //       "cases N ok A errors B"; exits 0 when no case broke.
-//   soap_hostile_child invoke URL CAP_MB
-//       One call of ITeste.BuscarPedidos at URL; prints "SoapError KIND: message" or "OK".
 #include "SoapTestSupport.h"
 #include "SoapTestUnit.h"
 
-#include "platform/soap/HttpTransport.h"
 #include "platform/soap/ResponseReader.h"
 #include "platform/soap/SoapError.h"
 #include "platform/soap/TRemotable.h"
@@ -463,19 +460,6 @@ int runMutations(quint32 seed, int count) {
     return broken == 0 ? 0 : 1;
 }
 
-int runInvoke(const QUrl& url) {
-    SoapRegistries registries;
-    HttpTransport transport(registries.invokables, registries.types);
-    transport.setTimeout(60000);
-    try {
-        transport.invoke(url, QStringLiteral("ITeste"), QStringLiteral("BuscarPedidos"), {});
-        std::printf("OK\n");
-    } catch (const SoapError& e) {
-        std::printf("SoapError %d: %s\n", int(e.kind()), qPrintable(e.message()));
-    }
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -485,11 +469,6 @@ int main(int argc, char** argv) {
         capAddressSpace(args[3].toLong());
         return runMutations(args[1].toUInt(), args[2].toInt());
     }
-    if (args.size() == 3 && args[0] == QLatin1String("invoke")) {
-        capAddressSpace(args[2].toLong());
-        return runInvoke(QUrl(args[1]));
-    }
-    std::fprintf(stderr, "usage: soap_hostile_child mutations SEED COUNT CAP_MB | invoke URL "
-                         "CAP_MB\n");
+    std::fprintf(stderr, "usage: soap_hostile_child mutations SEED COUNT CAP_MB\n");
     return 2;
 }
