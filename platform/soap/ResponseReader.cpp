@@ -378,7 +378,7 @@ Value ResponseReader::readValue(const XmlNode& raw, const TypeRef& type, unsigne
         throw SoapError(SoapError::Kind::Timeout,
                         QStringLiteral("the answer could not be read within the time limit"));
     // A value shared through references is read once per reference: together they may not
-    // come to more values than the message may have elements.
+    // come to more values than a bound that grows with the message.
     if (ctx.values > ctx.maxValues)
         throw malformed(raw, QStringLiteral("the answer's references come to more than %1 values")
                                  .arg(ctx.maxValues));
@@ -724,7 +724,9 @@ SoapResponse ResponseReader::read(const QString& portType, const QString& operat
     Context ctx;
     ctx.document = entry->isDocument();
     ctx.deadline = m_limits.deadline;
-    ctx.maxValues = m_limits.maxElements;
+    // References may share a value, but a message that makes the reader build far more
+    // values than it has elements is one built to fill the memory.
+    ctx.maxValues = qMin(m_limits.maxElements, 16 * message.elementCount() + 100000);
     ctx.maxDepth = qBound(1, m_limits.maxDepth, kMaxValueDepth);
     const QString wrapperName = operation + QStringLiteral("Response");
     if (first.name() != wrapperName ||

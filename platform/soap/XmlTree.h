@@ -161,6 +161,8 @@ public:
     void finish();
     /// The root element; valid after finish().
     const XmlNode& root() const { return *m_root; }
+    /// Elements in the message.
+    qint64 elementCount() const { return qint64(m_nodes.size()); }
 
     /// addData() and finish() over a whole message.
     static std::unique_ptr<XmlTree> parse(const QByteArray& xml, const Limits& limits,

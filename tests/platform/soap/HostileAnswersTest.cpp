@@ -113,7 +113,7 @@ std::vector<RefusedCase> refusedCases() {
                         refs += "<i xsi:type=\"xsd:int\">1</i>";
                     return refs + "</a>";
                 }()),
-         "the answer's references come to more than 2000000 values"},
+         "the answer's references come to more than 196"},
         {"DuplicateId",
          gravar(kPontoItem, "<Dados href=\"#d\"/>",
                 "<a id=\"d\" xsi:type=\"xsd:int\">1</a><a id=\"d\" xsi:type=\"xsd:int\">2</a>"),
