@@ -90,6 +90,34 @@ QString EnvelopeWriter::charset(const TInvokableClassRegistry::Entry& entry) {
     return entry.encoding.isEmpty() ? QStringLiteral("utf-8") : entry.encoding;
 }
 
+namespace {
+
+// A sample object is a valid request: every required, not nillable field that would hold a
+// date-time, decimal or object holds a zero one (recursively; a type that holds itself stops
+// at a depth where no sample needs to go).
+void fillRequired(TRemotable& obj, const TypeInfo* cls, int depth) {
+    for (int i = 0; i < cls->propertyCount; ++i) {
+        const PropertyInfo& p = cls->properties[i];
+        if (p.flags & (Optional | Nillable | Unbounded))
+            continue;
+        Value current;
+        p.get(obj, current);
+        if (!current.isNil())
+            continue;
+        if (p.type.scalar == Scalar::Decimal) {
+            p.set(obj, Value::own(new TXSDecimal(QStringLiteral("0"))));
+        } else if (p.type.scalar == Scalar::DateTime) {
+            p.set(obj, Value::own(new TXSDateTime));
+        } else if (isKind(p.type, TypeKind::Class) && depth < 16) {
+            Value child = Value::own(p.type.type->create());
+            fillRequired(*const_cast<TRemotable*>(child.object()), p.type.type, depth + 1);
+            p.set(obj, std::move(child));
+        }
+    }
+}
+
+} // namespace
+
 std::vector<Value> EnvelopeWriter::emptyArguments(const OperationDecl& op) {
     std::vector<Value> args;
     for (int i = 0; i < op.paramCount; ++i) {
@@ -126,8 +154,10 @@ std::vector<Value> EnvelopeWriter::emptyArguments(const OperationDecl& op) {
             else if (t.type->kind == TypeKind::Array)
                 args.push_back(t.type->form == ArrayForm::Base64 ? Value::fromBytes({})
                                                                  : Value::list());
-            else
+            else {
                 args.push_back(Value::own(t.type->create()));
+                fillRequired(*const_cast<TRemotable*>(args.back().object()), t.type, 0);
+            }
             break;
         default:
             args.push_back(Value::nil());
@@ -437,12 +467,13 @@ QByteArray EnvelopeWriter::request(const QString& portType, const QString& opera
                                  info ? info->arrayItemName : QString());
                 } catch (MissingValue& missing) {
                     missing.path.prepend(pname);
+                    const QString path = missing.path.join(QLatin1Char('.'));
                     throw SoapError(
                         SoapError::Kind::Contract,
                         QStringLiteral("%1.%2: %3%4 is required and not nillable but holds no "
                                        "value, which no valid request can say")
-                            .arg(portType, operation, missing.path.join(QLatin1Char('.')),
-                                 missing.field.isEmpty()
+                            .arg(portType, operation, path,
+                                 missing.field.isEmpty() || missing.field == path
                                      ? QString()
                                      : QStringLiteral(" (%1)").arg(missing.field)));
                 }

@@ -29,7 +29,9 @@ public:
 
     /// The arguments of a call with nothing filled in: empty strings, zeros (decimal objects
     /// of 0, date-time objects of 0001-01-01T00:00:00), false, the first enumeration value,
-    /// new data objects (every field empty, zero or nil) and empty arrays.
+    /// new data objects (every field empty, zero or nil, but those that are required and not
+    /// nillable, which hold the same zeros, so the sample is a request that can be written)
+    /// and empty arrays.
     static std::vector<Value> emptyArguments(const OperationDecl& operation);
 
     /// The character set the port type's messages use ("utf-8" when none is registered).

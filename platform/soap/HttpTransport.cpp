@@ -21,6 +21,8 @@ HttpTransport::HttpTransport(const TInvokableClassRegistry& invokables,
 
 namespace {
 
+constexpr qint64 kReadBufferBytes = 64 * 1024;
+
 // The charset parameter of a Content-Type, without quotes; empty when there is none.
 QByteArray charsetOf(const QByteArray& contentType) {
     for (const QByteArray& part : contentType.split(';')) {
@@ -93,6 +95,10 @@ SoapResponse HttpTransport::call(const QUrl& endpoint, const QString& portType,
     limits.deadline = QDeadlineTimer(m_timeoutMs);
     QNetworkAccessManager manager;
     std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
+    // Without a bound the network layer reads ahead of the parse as fast as the server sends,
+    // and holds all of it before the size limit is looked at: a fast server could fill the
+    // memory with what the limit was meant to refuse.
+    reply->setReadBufferSize(kReadBufferBytes);
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);

@@ -7,8 +7,11 @@
 #include "TXSDecimal.h"
 
 #include <QDomDocument>
+#include <QHash>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace platform::soap {
 
@@ -148,12 +151,34 @@ const XmlNode* child(const XmlNode& parent, const QString& ns, const QString& na
     return nullptr;
 }
 
+// An element kept as an XML document. The document model keeps only the declarations its
+// element and attribute names use; those that QName values in attributes and text use
+// (type="xs:int", ref="tns:Linha") are put back on its root as the declarations they are.
+std::shared_ptr<QDomDocument> documentOf(const XmlNode& element) {
+    auto doc = std::make_shared<QDomDocument>();
+    if (!doc->setContent(element.toXml(), true))
+        throw malformed(element, QStringLiteral("holds an XML document that cannot be read"));
+    QDomElement root = doc->documentElement();
+    const QStringList own = element.prefixesUsed();
+    for (const auto& [prefix, uri] : element.namespacesInScope())
+        if (!own.contains(prefix))
+            root.setAttribute(prefix.isEmpty() ? QStringLiteral("xmlns")
+                                               : QStringLiteral("xmlns:") + prefix,
+                              uri);
+    return doc;
+}
+
 SoapError faultFrom(const XmlNode& fault) {
-    QString code, string, detail;
+    QString code, codeNs, string, detail;
     for (const XmlNode& c : fault.children()) {
-        if (c.name() == QLatin1String("faultcode"))
+        if (c.name() == QLatin1String("faultcode")) {
             code = xmlTrimmed(c.text());
-        else if (c.name() == QLatin1String("faultstring"))
+            // A QName: its prefix means what the message bound it to, where it stands.
+            const qsizetype colon = code.indexOf(QLatin1Char(':'));
+            const QString* ns =
+                c.namespaceOfPrefix(colon < 0 ? QStringView() : QStringView(code).left(colon));
+            codeNs = ns ? *ns : QString();
+        } else if (c.name() == QLatin1String("faultstring"))
             string = c.text();
         else if (c.name() == QLatin1String("detail")) {
             for (const XmlNode& d : c.children())
@@ -162,7 +187,30 @@ SoapError faultFrom(const XmlNode& fault) {
                 detail = xmlTrimmed(c.text());
         }
     }
-    return SoapError::fault(code, string, detail);
+    return SoapError::fault(code, string, detail, codeNs);
+}
+
+// SOAP 1.1 section 4.2.3: an entry meant for this receiver (no actor, or the next one) that
+// must be understood cannot be ignored, and this reader understands no header entry.
+void checkHeader(const XmlNode& header) {
+    for (const XmlNode& entry : header.children()) {
+        const QString must =
+            xmlTrimmed(entry.attribute(SoapNames::envelope(), QStringLiteral("mustUnderstand")));
+        if (must.isNull() || must == QLatin1String("0") || must == QLatin1String("false"))
+            continue;
+        if (must != QLatin1String("1") && must != QLatin1String("true"))
+            throw malformed(entry, QStringLiteral("has mustUnderstand \"%1\", which is no "
+                                                  "boolean")
+                                       .arg(must));
+        const QString actor =
+            xmlTrimmed(entry.attribute(SoapNames::envelope(), QStringLiteral("actor")));
+        if (!actor.isEmpty() &&
+            actor != QLatin1String("http://schemas.xmlsoap.org/soap/actor/next"))
+            continue;
+        throw malformed(entry, QStringLiteral("is a header entry {%1}%2 that must be understood, "
+                                              "and this client understands no header entry")
+                                   .arg(entry.ns(), entry.name()));
+    }
 }
 
 qint64 parseInteger(const XmlNode& node, const QString& text, qint64 min, qint64 max,
@@ -186,11 +234,47 @@ qint64 parseInteger(const XmlNode& node, const QString& text, qint64 min, qint64
 
 struct ResponseReader::Context {
     bool document = true;
-    QMap<QString, const XmlNode*> ids;
+    QHash<QString, const XmlNode*> ids;
     int hrefs = 0;
     QDeadlineTimer deadline;
-    quint32 values = 0;
+    qint64 values = 0;
+    qint64 maxValues = 0;
+    /// Values being read, outermost first: references make the nesting of values deeper than
+    /// that of the elements, and a reference to a value that holds it never ends.
+    int depth = 0;
+    int maxDepth = 0;
+    std::vector<const XmlNode*> referenced; ///< the referenced values among them
 };
+
+namespace {
+
+// The reader recurses once per nested value: this bounds the stack it takes, whatever the
+// limits say, far below what a thread's stack holds.
+constexpr int kMaxValueDepth = 200;
+
+// Leaves one level of value nesting on every way out of it.
+class Nesting {
+public:
+    Nesting(int& depth, std::vector<const XmlNode*>& referenced, const XmlNode* target)
+        : m_depth(depth), m_referenced(target ? &referenced : nullptr) {
+        ++m_depth;
+        if (m_referenced)
+            m_referenced->push_back(target);
+    }
+    ~Nesting() {
+        --m_depth;
+        if (m_referenced)
+            m_referenced->pop_back();
+    }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+
+private:
+    int& m_depth;
+    std::vector<const XmlNode*>* m_referenced;
+};
+
+} // namespace
 
 ResponseReader::ResponseReader(const TInvokableClassRegistry& invokables,
                                const TRemotableTypeRegistry& types)
@@ -232,7 +316,7 @@ const XmlNode& ResponseReader::resolve(const XmlNode& node, Context& ctx) const 
     const XmlNode* target = ctx.ids.value(href.mid(1));
     if (!target)
         throw malformed(node, QStringLiteral("reference \"%1\" points nowhere").arg(href));
-    if (++ctx.hrefs > 10000)
+    if (++ctx.hrefs > 100000)
         throw malformed(node, QStringLiteral("too many references"));
     if (!target->attribute(QString(), QStringLiteral("href")).isNull())
         throw malformed(node, QStringLiteral("reference \"%1\" points to a reference").arg(href));
@@ -293,8 +377,23 @@ Value ResponseReader::readValue(const XmlNode& raw, const TypeRef& type, unsigne
     if ((++ctx.values & 0xfff) == 0 && ctx.deadline.hasExpired())
         throw SoapError(SoapError::Kind::Timeout,
                         QStringLiteral("the answer could not be read within the time limit"));
+    // A value shared through references is read once per reference: together they may not
+    // come to more values than a bound that grows with the message.
+    if (ctx.values > ctx.maxValues)
+        throw malformed(raw, QStringLiteral("the answer's references come to more than %1 values")
+                                 .arg(ctx.maxValues));
+    if (ctx.depth >= ctx.maxDepth)
+        throw malformed(raw, QStringLiteral("values nest deeper than %1 levels").arg(ctx.maxDepth));
     const XmlNode& node = ctx.document ? raw : resolve(raw, ctx);
+    const bool viaReference = &node != &raw;
+    if (viaReference &&
+        std::find(ctx.referenced.begin(), ctx.referenced.end(), &node) != ctx.referenced.end())
+        throw malformed(raw, QStringLiteral("reference \"%1\" leads to a value that holds it")
+                                 .arg(raw.attribute(QString(), QStringLiteral("href"))));
+    const Nesting nesting(ctx.depth, ctx.referenced, viaReference ? &node : nullptr);
     if (isNil(node)) {
+        if (node.firstChild() || node.hasNonSpaceText())
+            throw malformed(node, QStringLiteral("is nil but has content"));
         // Encoded messages may leave an accessor of a string, object or array nil; a number,
         // boolean or enumeration only where the contract says, as in literal messages.
         const bool nillable = (flags & Nillable) || (!ctx.document && !isPlain(type));
@@ -318,10 +417,7 @@ Value ResponseReader::readScalar(const XmlNode& node, const TypeRef& type, Conte
     if (type.scalar == Scalar::XmlDocument) {
         if (node.childCount() != 1 || node.hasNonSpaceText())
             throw malformed(node, QStringLiteral("must hold exactly one XML element"));
-        auto doc = std::make_shared<QDomDocument>();
-        if (!doc->setContent(node.firstChild()->toXml(), true))
-            throw malformed(node, QStringLiteral("holds an XML document that cannot be read"));
-        return Value::fromDocument(std::move(doc));
+        return Value::fromDocument(documentOf(*node.firstChild()));
     }
     if (type.scalar == Scalar::AnyType && node.xsiTypeName() &&
         *node.xsiTypeNs() == SoapNames::encoding() && *node.xsiTypeName() == QLatin1String("Array"))
@@ -454,32 +550,45 @@ Value ResponseReader::readClass(const XmlNode& node, const TypeInfo* cls, Contex
                                              : contentNs;
     const int n = cls->propertyCount;
     int cursor = 0;
+    // Encoded structs tell their accessors apart by name alone, in any order, and may leave
+    // out one whose value is the default (SOAP 1.1 section 5.4.1): the member keeps the value
+    // a new object has. Literal ones follow the schema's sequence.
+    std::vector<bool> seen(ctx.document ? 0 : size_t(n));
     for (const XmlNode* cp = node.firstChild(); cp;) {
         const XmlNode& c = *cp;
-        int j = cursor;
-        while (j < n && c.name() != QLatin1String(cls->properties[j].name))
-            ++j;
-        if (j == n) {
-            for (int i = 0; i < cursor; ++i)
-                if (c.name() == QLatin1String(cls->properties[i].name))
-                    throw malformed(
-                        c,
-                        QStringLiteral("is out of order in %1").arg(QString::fromUtf8(cls->name)));
-            throw malformed(
-                c, QStringLiteral("is not an element of %1").arg(QString::fromUtf8(cls->name)));
+        int j = 0;
+        if (ctx.document) {
+            j = cursor;
+            while (j < n && c.name() != QLatin1String(cls->properties[j].name))
+                ++j;
+            if (j == n) {
+                for (int i = 0; i < cursor; ++i)
+                    if (c.name() == QLatin1String(cls->properties[i].name))
+                        throw malformed(c, QStringLiteral("is out of order in %1")
+                                               .arg(QString::fromUtf8(cls->name)));
+                throw malformed(
+                    c, QStringLiteral("is not an element of %1").arg(QString::fromUtf8(cls->name)));
+            }
+            for (int i = cursor; i < j; ++i)
+                if (!(cls->properties[i].flags & (Optional | Unbounded)))
+                    throw malformed(c, QStringLiteral("comes where %1 is required")
+                                           .arg(QLatin1String(cls->properties[i].name)));
+        } else {
+            while (j < n && c.name() != QLatin1String(cls->properties[j].name))
+                ++j;
+            if (j == n)
+                throw malformed(
+                    c, QStringLiteral("is not an element of %1").arg(QString::fromUtf8(cls->name)));
+            if (seen[size_t(j)])
+                throw malformed(
+                    c, QStringLiteral("comes twice in %1").arg(QString::fromUtf8(cls->name)));
+            seen[size_t(j)] = true;
         }
-        for (int i = cursor; i < j; ++i)
-            if (!(cls->properties[i].flags & (Optional | Unbounded)))
-                throw malformed(c, QStringLiteral("comes where %1 is required")
-                                       .arg(QLatin1String(cls->properties[i].name)));
         const PropertyInfo& p = cls->properties[j];
         if ((p.flags & Reference) && p.type.scalar == Scalar::XmlDocument) {
             // A reference to a schema-level element: the element itself, whatever its
             // namespace, is the document.
-            auto doc = std::make_shared<QDomDocument>();
-            if (!doc->setContent(c.toXml(), true))
-                throw malformed(c, QStringLiteral("holds an XML document that cannot be read"));
-            p.set(obj, Value::fromDocument(std::move(doc)));
+            p.set(obj, Value::fromDocument(documentOf(c)));
             cursor = j + 1;
             cp = c.nextSibling();
             continue;
@@ -508,10 +617,11 @@ Value ResponseReader::readClass(const XmlNode& node, const TypeInfo* cls, Contex
         p.set(obj, std::move(v));
         cursor = j + 1;
     }
-    for (int i = cursor; i < n; ++i)
-        if (!(cls->properties[i].flags & (Optional | Unbounded)))
-            throw malformed(node, QStringLiteral("lacks the required element %1")
-                                      .arg(QLatin1String(cls->properties[i].name)));
+    if (ctx.document)
+        for (int i = cursor; i < n; ++i)
+            if (!(cls->properties[i].flags & (Optional | Unbounded)))
+                throw malformed(node, QStringLiteral("lacks the required element %1")
+                                          .arg(QLatin1String(cls->properties[i].name)));
     return holder;
 }
 
@@ -593,8 +703,10 @@ SoapResponse ResponseReader::read(const QString& portType, const QString& operat
         throw malformed(*root, QStringLiteral("is not a SOAP 1.1 envelope"));
     const XmlNode* body = nullptr;
     for (const XmlNode& c : root->children()) {
-        if (c.ns() == SoapNames::envelope() && c.name() == QLatin1String("Header") && !body)
+        if (c.ns() == SoapNames::envelope() && c.name() == QLatin1String("Header") && !body) {
+            checkHeader(c);
             continue;
+        }
         if (c.ns() == SoapNames::envelope() && c.name() == QLatin1String("Body") && !body) {
             body = &c;
             continue;
@@ -612,6 +724,10 @@ SoapResponse ResponseReader::read(const QString& portType, const QString& operat
     Context ctx;
     ctx.document = entry->isDocument();
     ctx.deadline = m_limits.deadline;
+    // References may share a value, but a message that makes the reader build far more
+    // values than it has elements is one built to fill the memory.
+    ctx.maxValues = qMin(m_limits.maxElements, 16 * message.elementCount() + 100000);
+    ctx.maxDepth = qBound(1, m_limits.maxDepth, kMaxValueDepth);
     const QString wrapperName = operation + QStringLiteral("Response");
     if (first.name() != wrapperName ||
         (first.ns() != entry->namespaceUri && (ctx.document || !first.ns().isEmpty())))
@@ -623,6 +739,8 @@ SoapResponse ResponseReader::read(const QString& portType, const QString& operat
         const QString id = c->attribute(QString(), QStringLiteral("id"));
         if (id.isEmpty())
             throw malformed(*c, QStringLiteral("follows the response element"));
+        if (ctx.ids.contains(id))
+            throw malformed(*c, QStringLiteral("has the id \"%1\" of an earlier value").arg(id));
         ctx.ids.insert(id, c);
     }
 

@@ -20,12 +20,20 @@ public:
     };
 
     SoapError(Kind kind, const QString& message);
-    /// A SOAP Fault: message "SOAP Fault <code>: <string>".
-    static SoapError fault(const QString& code, const QString& string, const QString& detail = {});
+    /// A SOAP Fault: message "SOAP Fault <code>: <string>". code is the faultcode's text as
+    /// the server wrote it; codeNamespace the namespace its prefix stands for there.
+    static SoapError fault(const QString& code, const QString& string, const QString& detail = {},
+                           const QString& codeNamespace = {});
 
     Kind kind() const { return m_kind; }
     QString message() const { return m_message; }
+    /// The fault code's local part ("Client.Authentication"), its prefix resolved into
+    /// faultCodeNamespace(): a prefix is the server's choice and says nothing by itself.
     QString faultCode() const { return m_faultCode; }
+    QString faultCodeNamespace() const { return m_faultCodeNamespace; }
+    /// True for one of SOAP 1.1's own codes ("Client", "Server", "MustUnderstand",
+    /// "VersionMismatch") or a more specific code under it ("Client.Authentication").
+    bool faultCodeIs(const QString& soapCode) const;
     QString faultString() const { return m_faultString; }
     QString faultDetail() const { return m_faultDetail; }
     /// HTTP status of the answer, 0 when there was none.
@@ -36,6 +44,7 @@ private:
     Kind m_kind;
     QString m_message;
     QString m_faultCode;
+    QString m_faultCodeNamespace;
     QString m_faultString;
     QString m_faultDetail;
     int m_httpStatus = 0;

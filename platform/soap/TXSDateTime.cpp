@@ -41,7 +41,8 @@ void TXSDateTime::XSToNative(const QString& text) {
         } else {
             const int h = tz.mid(1, 2).toInt();
             const int min = tz.mid(4, 2).toInt();
-            if (h > 14 || min > 59)
+            // XML Schema allows offsets up to 14 hours: 14:00 itself, not 14:59.
+            if (h > 14 || min > 59 || (h == 14 && min != 0))
                 throw bad();
             offset = (h * 3600 + min * 60) * (tz[0] == QLatin1Char('-') ? -1 : 1);
         }
@@ -78,7 +79,13 @@ QString TXSDateTime::NativeToXS() const {
 QDateTime TXSDateTime::AsDateTime() const {
     if (m_offset)
         return QDateTime(m_date, m_time, QTimeZone(*m_offset));
-    return QDateTime(m_date, m_time);
+    // A reading without offset is a clock reading. Where the local clocks skipped it (a
+    // change to summer time at midnight) no local time has it and Qt would give an invalid
+    // value: the same reading is kept in UTC, so that its date and time of day survive.
+    QDateTime local(m_date, m_time);
+    if (!local.isValid())
+        return QDateTime(m_date, m_time, Qt::UTC);
+    return local;
 }
 
 void TXSDateTime::setAsDateTime(const QDateTime& value) {

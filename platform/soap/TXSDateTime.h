@@ -20,7 +20,8 @@ public:
     /// The xs:dateTime text; milliseconds only when non-zero, the offset only when known.
     QString NativeToXS() const;
 
-    /// The value as a QDateTime: with its offset when known, local time otherwise.
+    /// The value as a QDateTime: with its offset when known, local time otherwise; a local
+    /// reading that the local clocks skipped comes as the same reading in UTC.
     QDateTime AsDateTime() const;
     /// Keeps the offset of a UTC or offset value; a local time is written without offset.
     void setAsDateTime(const QDateTime& value);

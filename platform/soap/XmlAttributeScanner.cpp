@@ -2,7 +2,10 @@
 
 namespace platform::soap {
 
-bool XmlAttributeScanner::scan(const char* data, qsizetype size) {
+XmlAttributeScanner::Result XmlAttributeScanner::scan(const char* data, qsizetype size) {
+    static constexpr char kCData[] = "CDATA[";
+    if (m_result != Result::Ok)
+        return m_result;
     for (qsizetype i = 0; i < size; ++i) {
         const char c = data[i];
         switch (m_state) {
@@ -17,58 +20,93 @@ bool XmlAttributeScanner::scan(const char* data, qsizetype size) {
                 m_state = State::Bang;
             } else if (c == '?') {
                 m_state = State::Pi;
+                m_run = 0;
             } else {
                 m_state = State::Tag;
                 m_count = 0;
+                m_tagBytes = 2;
+                ++m_startTags;
+                if (c == '>')
+                    m_state = State::Text; // "<>" is no tag; the reader refuses it
             }
             break;
         case State::Tag:
-            if (c == '"') {
+        case State::Single:
+        case State::Double:
+            if (++m_tagBytes > m_maxTag)
+                return m_result = Result::StartTagTooLong;
+            if (m_state == State::Single) {
+                if (c == '\'')
+                    m_state = State::Tag;
+            } else if (m_state == State::Double) {
+                if (c == '"')
+                    m_state = State::Tag;
+            } else if (c == '"') {
                 m_state = State::Double;
             } else if (c == '\'') {
                 m_state = State::Single;
             } else if (c == '>') {
                 m_state = State::Text;
-            } else if (c == '=' && ++m_count > m_limit) {
-                return false;
+            } else if (c == '=') {
+                ++m_attributes;
+                if (++m_count > m_limit)
+                    return m_result = Result::TooManyAttributes;
             }
             break;
-        case State::Double:
-            if (c == '"')
-                m_state = State::Tag;
-            break;
-        case State::Single:
-            if (c == '\'')
-                m_state = State::Tag;
-            break;
         case State::EndTag:
-        case State::Declaration:
             if (c == '>')
                 m_state = State::Text;
             break;
         case State::Bang:
-            m_state = c == '-' ? State::BangDash : c == '[' ? State::CData : State::Declaration;
+            if (c == '-') {
+                m_state = State::CommentDash;
+            } else if (c == '[') {
+                m_state = State::CDataOpen;
+                m_run = 0;
+            } else {
+                return m_result = Result::Declaration;
+            }
             break;
-        case State::BangDash:
-            m_state = State::Comment;
+        case State::CommentDash:
+            // "<!-" and anything but a second "-" is no comment; the reader refuses it.
+            m_state = c == '-' ? State::Comment : State::Text;
+            m_run = 0;
             break;
         case State::Comment:
-            if (c == '>' && m_last == '-' && m_beforeLast == '-')
-                m_state = State::Text;
+            // Only "-->" ends a comment: "<!--->" leaves it open.
+            if (c == '-') {
+                ++m_run;
+            } else {
+                if (c == '>' && m_run >= 2)
+                    m_state = State::Text;
+                m_run = 0;
+            }
+            break;
+        case State::CDataOpen:
+            if (c != kCData[m_run])
+                return m_result = Result::Declaration; // "<![INCLUDE[" and the like
+            if (++m_run == int(sizeof(kCData) - 1)) {
+                m_state = State::CData;
+                m_run = 0;
+            }
             break;
         case State::CData:
-            if (c == '>' && m_last == ']' && m_beforeLast == ']')
-                m_state = State::Text;
+            if (c == ']') {
+                ++m_run;
+            } else {
+                if (c == '>' && m_run >= 2)
+                    m_state = State::Text;
+                m_run = 0;
+            }
             break;
         case State::Pi:
-            if (c == '>' && m_last == '?')
+            if (c == '>' && m_run)
                 m_state = State::Text;
+            m_run = c == '?';
             break;
         }
-        m_beforeLast = m_last;
-        m_last = c;
     }
-    return true;
+    return Result::Ok;
 }
 
 } // namespace platform::soap

@@ -7,6 +7,7 @@
 
 #include <QSet>
 #include <QStringList>
+#include <QTextStream>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,30 @@ TEST(PortTypes, ListingCountsPerPortType) {
         QStringLiteral("WSMDFe\tIMDFe\t11\t47\t47\t32\t17\t0"),
     };
     EXPECT_EQ(SoapCli(r.invokables, r.types).listing(), expected);
+}
+
+// The sample arguments of --envelope carry zeros where a required date-time, decimal or object
+// would be empty, as for the parameters themselves: every operation prints its envelope.
+TEST(PortTypes, EveryOperationPrintsASampleEnvelope) {
+    soapunits::initialization();
+    const SoapCli cli(TInvokableClassRegistry::instance(), TRemotableTypeRegistry::instance());
+    int operations = 0;
+    for (const auto* e : TInvokableClassRegistry::instance().entries())
+        for (int i = 0; i < e->info->operationCount; ++i) {
+            QString out, err;
+            QTextStream outStream(&out), errStream(&err);
+            const int rc = cli.run({QStringLiteral("--envelope"), QString::fromUtf8(e->info->name),
+                                    QString::fromUtf8(e->info->operations[i].name)},
+                                   outStream, errStream);
+            outStream.flush();
+            errStream.flush();
+            EXPECT_EQ(rc, 0) << e->info->name << "." << e->info->operations[i].name << ": "
+                             << qPrintable(err);
+            EXPECT_TRUE(out.contains(QLatin1String("Envelope"))) << e->info->name;
+            ++operations;
+        }
+    EXPECT_EQ(operations, 269);
+    soapunits::finalization();
 }
 
 struct SettingsCase {

@@ -279,10 +279,11 @@ TEST(RouteTracking, RequiredDateTimeOrDecimalWithoutValueIsRefusedBeforeSending)
         return e;
     };
     const std::vector<Case> cases = {
+        // The path and the field are the same words here: said once.
         {"FreshTrip", [](WSIntegracaoRavex::Viagem&) {},
-         "Viagem.EstimativaInicio (Viagem.EstimativaInicio)"},
+         "ImportarViagem: Viagem.EstimativaInicio is"},
         {"EndMissing", [](WSIntegracaoRavex::Viagem& v) { v.setEstimativaInicio(new TXSDateTime); },
-         "Viagem.EstimativaFim (Viagem.EstimativaFim)"},
+         "ImportarViagem: Viagem.EstimativaFim is"},
         {"DeliveryMissingItsStart",
          [&](WSIntegracaoRavex::Viagem& v) {
              v.setEstimativaInicio(new TXSDateTime);
@@ -307,6 +308,8 @@ TEST(RouteTracking, RequiredDateTimeOrDecimalWithoutValueIsRefusedBeforeSending)
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.field)))
                 << c.name << ": " << qPrintable(e.message());
             EXPECT_FALSE(e.message().contains(QLatin1String("secret")));
+            EXPECT_FALSE(e.message().contains(QLatin1String("(Viagem.")))
+                << c.name << ": " << qPrintable(e.message());
         }
     }
     // A required decimal parameter of a document/literal operation, likewise.

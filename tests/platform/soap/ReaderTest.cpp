@@ -8,9 +8,12 @@
 #include "platform/soap/XmlAttributeScanner.h"
 #include "soap/WS_CEP/WS_CEP.h"
 
+#include <QXmlStreamReader>
+
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 using namespace platform::soap;
 
@@ -159,7 +162,8 @@ TEST(Reader, FaultBecomesAnErrorWithCodeAndString) {
         FAIL() << "no error";
     } catch (const SoapError& e) {
         EXPECT_EQ(e.kind(), SoapError::Kind::Fault);
-        EXPECT_EQ(e.faultCode(), QStringLiteral("s:Client"));
+        EXPECT_EQ(e.faultCode(), QStringLiteral("Client"));
+        EXPECT_TRUE(e.faultCodeIs(QStringLiteral("Client")));
         EXPECT_EQ(e.faultString(), QStringLiteral("Protocolo inválido"));
         EXPECT_TRUE(e.faultDetail().contains(QLatin1String("42")));
     }
@@ -572,35 +576,150 @@ TEST(Reader, LimitsOnAttributesElementsAndTime) {
 struct ScanCase {
     const char* name;
     QByteArray xml;
-    bool withinLimit; ///< at most 3 attributes on every start tag
+    XmlAttributeScanner::Result result; ///< with at most 3 attributes on every start tag
 };
 
-TEST(XmlAttributeScanner, CountsOnlyTheAttributesOfStartTags) {
-    const std::vector<ScanCase> cases = {
-        {"ThreeAttributes", "<a x='1' y=\"2\" z='3'/>", true},
-        {"FourAttributes", "<a w='' x='1' y=\"2\" z='3'/>", false},
-        {"EqualsInsideValues", "<a x='a=b=c=d' y=\"==\"/>", true},
-        {"EqualsInText", "<a>a=b=c=d=e</a>", true},
-        {"Comment", "<a><!-- <b p=1 q=2 r=3 s=4> --></a>", true},
-        {"CData", "<a><![CDATA[<b p=1 q=2 r=3 s=4>]]></a>", true},
+// Every case is well-formed up to where the scanner decides, so the reader would be where the
+// scanner is: a construct that ends the scanner's comment, CDATA or PI early would let the
+// next start tag through uncounted.
+std::vector<ScanCase> scanCases() {
+    using R = XmlAttributeScanner::Result;
+    const QByteArray four = "<b p='' q='' r='' s=''/>";
+    return {
+        {"ThreeAttributes", "<a x='1' y=\"2\" z='3'/>", R::Ok},
+        {"FourAttributes", "<a w='' x='1' y=\"2\" z='3'/>", R::TooManyAttributes},
+        {"EqualsInsideValues", "<a x='a=b=c=d' y=\"==\"/>", R::Ok},
+        {"GreaterThanInsideValues", "<a x='>' y=\">\" z='a>b'/>", R::Ok},
+        {"OtherQuoteInsideValues", "<a x='\"' y=\"'\" z='\"\"'/>", R::Ok},
+        {"EqualsInText", "<a>a=b=c=d=e</a>", R::Ok},
+        {"Comment", "<a><!-- <b p=1 q=2 r=3 s=4> --></a>", R::Ok},
+        {"CommentOfDashes", "<a><!----><!-- - --></a>", R::Ok},
+        {"DashGreaterDoesNotEndAComment", "<a><!---> " + four + " --></a>", R::Ok},
+        {"DashGreaterThenARealTag", "<a><!---> <x y=\" -->" + four + "\"/></a>",
+         R::TooManyAttributes},
+        {"SingleDashGreaterInAComment", "<a><!-- -> " + four + " --></a>", R::Ok},
+        {"CData", "<a><![CDATA[<b p=1 q=2 r=3 s=4>]]></a>", R::Ok},
+        {"CDataWithBrackets", "<a><![CDATA[]>] ]>" + four + "]]]></a>", R::Ok},
+        {"CDataEndsAtTheFirstEnd", "<a><![CDATA[x]]>" + four + "</a>", R::TooManyAttributes},
         {"ProcessingInstruction", "<?xml version='1.0' encoding='utf-8' standalone='yes'?><a/>",
-         true},
-        {"EndTagsReset", "<a x='1' y='2' z='3'></a><b x='1' y='2' z='3'/>", true},
-        {"AfterAComment", "<a><!-- x --><b p='' q='' r='' s=''/></a>", false},
+         R::Ok},
+        {"PiWithGreaterThan", "<a><?pi > " + four + " ?></a>", R::Ok},
+        {"PiWithQuotes", "<a><?pi ' ?>" + four + "</a>", R::TooManyAttributes},
+        {"QuoteInACommentThenATag", "<a><!-- \" -->" + four + "</a>", R::TooManyAttributes},
+        {"QuoteInTextThenATag", "<a>\"'" + four + "</a>", R::TooManyAttributes},
+        {"EndTagsReset", "<r><a x='1' y='2' z='3'></a><b x='1' y='2' z='3'/></r>", R::Ok},
+        {"AfterAComment", "<a><!-- x -->" + four + "</a>", R::TooManyAttributes},
+        {"Doctype", "<!DOCTYPE a [<!ATTLIST a p CDATA '>'>]><a/>", R::Declaration},
+        {"ConditionalSection", "<a><![INCLUDE[ x ]]></a>", R::Declaration},
     };
-    for (const ScanCase& c : cases) {
-        // Fed whole and one byte at a time: pieces may split anything.
-        for (const bool bytewise : {false, true}) {
-            XmlAttributeScanner s;
-            s.setLimit(3);
-            bool ok = true;
-            if (bytewise)
-                for (qsizetype i = 0; i < c.xml.size() && ok; ++i)
-                    ok = s.scan(c.xml.constData() + i, 1);
-            else
-                ok = s.scan(c.xml.constData(), c.xml.size());
-            EXPECT_EQ(ok, c.withinLimit) << c.name << (bytewise ? " (bytewise)" : "");
+}
+
+class ScannerCases : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(ScannerCases, FollowTheMarkupAsTheReaderDoes) {
+    const ScanCase& c = GetParam();
+    // Fed whole and one byte at a time: pieces may split anything.
+    for (const bool bytewise : {false, true}) {
+        XmlAttributeScanner s;
+        s.setLimit(3);
+        XmlAttributeScanner::Result result = XmlAttributeScanner::Result::Ok;
+        if (bytewise)
+            for (qsizetype i = 0; i < c.xml.size() && result == XmlAttributeScanner::Result::Ok;
+                 ++i)
+                result = s.scan(c.xml.constData() + i, 1);
+        else
+            result = s.scan(c.xml.constData(), c.xml.size());
+        EXPECT_EQ(result, c.result) << (bytewise ? "bytewise" : "whole");
+    }
+    if (c.result == XmlAttributeScanner::Result::Declaration)
+        return;
+    // Where the scanner lets the message through, it saw the start tags and attributes the
+    // reader sees.
+    XmlAttributeScanner s;
+    s.setLimit(1000);
+    ASSERT_EQ(s.scan(c.xml.constData(), c.xml.size()), XmlAttributeScanner::Result::Ok);
+    QXmlStreamReader reader(c.xml);
+    qint64 tags = 0, attributes = 0;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement) {
+            ++tags;
+            attributes += reader.attributes().size() + reader.namespaceDeclarations().size();
         }
+    }
+    ASSERT_FALSE(reader.hasError()) << qPrintable(reader.errorString());
+    EXPECT_EQ(s.startTags(), tags);
+    EXPECT_EQ(s.attributes(), attributes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ScannerCases, ::testing::ValuesIn(scanCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(XmlAttributeScanner, KnowsWhenAPieceEndsInsideMarkup) {
+    const std::vector<std::pair<QByteArray, bool>> cases = {
+        {"<a><!-- x", true},         {"<a><!-- x -->", false}, {"<a><![CDATA[x]]", true},
+        {"<a><![CDATA[x]]>", false}, {"<a><?p x?", true},      {"<a><?p x?>", false},
+        {"<a x='<!--", false},       {"<a>text <", false},     {"<a><!", true},
+    };
+    for (const auto& [xml, inside] : cases) {
+        XmlAttributeScanner s;
+        ASSERT_EQ(s.scan(xml.constData(), xml.size()), XmlAttributeScanner::Result::Ok);
+        EXPECT_EQ(s.insideMarkup(), inside) << xml.constData();
+    }
+}
+
+TEST(XmlAttributeScanner, StartTagLongerThanItsLimit) {
+    XmlAttributeScanner s;
+    s.setMaxStartTag(11);
+    const QByteArray fits = "<a x='12'/><b>0123456789</b>";
+    const QByteArray longer = "<a x='123'/>";
+    EXPECT_EQ(s.scan(fits.constData(), fits.size()), XmlAttributeScanner::Result::Ok);
+    EXPECT_EQ(s.scan(longer.constData(), longer.size()),
+              XmlAttributeScanner::Result::StartTagTooLong);
+}
+
+// Random sequences of the constructs above, fed in random pieces: the scanner counts what
+// the reader reads, tag for tag.
+TEST(XmlAttributeScanner, AgreesWithTheReaderOnGeneratedMessages) {
+    const std::vector<QByteArray> pieces = {
+        "<!---->",
+        "<!-- - -->",
+        "<!---> -->",
+        "<!-- \" ' < -->",
+        "<![CDATA[]]>",
+        "<![CDATA[ ]> ]] ] ]]>",
+        "<?pi ? > ' \" ?>",
+        "text = \" '",
+        " &amp; > ",
+        "<e/>",
+        "<e a='>'/>",
+        "<e a=\"'\" b='\"'/>",
+        "<e xmlns:p='u' p:a='1'>x</e>",
+        "<e a='=' b = \"=\" ></e>",
+    };
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 300; ++round) {
+        QByteArray xml = "<root>";
+        const int count = int(random() % 12);
+        for (int i = 0; i < count; ++i)
+            xml += pieces[random() % pieces.size()];
+        xml += "</root>";
+        XmlAttributeScanner s;
+        s.setLimit(1000);
+        for (qsizetype at = 0; at < xml.size();) {
+            const qsizetype n = qMin<qsizetype>(xml.size() - at, 1 + random() % 7);
+            ASSERT_EQ(s.scan(xml.constData() + at, n), XmlAttributeScanner::Result::Ok);
+            at += n;
+        }
+        QXmlStreamReader reader(xml);
+        qint64 tags = 0, attributes = 0;
+        while (!reader.atEnd())
+            if (reader.readNext() == QXmlStreamReader::StartElement) {
+                ++tags;
+                attributes += reader.attributes().size() + reader.namespaceDeclarations().size();
+            }
+        ASSERT_FALSE(reader.hasError()) << xml.constData();
+        EXPECT_EQ(s.startTags(), tags) << xml.constData();
+        EXPECT_EQ(s.attributes(), attributes) << xml.constData();
     }
 }
 

@@ -79,7 +79,8 @@ TEST_F(Transport, FaultBecomesAnErrorWithCodeAndString) {
     server.setAnswer({500, "Internal Server Error", "text/xml", kFault, false});
     const SoapError e = callFails();
     EXPECT_EQ(e.kind(), SoapError::Kind::Fault);
-    EXPECT_EQ(e.faultCode(), QStringLiteral("SOAP-ENV:Server"));
+    EXPECT_EQ(e.faultCode(), QStringLiteral("Server"));
+    EXPECT_TRUE(e.faultCodeIs(QStringLiteral("Server")));
     EXPECT_EQ(e.faultString(), QStringLiteral("Usuario ou senha invalidos"));
     EXPECT_EQ(e.httpStatus(), 500);
 }
