@@ -98,7 +98,10 @@ void readItem(QDataStream& s, PageItem& it) {
 } // namespace
 
 QByteArray ReportPage::pack() const {
-    QByteArray raw;
+    // The preview packs every page it lays out: the buffer of one page serves the next, so the
+    // stream grows once instead of page after page.
+    thread_local QByteArray raw;
+    raw.resize(0);
     {
         QDataStream s(&raw, QIODevice::WriteOnly);
         s << qint32(pageNumber) << sizeMm << qint32(items.size());
@@ -117,7 +120,10 @@ QByteArray ReportPage::pack() const {
             writeItem(s, it);
         }
     }
-    return qCompress(raw, 1);
+    // qCompress() leaves room for the worst case; a kept page holds only its own bytes.
+    QByteArray packed = qCompress(raw, 1);
+    packed.squeeze();
+    return packed;
 }
 
 ReportPage ReportPage::unpack(const QByteArray& packed) {
