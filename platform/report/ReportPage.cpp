@@ -98,10 +98,7 @@ void readItem(QDataStream& s, PageItem& it) {
 } // namespace
 
 QByteArray ReportPage::pack() const {
-    // The preview packs every page it lays out: the buffer of one page serves the next, so the
-    // stream grows once instead of page after page.
-    thread_local QByteArray raw;
-    raw.resize(0);
+    QByteArray raw;
     {
         QDataStream s(&raw, QIODevice::WriteOnly);
         s << qint32(pageNumber) << sizeMm << qint32(items.size());
