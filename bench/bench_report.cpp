@@ -11,6 +11,13 @@
 //   bench_report --only c --database LOCATION [--runs N] [--compare]
 //   --compare adds one opening whose statement is planned for every row (the read the preview
 //   used before it asked for its first rows soon), with the ratio of the two.
+//
+//   (d) the same report laid out to its last page, side by side in one run (alternating):
+//       the batch engine's layout (ReportGenerator over the statement, pages dropped) vs the
+//       preview reaching its last page as Ctrl+End does (PageViewer::lastPage(), the layout
+//       going on in slices from the event loop, every page kept packed). Target: preview <=
+//       1.5 x batch.
+//   bench_report --only d --database LOCATION [--runs N]
 #include "data/DataModule_Library.h"
 #include "hostdb/HostDb.h"
 #include "platform/db/Database.h"
@@ -415,6 +422,116 @@ FirstPage firstPreviewPage(const RDevolucaoLote& lote, bool firstRowsSoon = true
     return f;
 }
 
+/// One layout of the report to its last page (milliseconds, CPU seconds, pages, last page).
+struct ToLastPage {
+    double ms = 0;
+    double cpu = 0;
+    int pages = 0;
+    size_t last = 0; ///< hash of the last page's text
+};
+
+/// The batch engine's way: every page laid out by the generator and dropped, as the batch
+/// hands each to its PDF.
+ToLastPage batchLayout(const RDevolucaoLote& lote) {
+    platform::Query q{TDataModule_Library::DatabaseName()};
+    q.setSql(RDevolucaoSql::analitico(u'D'));
+    q.setForwardOnly(true);
+    RDevolucaoLayout layout(true, &q);
+    layout.setCabecalho(lote.cabecalho());
+    ToLastPage r;
+    QElapsedTimer t;
+    t.start();
+    const double cpu0 = cpuSeconds();
+    layout.leDadosDaSessao();
+    RDevolucaoPedidos::vincula(q, lote.pedido());
+    q.open();
+    ReportGenerator gen(*layout.report());
+    ReportPage page;
+    ReportPage last;
+    while (gen.nextPage(page)) {
+        ++r.pages;
+        std::swap(last, page);
+    }
+    r.ms = double(t.nsecsElapsed()) / 1e6;
+    r.cpu = cpuSeconds() - cpu0;
+    r.last = qHash(last.toText());
+    return r;
+}
+
+/// The preview's way: the first page on screen, then Ctrl+End; the event loop turns until
+/// the last page shows.
+ToLastPage previewToLastPage(const RDevolucaoLote& lote) {
+    platform::Query q{TDataModule_Library::DatabaseName()};
+    q.setSql(RDevolucaoSql::analitico(u'D'));
+    q.setForwardOnly(true);
+    RDevolucaoLayout layout(true, &q);
+    layout.setCabecalho(lote.cabecalho());
+    layout.report()->setDeviceType(Report::screenDevice());
+    PageViewer viewer;
+    viewer.resize(1000, 700);
+    viewer.show();
+    ToLastPage r;
+    QElapsedTimer t;
+    t.start();
+    const double cpu0 = cpuSeconds();
+    layout.leDadosDaSessao();
+    RDevolucaoPedidos::vincula(q, lote.pedido());
+    q.open();
+    viewer.setReport(layout.report());
+    viewer.printToScreen();
+    viewer.lastPage();
+    while (viewer.generating())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    r.ms = double(t.nsecsElapsed()) / 1e6;
+    r.cpu = cpuSeconds() - cpu0;
+    r.pages = viewer.pageCount();
+    if (viewer.absolutePageNo() == viewer.pageCount())
+        r.last = qHash(viewer.currentPage().toText());
+    return r;
+}
+
+/// Opens the demo database behind "Data_Base" as the window has it.
+struct DemoSession {
+    explicit DemoSession(const QString& database)
+        : where(hostdb::Location::parse(database)),
+          db(hostdb::open(where, QStringLiteral("bench"))) {
+        hostdb::setSessionUser(db, QStringLiteral("VELTA"));
+        dm.Database1->attach(db.driver());
+    }
+    hostdb::Location where;
+    QSqlDatabase db;
+    TDataModule_Library dm;
+};
+
+int lastPageOnDemo(const QString& database, int runs) {
+    DemoSession session(database);
+    const RDevolucaoLote lote({QStringLiteral("layout=A"), QStringLiteral("quebra=D"),
+                               QStringLiteral("de=01/06/2026"), QStringLiteral("ate=14/12/2026"),
+                               QStringLiteral("pdf=x.pdf"), QStringLiteral("empresa=0")});
+    // Warm-up: the statement's pages in the file cache, the fonts measured.
+    const ToLastPage warm = batchLayout(lote);
+    std::vector<double> ratios, cpuRatios, bt, pt;
+    bool same = true;
+    for (int r = 0; r < runs; ++r) {
+        const ToLastPage b = batchLayout(lote);
+        const ToLastPage p = previewToLastPage(lote);
+        same = same && b.pages == p.pages && b.last == p.last && b.pages == warm.pages;
+        ratios.push_back(p.ms / b.ms);
+        cpuRatios.push_back(p.cpu / b.cpu);
+        bt.push_back(b.ms);
+        pt.push_back(p.ms);
+        std::printf("run %d: batch layout %.0f ms (CPU %.2f s), preview to its last page %.0f ms "
+                    "(CPU %.2f s), %d pages\n",
+                    r + 1, b.ms, b.cpu, p.ms, p.cpu, p.pages);
+        std::fflush(stdout);
+    }
+    std::printf("(d) %s: %d pages to the last one: batch layout %.0f ms, preview %.0f ms, median "
+                "ratio %.2f (target <= 1.5; of CPU times %.2f), last pages %s\n",
+                qPrintable(session.where.toString()), warm.pages, median(bt), median(pt),
+                median(ratios), median(cpuRatios), same ? "equal" : "DIFFER");
+    return same ? 0 : 1;
+}
+
 int previewOnDemo(const QString& database, int runs, bool compare) {
     const hostdb::Location where = hostdb::Location::parse(database);
     QSqlDatabase db = hostdb::open(where, QStringLiteral("bench"));
@@ -502,12 +619,14 @@ int main(int argc, char** argv) {
         if (args.at(i) == QLatin1String("--runs"))
             runs = args.at(i + 1).toInt();
     }
-    if (only == QLatin1String("c")) {
+    if (only == QLatin1String("c") || only == QLatin1String("d")) {
         if (database.isEmpty()) {
-            std::fprintf(stderr, "usage: bench_report --only c --database LOCATION [--runs N]\n");
+            std::fprintf(stderr, "usage: bench_report --only c|d --database LOCATION [--runs N]\n");
             return 2;
         }
-        return previewOnDemo(database, runs, args.contains(QLatin1String("--compare")));
+        return only == QLatin1String("c")
+                   ? previewOnDemo(database, runs, args.contains(QLatin1String("--compare")))
+                   : lastPageOnDemo(database, runs);
     }
     QTemporaryDir dir;
     const QString big = dir.filePath(QStringLiteral("100k.db"));

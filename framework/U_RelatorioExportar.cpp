@@ -6,13 +6,13 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/HandlerBoundary.h"
 #include "platform/ui/Prompts.h"
+#include "platform/ui/UserFolders.h"
 
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -110,9 +110,7 @@ void TF_RelatorioExportar::b_arquivoClick(QObject*) {
     // No question here: the export itself asks, once and in the module's words, before it
     // replaces a PDF (a spreadsheet is replaced without asking).
     const QString proposto =
-        caminho->text().isEmpty()
-            ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-            : caminho->text();
+        caminho->text().isEmpty() ? platform::documentsFolder() : caminho->text();
     QString name = platform::Prompts::saveFileName(QString(), proposto, QString(), false);
     if (name.isEmpty())
         return;

@@ -1,8 +1,11 @@
 #include "TcxDateEdit.h"
 
+#include "DateMaskValidator.h"
+
 #include "platform/db/DateTimeUtil.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/ui/Localizer.h"
+#include "platform/ui/MessageBeep.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
@@ -22,6 +25,10 @@ TcxDateEdit::TcxDateEdit(QWidget* owner, bool botoesLimparHoje)
     l->setSpacing(0);
     // A blank is the mask's empty character, so an empty field reads "  /  /    ".
     m_edit->setInputMask(u"99/99/9999; "_s);
+    // A day no calendar has is refused as it is typed, like a letter; a beep tells of both.
+    m_edit->setValidator(
+        new DateMaskValidator(platform::FormatSettings::instance().shortDateFormat(), m_edit));
+    connect(m_edit, &QLineEdit::inputRejected, this, [] { platform::messageBeep(); });
     l->addWidget(m_edit);
     m_botao->setArrowType(Qt::DownArrow);
     m_botao->setFocusPolicy(Qt::NoFocus);

@@ -7,7 +7,8 @@
 class QButtonGroup;
 class QRadioButton;
 
-/// A framed group of radio items in a given number of columns, each item with a value.
+/// A framed group of radio items in a given number of columns, each item with a value. The
+/// group is one stop of the tab order, at its checked item; the arrows move within it.
 class TcxRadioGroup : public QGroupBox {
     Q_OBJECT
 public:
@@ -24,6 +25,8 @@ public:
     int count() const { return int(m_botoes.size()); }
 
 private:
+    void paradaDeTab();
+
     QButtonGroup* m_grupo;
     QList<QRadioButton*> m_botoes;
     QStringList m_valores;

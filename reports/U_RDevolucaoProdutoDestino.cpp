@@ -194,11 +194,15 @@ void TF_RDevolucaoProdutoDestino::buildLayout() {
     g->addWidget(rdgTipoQuebra, row, 1, 1, 3);
     g->setRowStretch(row + 1, 1);
 
-    QWidget* ordem[] = {
-        dbeEmpresa,     cxDataInicial,       cxDataFinal,           dbeRegiaoVenda, dbeAgente,
-        dbeTipoCliente, dbeCliente,          dbeLinhaProduto,       dbeProduto,     dbeMotivo,
-        dbeDestino,     rdgTipoRel->item(0), rdgTipoQuebra->item(0)};
-    for (size_t i = 1; i < std::size(ordem); ++i)
+    // Every item of the two groups is in the chain, so Tab goes on from whichever is checked;
+    // each group stops once, at its checked item.
+    QList<QWidget*> ordem{dbeEmpresa, cxDataInicial,  cxDataFinal, dbeRegiaoVenda,
+                          dbeAgente,  dbeTipoCliente, dbeCliente,  dbeLinhaProduto,
+                          dbeProduto, dbeMotivo,      dbeDestino};
+    for (TcxRadioGroup* grupo : {rdgTipoRel, rdgTipoQuebra})
+        for (int i = 0; i < grupo->count(); ++i)
+            ordem << grupo->item(i);
+    for (qsizetype i = 1; i < ordem.size(); ++i)
         setTabOrder(ordem[i - 1], ordem[i]);
 
     Q_Permissao = std::make_unique<platform::Query>(TDataModule_Library::DatabaseName());

@@ -7,6 +7,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/CursorGuard.h"
 #include "platform/ui/HandlerBoundary.h"
+#include "platform/ui/ListKeys.h"
 #include "platform/ui/QueryTableModel.h"
 #include "platform/ui/SilentAbort.h"
 
@@ -58,6 +59,9 @@ SearchDialogBase::SearchDialogBase(QWidget* owner)
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox2 = new QComboBox(Panel1);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    // The menu keys Enter and Escape are window-wide: in an open list they pick or close it.
+    platform::keepListKeysInOpenList(ComboBox1);
+    platform::keepListKeysInOpenList(ComboBox2);
     Word_Search = new QLineEdit(Panel1);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
     RadioMaiuscula = new QRadioButton(QStringLiteral("&Maiúsculas"), Panel1);
@@ -256,6 +260,9 @@ void SearchDialogBase::setCurrentRow(int row) {
 }
 
 QVariant SearchDialogBase::currentValue(int column) const {
+    // A search the database refused leaves no result, not even its columns: an empty list.
+    if (!Query->active())
+        return {};
     if (column < 0 || column >= m_model->columnCount())
         throw std::out_of_range("Search result has no column " + std::to_string(column + 1));
     if (m_model->rowCount() == 0)

@@ -121,8 +121,9 @@ protected:
     /// Sizes the grid's columns to the rows on screen within the grid's width: narrow columns
     /// whole, the widest cut to a common cap when all do not fit, room left to the last.
     void fitColumns();
-    /// Value of a result column on the row under the grid cursor; Null when the grid is empty.
-    /// Throws std::out_of_range for a column the result does not have.
+    /// Value of a result column on the row under the grid cursor; Null when the grid is empty
+    /// or there is no result (a search the database refused). Throws std::out_of_range for a
+    /// column the result does not have.
     QVariant currentValue(int column) const;
     /// Moves the grid cursor to a row.
     void setCurrentRow(int row);

@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTimer>
+#include <limits>
 
 namespace platform {
 
@@ -81,6 +82,7 @@ bool PageViewer::generating() const {
 }
 
 void PageViewer::stopGeneration() {
+    m_awaited = 0;
     if (!m_generator)
         return;
     m_generator.reset();
@@ -96,6 +98,7 @@ void PageViewer::printToScreen() {
     m_pages.clear();
     m_cachedNo = 0;
     m_current = 0;
+    m_awaited = 0;
     m_pageSizeMm = m_report->pageSizeMm();
     emit pagesChanged();
     setStatus(QStringLiteral("Gerando página 1..."));
@@ -115,6 +118,10 @@ void PageViewer::printToScreen() {
     }
     showPage(1);
     pagesAdded(m_generator->atEnd());
+    scheduleSlice();
+}
+
+void PageViewer::scheduleSlice() {
     if (m_generator && !m_sliceQueued) {
         m_sliceQueued = true;
         QTimer::singleShot(0, this, &PageViewer::generateSlice);
@@ -140,16 +147,14 @@ void PageViewer::generateSlice() {
             }
         } catch (const std::exception& e) {
             m_generator.reset();
+            m_awaited = 0;
             emit m_report->generationFinished(int(m_pages.size()));
             setStatus(QString::fromStdString(e.what()));
             throw;
         }
         pagesAdded(done);
     });
-    if (m_generator && !m_sliceQueued) {
-        m_sliceQueued = true;
-        QTimer::singleShot(0, this, &PageViewer::generateSlice);
-    }
+    scheduleSlice();
 }
 
 void PageViewer::finishGeneration() {
@@ -161,11 +166,25 @@ void PageViewer::finishGeneration() {
             m_pages.append(page.pack());
     } catch (const std::exception& e) {
         m_generator.reset();
+        m_awaited = 0;
         emit m_report->generationFinished(int(m_pages.size()));
         setStatus(QString::fromStdString(e.what()));
         throw;
     }
     pagesAdded(true);
+}
+
+void PageViewer::awaitPage(int n) {
+    m_awaited = n;
+    scheduleSlice();
+}
+
+void PageViewer::showAwaitedPage() {
+    if (m_awaited == 0 || (m_generator && m_pages.size() < m_awaited))
+        return;
+    const int n = int(std::min<qsizetype>(m_awaited, m_pages.size()));
+    m_awaited = 0;
+    showPage(n);
 }
 
 void PageViewer::pagesAdded(bool finished) {
@@ -177,6 +196,7 @@ void PageViewer::pagesAdded(bool finished) {
     }
     if (m_current == 0 && !m_pages.isEmpty())
         showPage(1);
+    showAwaitedPage();
     if (m_generator)
         setStatus(QStringLiteral("Gerando página %1...").arg(m_pages.size() + 1));
     else
@@ -231,14 +251,17 @@ void PageViewer::showPage(int n) {
 }
 
 void PageViewer::firstPage() {
+    m_awaited = 0;
     showPage(1);
 }
 
 void PageViewer::priorPage() {
+    m_awaited = 0;
     showPage(m_current - 1);
 }
 
 void PageViewer::nextPage() {
+    m_awaited = 0;
     if (m_current >= m_pages.size() && m_generator) {
         ReportPage page;
         if (m_generator->nextPage(page))
@@ -249,13 +272,16 @@ void PageViewer::nextPage() {
 }
 
 void PageViewer::lastPage() {
-    finishGeneration();
-    showPage(int(m_pages.size()));
+    gotoPage(std::numeric_limits<int>::max());
 }
 
 void PageViewer::gotoPage(int absolutePageNo) {
-    if (absolutePageNo > m_pages.size())
-        finishGeneration();
+    // Laying out the pages in between here would hold the window for as long as they take.
+    if (absolutePageNo > m_pages.size() && m_generator) {
+        awaitPage(absolutePageNo);
+        return;
+    }
+    m_awaited = 0;
     showPage(absolutePageNo);
 }
 

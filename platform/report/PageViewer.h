@@ -16,7 +16,10 @@ class ReportGenerator;
 ///
 /// printToScreen() lays the report out into the viewer: the first page shows as soon as it is
 /// laid out and the rest follow from the event loop in short slices, with the status text
-/// telling how far it got. Navigating beyond what is laid out finishes the layout first.
+/// telling how far it got. Going to a page that is not laid out yet (the last page, a high page
+/// number) waits for it the same way: the window keeps painting and taking keys, and the page
+/// shows as soon as it is laid out; stopGeneration() or closing the window ends the wait.
+/// Printing and saving an archive need every page and finish the layout at once.
 /// Pages are kept packed (ReportPage::pack()), so a long report costs little memory.
 class PageViewer : public QAbstractScrollArea {
     Q_OBJECT
@@ -48,9 +51,13 @@ public:
     void firstPage();
     void priorPage();
     void nextPage();
+    /// Goes to the last page; while the layout is under way, as soon as it ends.
     void lastPage();
-    /// Goes to a page; numbers outside 1..pageCount() go to the first or last page.
+    /// Goes to a page; numbers outside 1..pageCount() go to the first or last page. A page
+    /// not laid out yet shows as soon as it is (the last one when the report is shorter).
     void gotoPage(int absolutePageNo);
+    /// The page that shows once the layout reaches it; 0 when no page is awaited.
+    int awaitedPage() const { return m_awaited; }
     /// The page shown (1-based), 0 before anything was laid out.
     int absolutePageNo() const { return m_current; }
     /// Pages laid out so far.
@@ -96,7 +103,10 @@ protected:
 
 private:
     void generateSlice();
+    void scheduleSlice();
     void finishGeneration();
+    void awaitPage(int n);
+    void showAwaitedPage();
     void pagesAdded(bool finished);
     void setStatus(const QString& s);
     void updateScrollBars();
@@ -115,6 +125,7 @@ private:
     int m_zoomPercent = 100;
     int m_pageMargin = 30;
     bool m_sliceQueued = false;
+    int m_awaited = 0;
 };
 
 } // namespace platform

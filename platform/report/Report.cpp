@@ -8,12 +8,13 @@
 #include "ReportGenerator.h"
 
 #include "platform/ui/Prompts.h"
+#include "platform/ui/UserFolders.h"
 
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <type_traits>
 
@@ -72,10 +73,14 @@ void Report::setViewer(PageViewer* viewer) {
 QString Report::printFileProposal() const {
     if (m_outputFileName.trimmed().isEmpty())
         return QString();
-    if (QDir::isAbsolutePath(m_outputFileName))
+    if (QDir::isAbsolutePath(m_outputFileName)) {
+        // The layouts name a file in the documents folder, which a fresh account lacks.
+        const QFileInfo file(m_outputFileName);
+        if (!file.absoluteDir().exists() && isDocumentsFolder(file.absolutePath()))
+            return QDir(documentsFolder()).filePath(file.fileName());
         return m_outputFileName;
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-        .filePath(m_outputFileName);
+    }
+    return QDir(documentsFolder()).filePath(m_outputFileName);
 }
 
 namespace {

@@ -103,7 +103,10 @@ QByteArray ReportPage::pack() const {
             writeItem(s, it);
         }
     }
-    return qCompress(raw, 1);
+    // qCompress() leaves room for the worst case; a kept page holds only its own bytes.
+    QByteArray packed = qCompress(raw, 1);
+    packed.squeeze();
+    return packed;
 }
 
 ReportPage ReportPage::unpack(const QByteArray& packed) {

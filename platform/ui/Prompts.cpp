@@ -12,7 +12,10 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QQueue>
+#include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
+#include <algorithm>
 
 namespace platform {
 
@@ -43,6 +46,34 @@ QString pick(int language, const char* pt, const char* es, const char* en) {
 QWidget* dialogParent() {
     return Application::instance().mainWindow();
 }
+
+/// The window a prompt belongs over: the active one, else the modal one in front; nullptr
+/// when neither shows (the hidden application window never counts).
+QWidget* promptAnchor(const QWidget* prompt) {
+    const QWidget* hidden = Application::instance().mainWindow();
+    for (QWidget* w : {QApplication::activeWindow(), QApplication::activeModalWidget()}) {
+        if (w)
+            w = w->window();
+        if (w && w != prompt && w != hidden && w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
+/// A prompt owned by the hidden application window would open where that window stands, at
+/// the screen's corner: it opens centred over the window the user is in instead (the screen's
+/// middle when none shows), kept on that screen.
+template <class Dialog> class Centred : public Dialog {
+public:
+    using Dialog::Dialog;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        Dialog::showEvent(event);
+        if (!event->spontaneous())
+            Prompts::centreOverActiveWindow(this);
+    }
+};
 
 QMessageBox::Icon iconOf(Prompts::Kind kind) {
     switch (kind) {
@@ -114,7 +145,7 @@ bool Prompts::messageBox(Kind kind, const QString& text, const BoxTexts& texts) 
     if (scripted())
         return answer(Request{kind, caption, text, {}, {}, nullptr}).accepted;
 
-    QMessageBox box(iconOf(kind), caption, text, QMessageBox::NoButton, dialogParent());
+    Centred<QMessageBox> box(iconOf(kind), caption, text, QMessageBox::NoButton, dialogParent());
     if (kind == Kind::Confirmation || texts.yesNo) {
         QPushButton* yes =
             box.addButton(texts.yes.isEmpty() ? yesCaption(lang) : texts.yes, QMessageBox::YesRole);
@@ -153,7 +184,10 @@ QString Prompts::openFileName(const QString& caption, const QString& directory,
         const Answer a = answer(Request{Kind::OpenFile, t, {}, directory, filter, nullptr});
         return a.accepted ? a.fileName : QString();
     }
-    return QFileDialog::getOpenFileName(dialogParent(), t, directory, filter);
+    Centred<QFileDialog> dialog(dialogParent(), t, directory, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 QString Prompts::saveFileName(const QString& caption, const QString& proposed,
@@ -167,9 +201,11 @@ QString Prompts::saveFileName(const QString& caption, const QString& proposed,
         const Answer a = answer(request);
         return a.accepted ? a.fileName : QString();
     }
-    const QFileDialog::Options options =
-        confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite;
-    return QFileDialog::getSaveFileName(dialogParent(), t, proposed, filter, nullptr, options);
+    Centred<QFileDialog> dialog(dialogParent(), t, proposed, filter);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 std::unique_ptr<QPrintDialog> Prompts::makePrinterDialog(QPrinter& printer, const QString& caption,
@@ -183,7 +219,8 @@ std::unique_ptr<QPrintDialog> Prompts::makePrinterDialog(QPrinter& printer, cons
     const QPrinter::OutputFormat format = printer.outputFormat();
     if (propose)
         printer.setOutputFileName(proposedFile);
-    auto dialog = std::make_unique<QPrintDialog>(&printer, dialogParent());
+    std::unique_ptr<QPrintDialog> dialog =
+        std::make_unique<Centred<QPrintDialog>>(&printer, dialogParent());
     if (propose) {
         printer.setOutputFileName(QString());
         printer.setOutputFormat(format);
@@ -213,6 +250,22 @@ bool Prompts::printerDialog(QPrinter& printer, const QString& caption, bool allo
     const std::unique_ptr<QPrintDialog> dialog =
         makePrinterDialog(printer, t, allowPrintToFile, proposedFile);
     return dialog->exec() == QDialog::Accepted;
+}
+
+void Prompts::centreOverActiveWindow(QWidget* window) {
+    const QWidget* over = promptAnchor(window);
+    QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The window manager frames the prompt as it frames the window below it.
+    const QRect outer = over ? over->frameGeometry() : screen->availableGeometry();
+    const QSize frame = over ? outer.size() - over->size() : QSize();
+    QRect r(QPoint(0, 0), window->size() + frame);
+    r.moveCenter(outer.center());
+    const QRect room = screen->availableGeometry();
+    r.moveLeft(std::max(room.left(), std::min(r.left(), room.right() - r.width() + 1)));
+    r.moveTop(std::max(room.top(), std::min(r.top(), room.bottom() - r.height() + 1)));
+    window->move(r.topLeft());
 }
 
 int Prompts::exec(QDialog* dialog) {

@@ -105,6 +105,13 @@ public:
     /// Runs a dialog modally; returns its result code.
     static int exec(QDialog* dialog);
 
+    /// Moves a window that is about to show to the middle of the window the user is in (the
+    /// active window, else the modal window in front; the screen when none shows), inside
+    /// that screen's free area. Message boxes and the file and printer dialogs do this as
+    /// they show: they belong to the hidden application window, which stands at the screen's
+    /// corner.
+    static void centreOverActiveWindow(QWidget* window);
+
     // ---- scripting for tests ----
     static void setScript(Script script);
     static void enqueue(const Answer& answer);

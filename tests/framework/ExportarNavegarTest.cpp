@@ -1,14 +1,15 @@
 // The export dialog's browse button: at most one question about an existing file, asked by the
 // export in the module's words, and a first proposal in the user's documents folder.
+#include "tests/support/ScopedHome.h"
 #include "tests/support/UiTestSupport.h"
 
 #include "framework/U_RelatorioExportar.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLineEdit>
-#include <QStandardPaths>
+#include <QScreen>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -35,6 +36,8 @@ class ExportarNavegarTest : public ::testing::TestWithParam<Caso> {};
 
 TEST_P(ExportarNavegarTest, TheFileDialogAsksNoOverwriteQuestionOfItsOwn) {
     ScopedUiState ui;
+    // A fresh account without a documents folder: the one proposed must exist.
+    testsupport::ScopedHome home;
     const Caso& c = GetParam();
     QList<Prompts::Request> pedidos;
     Prompts::setScript([&](const Prompts::Request& r) {
@@ -50,10 +53,10 @@ TEST_P(ExportarNavegarTest, TheFileDialogAsksNoOverwriteQuestionOfItsOwn) {
     EXPECT_EQ(pedidos.at(0).kind, Prompts::Kind::SaveFile);
     EXPECT_FALSE(pedidos.at(0).confirmOverwrite)
         << "the PDF export asks itself; a second question would come from the file dialog";
-    const QString esperado =
-        c.documents ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                    : QString::fromUtf8(c.typed);
+    const QString esperado = c.documents ? home.documents() : QString::fromUtf8(c.typed);
     EXPECT_EQ(pedidos.at(0).directory, esperado);
+    EXPECT_EQ(QFileInfo(home.documents()).isDir(), c.documents)
+        << "made when proposed, and only then";
     dialog->runFormDestroy();
 }
 

@@ -10,11 +10,13 @@
 #include "platform/report/ReportArchive.h"
 #include "platform/report/ReportError.h"
 #include "tests/platform/report/ReportTestSupport.h"
+#include "tests/support/ScopedHome.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -64,6 +66,23 @@ protected:
         m_form->Execute(&m_report);
     }
 
+    /// Runs the event loop until the viewer has laid out every page: the layout goes on in
+    /// slices from the loop, and a page beyond it shows once it is reached.
+    static void untilLaidOut(TF_Preview& f) {
+        for (int turn = 0; f.ppViewer1->generating() && turn < 100000; ++turn)
+            QCoreApplication::processEvents();
+        ASSERT_FALSE(f.ppViewer1->generating());
+    }
+
+    /// Lays the report out again from page 1, whatever the event loop did before the window
+    /// was handed over: only the first page is laid out afterwards.
+    void layOutAfresh(TF_Preview& f) {
+        f.ppViewer1->stopGeneration();
+        m_query = m_data->openItems();
+        m_report.setDataSet(m_query.get());
+        f.ppViewer1->printToScreen();
+    }
+
     static void key(TF_Preview& f, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QTest::keyClick(f.focusWidget() ? f.focusWidget() : static_cast<QWidget*>(&f), k, mods);
     }
@@ -99,6 +118,7 @@ TEST_P(PreviewTest, OpeningGeneratesOnceWithThePageBoxFocused) {
 TEST_P(PreviewTest, TypedPageNumberAndEnterGoesThere) {
     execute([&](TF_Preview& f) {
         frameworktest::typeKeys(f.NumEdit1, QStringLiteral("3\r"));
+        untilLaidOut(f);
         EXPECT_EQ(f.ppViewer1->absolutePageNo(), 3);
         EXPECT_EQ(f.NumEdit1->Value(), 3);
         EXPECT_EQ(f.L_Status->text(), QStringLiteral("Página 3 de 3"));
@@ -120,6 +140,7 @@ TEST_P(PreviewTest, AnOutOfRangePageLeavesTheBoxOnThePageShown) {
         // the box shows the one on screen, as the status line does.
         for (const Row& r : {Row{"2\r", 2}, Row{"0\r", 1}, Row{"999\r", 3}}) {
             frameworktest::typeKeys(f.NumEdit1, QString::fromLatin1(r.typed));
+            untilLaidOut(f);
             EXPECT_EQ(f.ppViewer1->absolutePageNo(), r.page) << r.typed;
             EXPECT_EQ(f.NumEdit1->Value(), r.page) << r.typed;
             EXPECT_EQ(f.L_Status->text(), QStringLiteral("Página %1 de 3").arg(r.page));
@@ -152,6 +173,7 @@ TEST_P(PreviewTest, ThumbnailsDrawOnlyThePagesInSightAndAClickGoesToThePage) {
         // Room for one small page: only what comes into sight is ever drawn, and once.
         t->setFixedHeight(t->pageRect(1).height());
         f.ppViewer1->lastPage(); // every page laid out, the last one in sight
+        untilLaidOut(f);
         QApplication::processEvents();
         (void)t->viewport()->grab();
         const int drawn = t->pagesDrawn();
@@ -192,6 +214,7 @@ TEST_P(PreviewTest, AThumbnailIsTheViewersOwnPaintingScaledDown) {
 TEST_P(PreviewTest, ToolBarButtonsPageAndTrackTheBox) {
     execute([&](TF_Preview& f) {
         f.SpeedButton6->click();
+        untilLaidOut(f);
         EXPECT_EQ(f.ppViewer1->absolutePageNo(), 3);
         EXPECT_EQ(f.NumEdit1->Value(), 3);
         f.SpeedButton4->click();
@@ -201,6 +224,49 @@ TEST_P(PreviewTest, ToolBarButtonsPageAndTrackTheBox) {
         f.SpeedButton5->click();
         EXPECT_EQ(f.NumEdit1->Value(), 2);
     });
+}
+
+TEST_P(PreviewTest, TheLastPageIsAwaitedFromTheEventLoopAndEscapeStopsTheLayout) {
+    // Ctrl+End, "Última página" and a high page number lay nothing out on the spot: the pages
+    // come from the event loop, so the window paints, tells how far the layout got, and takes
+    // Escape at once.
+    struct Way {
+        const char* name;
+        std::function<void(TF_Preview&)> go;
+    };
+    const Way ways[] = {
+        {"CtrlEnd", [](TF_Preview& f) { key(f, Qt::Key_End, Qt::ControlModifier); }},
+        {"LastPageButton", [](TF_Preview& f) { f.SpeedButton6->click(); }},
+        {"HighPageNumber",
+         [](TF_Preview& f) { frameworktest::typeKeys(f.NumEdit1, QStringLiteral("3\r")); }},
+    };
+    bool closed = false, generatingAfterEscape = true;
+    int pagesAtEscape = -1;
+    execute([&](TF_Preview& f) {
+        for (const Way& w : ways) {
+            SCOPED_TRACE(w.name);
+            layOutAfresh(f);
+            w.go(f);
+            EXPECT_EQ(f.ppViewer1->pageCount(), 1);
+            EXPECT_EQ(f.ppViewer1->absolutePageNo(), 1);
+            EXPECT_EQ(f.L_Status->text(), QStringLiteral("Gerando página 2..."));
+            // Left alone, the loop lays the pages out and the awaited one shows, with the box.
+            untilLaidOut(f);
+            EXPECT_EQ(f.ppViewer1->absolutePageNo(), 3);
+            EXPECT_EQ(f.NumEdit1->Value(), 3);
+            EXPECT_EQ(f.L_Status->text(), QStringLiteral("Página 3 de 3"));
+        }
+        layOutAfresh(f);
+        key(f, Qt::Key_End, Qt::ControlModifier);
+        key(f, Qt::Key_Escape);
+        closed = !f.isVisible();
+        generatingAfterEscape = f.ppViewer1->generating();
+        pagesAtEscape = f.ppViewer1->pageCount();
+    });
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(generatingAfterEscape) << "closing stops the layout";
+    EXPECT_EQ(pagesAtEscape, 1);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_P(PreviewTest, ZoomList) {
@@ -278,6 +344,7 @@ TEST_P(PreviewTest, PageKeysScrollAndCrossPages) {
         EXPECT_EQ(h->value(), 0);
         // Ctrl alone jumps; Ctrl+Shift+End only scrolls to the bottom of the page.
         key(f, Qt::Key_End, Qt::ControlModifier);
+        untilLaidOut(f);
         EXPECT_EQ(f.ppViewer1->absolutePageNo(), 3);
         key(f, Qt::Key_Home, Qt::ControlModifier);
         EXPECT_EQ(f.ppViewer1->absolutePageNo(), 1);
@@ -328,6 +395,37 @@ TEST_P(PreviewTest, PrinterDialogProposesTheReportsFileInTheDocumentsFolder) {
         });
         execute([&](TF_Preview& f) { f.B_Imprime->click(); });
         EXPECT_EQ(propostas, QStringList{c.proposta});
+        Prompts::reset();
+    }
+}
+
+TEST_P(PreviewTest, AMissingDocumentsFolderIsMadeOrTheHomeFolderProposed) {
+    // A fresh account has no documents folder: the proposal there would be refused as not
+    // writable. The folder is made, as desktop file dialogs make it; where it cannot be (a
+    // file of that name stands in the way), the file is proposed in the home folder.
+    for (const bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "blocked" : "missing");
+        testsupport::ScopedHome home;
+        if (blocked) {
+            QFile stone(home.documents());
+            ASSERT_TRUE(stone.open(QIODevice::WriteOnly));
+        }
+        ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                  home.documents());
+        m_report.setOutputFileName(QDir(home.documents()).filePath(QStringLiteral("Report.pdf")));
+        m_report.setAllowPrintToFile(true);
+        QStringList propostas;
+        Prompts::setScript([&](const Prompts::Request& r) {
+            if (r.kind == Prompts::Kind::Printer)
+                propostas << r.directory;
+            return Prompts::Answer{false, {}};
+        });
+        m_query = m_data->openItems();
+        m_report.setDataSet(m_query.get());
+        execute([&](TF_Preview& f) { f.B_Imprime->click(); });
+        const QString folder = blocked ? home.path() : home.documents();
+        EXPECT_EQ(propostas, QStringList{QDir(folder).filePath(QStringLiteral("Report.pdf"))});
+        EXPECT_TRUE(QFileInfo(folder).isDir());
         Prompts::reset();
     }
 }

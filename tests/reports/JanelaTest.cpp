@@ -13,7 +13,9 @@
 #include "platform/report/ReportElement.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/LanguageDispatcher.h"
+#include "platform/ui/MessageBeep.h"
 #include "platform/ui/Prompts.h"
+#include "reports/DateMaskValidator.h"
 #include "reports/RDevolucaoLayout.h"
 #include "reports/TcxDateEdit.h"
 #include "reports/TcxRadioGroup.h"
@@ -23,16 +25,17 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QTimeZone>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QTimeZone>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -320,6 +323,47 @@ TEST_P(JanelaTest, EscNaoFechaAJanelaNemPerdeOsFiltros) {
     EXPECT_EQ(form->dbeMotivo->text(), u"3"_s);
 }
 
+TEST_P(JanelaTest, TabEEnterPassamPorOpcaoEQuebraEmQualquerEstado) {
+    abre();
+    QApplication::setActiveWindow(form);
+    // Each group is one stop, at its checked item, whatever the two groups hold: ...,
+    // dbeDestino, rdgTipoRel, rdgTipoQuebra.
+    for (const Qt::Key tecla : {Qt::Key_Tab, Qt::Key_Return}) {
+        for (int rel = 0; rel < form->rdgTipoRel->count(); ++rel) {
+            for (int quebra = 0; quebra < form->rdgTipoQuebra->count(); ++quebra) {
+                SCOPED_TRACE(testing::Message() << (tecla == Qt::Key_Tab ? "Tab" : "Enter")
+                                                << " opcao " << rel << " quebra " << quebra);
+                form->rdgTipoRel->setItemIndex(rel);
+                form->rdgTipoQuebra->setItemIndex(quebra);
+                form->dbeDestino->setFocus();
+                QTest::keyClick(QApplication::focusWidget(), tecla);
+                EXPECT_EQ(QApplication::focusWidget(), form->rdgTipoRel->item(rel));
+                QTest::keyClick(QApplication::focusWidget(), tecla);
+                EXPECT_EQ(QApplication::focusWidget(), form->rdgTipoQuebra->item(quebra));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+                EXPECT_EQ(QApplication::focusWidget(), form->rdgTipoRel->item(rel));
+                EXPECT_EQ(form->rdgTipoRel->ItemIndex(), rel) << "moving on checks nothing";
+                EXPECT_EQ(form->rdgTipoQuebra->ItemIndex(), quebra);
+            }
+        }
+    }
+}
+
+TEST_P(JanelaTest, DataImpossivelERecusadaAoSerDigitada) {
+    abre();
+    QApplication::setActiveWindow(form);
+    form->cxDataInicial->clear();
+    form->cxDataInicial->setFocus();
+    platform::resetMessageBeepCount();
+    QTest::keyClicks(form->cxDataInicial->editor(), u"31022026"_s);
+    EXPECT_FALSE(form->cxDataInicial->Date().isValid());
+    EXPECT_NE(form->cxDataInicial->Text(), u"31/02/2026"_s) << "no impossible date in sight";
+    EXPECT_GT(platform::messageBeepCount(), 0) << "the refused key beeps";
+    form->cxDataInicial->clear();
+    QTest::keyClicks(form->cxDataInicial->editor(), u"29022024"_s);
+    EXPECT_EQ(form->cxDataInicial->Date(), QDate(2024, 2, 29));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, JanelaTest, testsupport::allBackends(),
                          testsupport::backendName);
 
@@ -416,6 +460,47 @@ TEST(RelogioTest, ComparaContagensDeDiasComoOsRelogiosMostram) {
     };
     for (const Relogio& c : casos)
         EXPECT_EQ(RelogioServidorDivergente(c.servidor, c.local), c.divergente) << c.nome;
+}
+
+} // namespace
+
+namespace {
+
+struct DataParcial {
+    const char* nome;
+    const char* texto;
+    QValidator::State estado;
+};
+
+// The field as the mask holds it, blanks where nothing is typed: a text is refused exactly
+// when no date can be completed from it.
+const DataParcial kDatasParciais[] = {
+    {"vazia", "  /  /    ", QValidator::Acceptable},
+    {"completa", "15/03/2026", QValidator::Acceptable},
+    {"29 de fevereiro em ano bissexto", "29/02/2024", QValidator::Acceptable},
+    {"29 de fevereiro sem ano ainda", "29/02/    ", QValidator::Acceptable},
+    {"29 de fevereiro num ano que pode ser bissexto", "29/02/202 ", QValidator::Acceptable},
+    {"dia 3 pela metade", "3 /  /    ", QValidator::Acceptable},
+    {"31 com o mes pela metade", "31/0 /    ", QValidator::Acceptable},
+    {"29 de fevereiro em ano comum", "29/02/2025", QValidator::Invalid},
+    {"2100 nao e bissexto", "29/02/2100", QValidator::Invalid},
+    {"31 de fevereiro", "31/02/    ", QValidator::Invalid},
+    {"30 de fevereiro", "30/02/2024", QValidator::Invalid},
+    {"31 de abril", "31/04/2026", QValidator::Invalid},
+    {"dia zero", "00/  /    ", QValidator::Invalid},
+    {"dia quarenta e tantos", "4 /  /    ", QValidator::Invalid},
+    {"mes 13", "  /13/    ", QValidator::Invalid},
+    {"mes zero", "  /00/    ", QValidator::Invalid},
+    {"ano zero", "01/01/0000", QValidator::Invalid},
+};
+
+TEST(DataMascaraTest, RecusaSoOQueNenhumaDataCompleta) {
+    const DateMaskValidator validador(u"dd/MM/yyyy"_s);
+    for (const DataParcial& c : kDatasParciais) {
+        QString texto = QString::fromUtf8(c.texto);
+        int pos = 0;
+        EXPECT_EQ(validador.validate(texto, pos), c.estado) << c.nome;
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "platform/report/ReportArchive.h"
 #include "platform/report/TextMetrics.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -201,6 +202,9 @@ TEST_P(PaginasTest, PrimeiraPaginaIgualAntesEDepoisDeFolhear) {
     viewer.printToScreen();
     const QImage antes = viewer.viewport()->grab().toImage();
     viewer.lastPage();
+    // The last page shows once the layout, going on from the event loop, reaches it.
+    while (viewer.generating())
+        QCoreApplication::processEvents();
     ASSERT_GT(viewer.pageCount(), 3);
     viewer.firstPage();
     const QImage depois = viewer.viewport()->grab().toImage();
@@ -293,10 +297,9 @@ TEST_P(PaginasTest, ArquivoDeRelatorioDevolveCadaPagina) {
         platform::PageViewer viewer;
         viewer.setReport(&e.report());
         viewer.printToScreen();
-        viewer.lastPage();
-        ASSERT_GT(viewer.pageCount(), 3);
         const QString arquivo = pasta.filePath(u"ReportArchive.raf"_s);
         viewer.saveArchive(arquivo);
+        ASSERT_GT(viewer.pageCount(), 3);
         const QVector<QByteArray> lidas = platform::ReportArchive::read(arquivo);
         ASSERT_EQ(lidas.size(), viewer.pageCount());
         int diferentes = 0;

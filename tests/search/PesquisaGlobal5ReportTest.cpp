@@ -6,6 +6,7 @@
 #include "search/C_PesquisaGlobal5Report.h"
 #include "search/SelecaoQueryModel.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
@@ -75,6 +76,30 @@ protected:
 };
 
 } // namespace
+
+TEST_P(ReportTest, EnterAndEscapeInAnOpenListActOnTheListOnly) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Enter" : "Escape");
+        bool dialogOpen = false, listOpen = true;
+        int before = -1, after = -1;
+        const auto list = open(kFive, false, [&] {
+            QComboBox* box = form->ComboBox2;
+            box->setFocus();
+            before = box->currentIndex();
+            box->showPopup();
+            QTest::keyClick(box->view(), Qt::Key_Down);
+            QTest::keyClick(box->view(), key);
+            dialogOpen = form->isVisible();
+            listOpen = box->view()->isVisible();
+            after = box->currentIndex();
+            form->B_Cancela->click();
+        });
+        EXPECT_TRUE(dialogOpen);
+        EXPECT_FALSE(listOpen);
+        EXPECT_EQ(after, before + (key == Qt::Key_Return ? 1 : 0));
+        EXPECT_FALSE(list.has_value()) << "cancelled afterwards";
+    }
+}
 
 TEST_P(ReportTest, TwoTickedRowsOfFiveComeBackInQueryOrder) {
     const auto list = open(kFive, true, [&] {

@@ -8,6 +8,7 @@
 #include "platform/ui/QueryTableModel.h"
 #include "search/C_PesquisaGlobal5.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -452,6 +453,58 @@ TEST_P(Pesquisa5Test, ARejectedSearchShowsTheErrorAndTheDialogGoesOn) {
     EXPECT_EQ(rowsAfterRetry, (QStringList{QStringLiteral("1"), QStringLiteral("4")}));
     EXPECT_EQ(filterLines(sqlAfterRetry), 1);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "wait cursor restored";
+}
+
+TEST_P(Pesquisa5Test, ConfirmingAfterARejectedSearchYieldsNull) {
+    // The rejected search leaves no result at all, not even its columns: confirming that empty
+    // list is confirming an empty list.
+    QVariant result = 1;
+    EXPECT_NO_THROW(result = open([&] {
+                        form->ComboBox1->addItem(QStringLiteral("Coluna Inexistente"));
+                        search(QStringLiteral("Coluna Inexistente"), QStringLiteral("Contendo"),
+                               QStringLiteral("x"));
+                        form->B_OK->click();
+                    }));
+    EXPECT_TRUE(result.isNull());
+    EXPECT_EQ(errors.size(), 1) << "the rejected search only";
+}
+
+TEST_P(Pesquisa5Test, EnterAndEscapeInAnOpenListActOnTheListOnly) {
+    struct Case {
+        const char* name;
+        QComboBox* TF_PesquisaGlobal5::*list;
+        Qt::Key key;
+        int moved; ///< entries the list's selection moves by: Enter takes the entry, Escape not
+    };
+    const Case cases[] = {
+        {"ColumnEnter", &TF_PesquisaGlobal5::ComboBox1, Qt::Key_Return, 1},
+        {"ColumnKeypadEnter", &TF_PesquisaGlobal5::ComboBox1, Qt::Key_Enter, 1},
+        {"ColumnEscape", &TF_PesquisaGlobal5::ComboBox1, Qt::Key_Escape, 0},
+        {"ComparisonEnter", &TF_PesquisaGlobal5::ComboBox2, Qt::Key_Return, 1},
+        {"ComparisonEscape", &TF_PesquisaGlobal5::ComboBox2, Qt::Key_Escape, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool dialogOpen = false, listOpen = true;
+        int before = -1, after = -1;
+        const QVariant result = open([&] {
+            QComboBox* box = (*form).*c.list;
+            box->setFocus();
+            before = box->currentIndex();
+            box->showPopup();
+            QTest::keyClick(box->view(), Qt::Key_Down);
+            QTest::keyClick(box->view(), c.key);
+            dialogOpen = form->isVisible();
+            listOpen = box->view()->isVisible();
+            after = box->currentIndex();
+            form->B_Cancela->click();
+        });
+        EXPECT_TRUE(dialogOpen);
+        EXPECT_FALSE(listOpen);
+        EXPECT_EQ(after, before + c.moved);
+        EXPECT_TRUE(result.isNull());
+    }
+    EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST_P(Pesquisa5Test, AStatementTheDatabaseRejectsFailsOpenBeforeShowing) {

@@ -8,7 +8,9 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLibrary>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -75,6 +77,16 @@ protected:
         window = nullptr;
     }
 
+    /// The last page shows once the layout, going on from the event loop, reaches it: the
+    /// status line tells while it is under way.
+    static void untilLaidOut(QWidget* preview) {
+        auto* status = child<QLabel>(preview, "L_Status");
+        ASSERT_NE(status, nullptr);
+        for (int turn = 0; status->text().startsWith(u"Gerando"_s) && turn < 1000000; ++turn)
+            QCoreApplication::processEvents();
+        ASSERT_FALSE(status->text().startsWith(u"Gerando"_s));
+    }
+
     /// Opens the preview of June and July and closes it again.
     void previewTwoMonths(int* pages) {
         typeDate("cxDataInicial", u"01062026"_s);
@@ -86,6 +98,7 @@ protected:
             if (!last || !page || !close)
                 return;
             QTest::mouseClick(last, Qt::LeftButton);
+            untilLaidOut(d);
             *pages = page->text().toInt();
             QTest::mouseClick(close, Qt::LeftButton);
         });
@@ -201,6 +214,7 @@ TEST_P(SystemTest, ThePreviewPagesToTheEndAndBackAndPrintsToAPdf) {
         if (!last || !first || !page || !print || !close)
             return;
         QTest::mouseClick(last, Qt::LeftButton);
+        untilLaidOut(d);
         pages = page->text().toInt();
         QTest::mouseClick(first, Qt::LeftButton);
         EXPECT_EQ(page->text(), u"1"_s);

@@ -5,8 +5,10 @@
 #include "platform/report/PageViewer.h"
 #include "platform/report/ReportError.h"
 
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 
 using platform::PageViewer;
@@ -38,6 +40,13 @@ protected:
     std::unique_ptr<platform::Query> m_query;
     Report m_report;
     PageViewer m_viewer;
+
+    /// Runs the event loop until every page is laid out (the slices come from the loop).
+    void untilLaidOut() {
+        for (int turn = 0; m_viewer.generating() && turn < 100000; ++turn)
+            QCoreApplication::processEvents();
+        ASSERT_FALSE(m_viewer.generating());
+    }
 };
 
 TEST_P(ViewerTest, FirstPageShowsBeforeTheRestIsLaidOut) {
@@ -47,9 +56,16 @@ TEST_P(ViewerTest, FirstPageShowsBeforeTheRestIsLaidOut) {
     EXPECT_EQ(m_viewer.pageCount(), 1);
     EXPECT_TRUE(m_viewer.generating());
     EXPECT_EQ(m_viewer.status(), QStringLiteral("Gerando página 2..."));
-    // Going to the last page finishes the layout.
+    // Going to the last page lays nothing out on the spot: the page is awaited while the
+    // event loop goes on, and shows once the layout reaches it.
     m_viewer.lastPage();
-    EXPECT_FALSE(m_viewer.generating());
+    EXPECT_TRUE(m_viewer.generating());
+    EXPECT_EQ(m_viewer.pageCount(), 1);
+    EXPECT_EQ(m_viewer.absolutePageNo(), 1);
+    EXPECT_GT(m_viewer.awaitedPage(), 1);
+    EXPECT_EQ(m_viewer.status(), QStringLiteral("Gerando página 2..."));
+    untilLaidOut();
+    EXPECT_EQ(m_viewer.awaitedPage(), 0);
     EXPECT_EQ(m_viewer.pageCount(), 3);
     EXPECT_EQ(m_viewer.absolutePageNo(), 3);
     EXPECT_EQ(m_viewer.status(), QStringLiteral("Página 3 de 3"));
@@ -63,6 +79,7 @@ TEST_P(ViewerTest, NavigationStaysWithinThePagesAndTellsOfChanges) {
     m_viewer.nextPage();
     EXPECT_EQ(m_viewer.absolutePageNo(), 2);
     m_viewer.gotoPage(99);
+    untilLaidOut();
     EXPECT_EQ(m_viewer.absolutePageNo(), 3);
     m_viewer.nextPage();
     EXPECT_EQ(m_viewer.absolutePageNo(), 3);
@@ -77,6 +94,31 @@ TEST_P(ViewerTest, NavigationStaysWithinThePagesAndTellsOfChanges) {
     EXPECT_GE(status.count(), 1);
     EXPECT_EQ(m_viewer.status(), QStringLiteral("Página 1 de 3"));
     EXPECT_EQ(m_viewer.currentPage().pageNumber, 1);
+}
+
+TEST_P(ViewerTest, AnAwaitedPageGivesWayToOtherNavigationAndToStopping) {
+    struct Case {
+        const char* name;
+        std::function<void(PageViewer&)> then;
+        int shown; ///< the page on screen once the layout is over
+    };
+    const Case cases[] = {
+        {"FirstPage", [](PageViewer& v) { v.firstPage(); }, 1},
+        {"LowerPage", [](PageViewer& v) { v.gotoPage(1); }, 1},
+        {"Stop", [](PageViewer& v) { v.stopGeneration(); }, 1},
+        {"AnotherPage", [](PageViewer& v) { v.gotoPage(2); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_query = m_data->openItems();
+        m_report.setDataSet(m_query.get());
+        m_viewer.printToScreen();
+        m_viewer.lastPage();
+        c.then(m_viewer);
+        untilLaidOut();
+        EXPECT_EQ(m_viewer.absolutePageNo(), c.shown);
+        EXPECT_EQ(m_viewer.awaitedPage(), 0);
+    }
 }
 
 TEST_P(ViewerTest, ZoomSettings) {

@@ -6,10 +6,16 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QTimer>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 using platform::Prompts;
@@ -200,4 +206,77 @@ TEST(PromptsTest, RealDialogsAreNotRecorded) {
     QTimer::singleShot(0, &dialog, [&dialog] { dialog.accept(); });
     EXPECT_EQ(Prompts::exec(&dialog), QDialog::Accepted);
     EXPECT_TRUE(Prompts::log().isEmpty()) << "the record would grow for as long as the module runs";
+}
+
+namespace {
+
+/// Where a real prompt showed and who owns it: it is closed as soon as its loop runs.
+struct Placed {
+    QRect frame;
+    QWidget* owner = nullptr;
+    QString kind;
+};
+
+Placed placedPrompt(const std::function<void()>& show) {
+    Placed placed;
+    QTimer::singleShot(0, [&placed] {
+        auto* prompt = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!prompt)
+            return;
+        placed.frame = prompt->frameGeometry();
+        placed.owner = prompt->parentWidget();
+        placed.kind = QString::fromUtf8(prompt->metaObject()->className());
+        prompt->done(QDialog::Rejected);
+    });
+    show();
+    return placed;
+}
+
+} // namespace
+
+TEST(PromptsPlacementTest, RealPromptsOpenOverTheActiveWindowOwnedByTheApplicationWindow) {
+    Prompts::reset();
+    platform::Application::instance().ensureMainWindow();
+    QWidget* hidden = platform::Application::instance().mainWindow();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The module's window stands away from the screen's middle and from its corner.
+    QWidget window;
+    window.setGeometry(screen.left() + 200, screen.top() + 150, 420, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_EQ(QApplication::activeWindow(), &window);
+
+    QPrinter printer;
+    const std::pair<const char*, std::function<void()>> prompts[] = {
+        {"information", [] { Prompts::information(QStringLiteral("Pronto.")); }},
+        {"confirmation", [] { Prompts::confirm(QStringLiteral("Continuar?")); }},
+        {"save file", [] { Prompts::saveFileName(QString(), QDir::tempPath(), QString()); }},
+        {"open file", [] { Prompts::openFileName(QString(), QDir::tempPath(), QString()); }},
+        {"printer", [&printer] { Prompts::printerDialog(printer); }},
+    };
+    for (const auto& [name, show] : prompts) {
+        SCOPED_TRACE(name);
+        // The user is back in the window when the next prompt comes.
+        QApplication::setActiveWindow(&window);
+        const Placed p = placedPrompt(show);
+        ASSERT_FALSE(p.frame.isNull()) << "the prompt showed";
+        EXPECT_EQ(p.owner, hidden) << "still owned by the hidden application window";
+        // Centred over the window, unless the screen's edge holds it back.
+        QRect expected(QPoint(0, 0), p.frame.size());
+        expected.moveCenter(window.frameGeometry().center());
+        expected.moveLeft(std::max(
+            screen.left(), std::min(expected.left(), screen.right() - expected.width() + 1)));
+        expected.moveTop(std::max(
+            screen.top(), std::min(expected.top(), screen.bottom() - expected.height() + 1)));
+        EXPECT_EQ(p.frame.topLeft(), expected.topLeft())
+            << p.kind.toStdString() << " " << p.frame.width() << "x" << p.frame.height();
+        EXPECT_NE(p.frame.topLeft(), screen.topLeft()) << "not in the screen's corner";
+    }
+
+    // No window of the module in front: the screen's middle.
+    window.hide();
+    QApplication::setActiveWindow(nullptr);
+    const Placed alone = placedPrompt([] { Prompts::warning(QStringLiteral("Aviso.")); });
+    // Within the frame's width: a window without a window in front has no frame to go by.
+    EXPECT_LE((alone.frame.center() - screen.center()).manhattanLength(), 6);
 }
