@@ -249,6 +249,9 @@ public:
             double width;
         };
         std::vector<Grown> grown;
+        /// Lines a value went on over end here: the band is at least as tall, whatever its
+        /// own height.
+        double minHeight = 0.0;
     };
 
     QString textOf(const ReportElement& e, const Row* row) {
@@ -360,10 +363,14 @@ public:
     /// into room no other text of its line takes (a blank apart) and not past the paper's
     /// edge: two figures that ran into each other would read as one other number. Where that
     /// room is too narrow the value is set in a smaller size that fits it, on the same
-    /// baseline, every character kept.
+    /// baseline, every character kept; not below kMinTenths, under which it goes on over
+    /// more lines of its room.
     void fitGrownValues(Laid& out) {
         const double pageLeft = -report.marginsMm().left();
         const double pageRight = report.pageSizeMm().width() - report.marginsMm().left();
+        const qsizetype laidItems = out.items.size();
+        // The lines after the first of each value that went on over more lines.
+        std::vector<std::pair<qsizetype, QVector<PageItem>>> more;
         for (size_t k = 0; k < out.grown.size(); ++k) {
             const Laid::Grown& grown = out.grown[k];
             PageItem& it = out.items[grown.index];
@@ -399,28 +406,108 @@ public:
                 room = rightBound - box.left();
             if (it.textWidthMm <= room + 1e-6)
                 continue;
-            // The largest size, in tenths of a point, at which the value fits its room.
+            // The largest size, in tenths of a point, at which the value fits its room; not
+            // below the floor (nor above the size it was given).
             ReportFont font = it.font;
+            const int floorTenths = std::min(kMinTenths, int(std::lround(font.pointSize * 10)));
             int tenths = int(std::floor(font.pointSize * room / it.textWidthMm * 10));
-            for (; tenths > 10; --tenths) {
+            for (; tenths > floorTenths; --tenths) {
                 font.pointSize = tenths / 10.0;
                 if (TextMetrics::of(font).advanceMm(it.text) <= room + 1e-6)
                     break;
             }
-            font.pointSize = std::max(tenths, 10) / 10.0;
+            font.pointSize = std::max(tenths, floorTenths) / 10.0;
             TextMetrics& small = TextMetrics::of(font);
-            const double width = small.advanceMm(it.text);
+            const QStringList lines = valueLines(small, it.text, room);
+            const Qt::Alignment alignment = it.alignment;
+            auto leftOf = [&](double w) {
+                if (alignment & Qt::AlignRight)
+                    return box.right() - w;
+                if (alignment & Qt::AlignHCenter)
+                    return box.center().x() - w / 2;
+                return box.left();
+            };
             const double top = it.rect.top() + tm.ascentMm() - small.ascentMm();
+            const double width = small.advanceMm(lines.first());
             const double w = std::max(width, box.width());
-            double left = box.left();
-            if (it.alignment & Qt::AlignRight)
-                left = box.right() - w;
-            else if (it.alignment & Qt::AlignHCenter)
-                left = box.center().x() - w / 2;
             it.font = font;
+            it.text = lines.first();
             it.textWidthMm = width;
-            it.rect = QRectF(left, top, w, it.rect.bottom() - top);
+            it.rect = QRectF(leftOf(w), top, w, it.rect.bottom() - top);
+            if (lines.size() > 1) {
+                const qsizetype from = out.items.size();
+                continueBelow(out, grown.index, lines.mid(1), room, box.width(), leftOf);
+                more.emplace_back(grown.index, out.items.mid(from));
+            }
         }
+        if (more.empty())
+            return;
+        // Each value's lines follow its first in the band's order, as a wrapped text's do.
+        out.items.resize(laidItems);
+        std::sort(more.begin(), more.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (auto& [index, lines] : more)
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                out.items.insert(index + 1 + i, std::move(lines[i]));
+    }
+
+    /// The smallest size a value is set in, in tenths of a point: smaller print cannot be
+    /// read on paper. A value that does not fit its room even then goes on over more lines.
+    static constexpr int kMinTenths = 50;
+
+    /// The lines after the first of a value too wide for its room even at the smallest size:
+    /// one under another, from the first line of the band below the value's first that is
+    /// free across that room, so they overlap nothing; the band grows to hold them.
+    template <typename LeftOf>
+    static void continueBelow(Laid& out, qsizetype index, const QStringList& lines, double room,
+                              double boxWidth, const LeftOf& leftOf) {
+        const PageItem first = out.items.at(index);
+        const double spanLeft = leftOf(room);
+        const double spanRight = spanLeft + room;
+        double top = first.rect.bottom();
+        for (qsizetype j = 0; j < out.items.size(); ++j) {
+            const PageItem& o = out.items.at(j);
+            const QRectF r = o.rect.normalized();
+            if (j == index || o.kind == PageItem::Kind::Box || r.bottom() <= first.rect.top() ||
+                r.right() <= spanLeft || r.left() >= spanRight)
+                continue;
+            top = std::max(top, r.bottom());
+        }
+        TextMetrics& tm = TextMetrics::of(first.font);
+        PageItem line = first;
+        for (const QString& text : lines) {
+            line.text = text;
+            line.textWidthMm = tm.advanceMm(text);
+            const double w = std::max(line.textWidthMm, boxWidth);
+            line.rect = QRectF(leftOf(w), top, w, tm.lineHeightMm());
+            out.items.append(line);
+            top += tm.lineHeightMm();
+        }
+        out.minHeight = std::max(out.minHeight, top);
+    }
+
+    /// A value cut into lines no wider than `room`, every character kept, each line broken
+    /// after a separator (a thousands or decimal mark, a blank) where one allows it.
+    static QStringList valueLines(TextMetrics& tm, const QString& text, double room) {
+        QStringList lines;
+        qsizetype from = 0;
+        while (from < text.size()) {
+            qsizetype end = from + 1;
+            while (end < text.size() && tm.advanceMm(text.mid(from, end + 1 - from)) <= room + 1e-6)
+                ++end;
+            if (end < text.size()) {
+                for (qsizetype k = end; k > from + 1; --k)
+                    if (!text.at(k - 1).isLetterOrNumber()) {
+                        end = k;
+                        break;
+                    }
+                if (text.at(end - 1).isHighSurrogate())
+                    --end;
+            }
+            lines << text.mid(from, std::max<qsizetype>(end - from, 1));
+            from += std::max<qsizetype>(end - from, 1);
+        }
+        return lines;
     }
 
     Laid layBand(const ReportBand& band, const Row* row) {
@@ -469,7 +556,8 @@ public:
         }
         if (!out.grown.empty())
             fitGrownValues(out);
-        out.height = band.stretch() ? std::max(band.height(), out.height) : band.height();
+        out.height = std::max(band.stretch() ? std::max(band.height(), out.height) : band.height(),
+                              out.minHeight);
         return out;
     }
 
@@ -495,10 +583,14 @@ public:
         y = report.marginsMm().top();
         limit = contentBottom();
         const ReportBand& ph = *report.pageHeader();
+        double headerBottom = y;
         if (ph.visible() && !ph.isEmpty()) {
-            emitAt(layBand(ph, currentRow()), y);
+            Laid header = layBand(ph, currentRow());
+            // A value that went on over more lines makes the header taller than drawn.
+            headerBottom = y + header.height;
+            emitAt(std::move(header), y);
         }
-        y = contentTop();
+        y = std::max(contentTop(), headerBottom);
         for (int i = 0; i < int(groups.size()); ++i) {
             ReportGroup* g = groups[size_t(i)];
             if (groupOpen[i] && g->reprintOnSubsequentPage() && g->header()->visible())

@@ -16,6 +16,7 @@ using platform::ReportGroup;
 namespace {
 
 constexpr double kFolga = 0.02; // mm
+constexpr double kMenorLetra = 5.0; // pt: no value is set smaller (unless its font is)
 
 bool perto(double a, double b) {
     return std::abs(a - b) < kFolga;
@@ -36,20 +37,21 @@ struct Faixa {
     }
 };
 
-/// Where an element's text is anchored on the page: its left edge, right edge or centre.
 /// The text is in the element's font at the element's top; or, a value too wide for the room
-/// beside it, in a smaller size of that font on the same baseline.
+/// beside it, in a smaller size of that font on the same baseline, not below kMenorLetra.
 bool letraConfere(const ReportElement& e, const PageItem& it, double topo) {
     if (it.font == e.font())
         return perto(it.rect.top(), topo);
     platform::ReportFont menor = e.font();
     menor.pointSize = it.font.pointSize;
-    if (!(it.font == menor) || it.font.pointSize >= e.font().pointSize)
+    if (!(it.font == menor) || it.font.pointSize >= e.font().pointSize ||
+        it.font.pointSize < std::min(kMenorLetra, e.font().pointSize) - 1e-9)
         return false;
     return perto(it.rect.top() + platform::TextMetrics::of(it.font).ascentMm(),
                  topo + platform::TextMetrics::of(e.font()).ascentMm());
 }
 
+/// Where an element's text is anchored on the page: its left edge, right edge or centre.
 bool ancoraConfere(const ReportElement& e, const PageItem& it, double esquerda) {
     const QRectF g = e.geometry();
     const Qt::Alignment a = e.alignment();
@@ -70,8 +72,10 @@ bool casa(const ReportBand& band, const QVector<PageItem>& itens, qsizetype& pos
     f.topo = topo;
     qsizetype p = pos;
     double fundo = topo + band.height();
-    for (const auto& ep : band.elements()) {
-        const ReportElement& e = *ep;
+    double fundoDosValores = fundo; // lines a value went on over may grow any band
+    const auto& elementos = band.elements();
+    for (size_t n = 0; n < elementos.size(); ++n) {
+        const ReportElement& e = *elementos[n];
         if (!e.visible())
             continue;
         if (e.kind() == ReportElement::Kind::Image && e.image().isNull())
@@ -110,6 +114,36 @@ bool casa(const ReportBand& band, const QVector<PageItem>& itens, qsizetype& pos
             meus << &it;
             ++p;
             fundo = std::max(fundo, it.rect.bottom());
+            if (!(it.font == e.font()) && !(e.wordWrap() && e.geometry().width() > 0)) {
+                // A value that did not fit its room even at the smallest size goes on, in that
+                // size and at its anchor, on lines one under another from a line below its
+                // first; an item in the place of the band's next text is that text's.
+                const ReportElement* seguinte = nullptr;
+                for (size_t m = n + 1; m < elementos.size() && !seguinte; ++m)
+                    if (elementos[m]->visible() &&
+                        elementos[m]->kind() != ReportElement::Kind::Line &&
+                        elementos[m]->kind() != ReportElement::Kind::Shape &&
+                        elementos[m]->kind() != ReportElement::Kind::Image)
+                        seguinte = elementos[m].get();
+                while (p < itens.size()) {
+                    const PageItem& mais = itens[p];
+                    const PageItem& antes = *meus.last();
+                    const bool primeira = meus.size() == 1;
+                    if (mais.kind != PageItem::Kind::Text || !(mais.font == it.font) ||
+                        !ancoraConfere(e, mais, esquerda) ||
+                        (primeira ? mais.rect.top() < antes.rect.bottom() - kFolga
+                                  : !perto(mais.rect.top(), antes.rect.bottom())) ||
+                        (seguinte &&
+                         letraConfere(*seguinte, mais,
+                                      seguinte->geometry().translated(esquerda, topo).top()) &&
+                         ancoraConfere(*seguinte, mais, esquerda)))
+                        break;
+                    meus << &mais;
+                    fundo = std::max(fundo, mais.rect.bottom());
+                    fundoDosValores = std::max(fundoDosValores, mais.rect.bottom());
+                    ++p;
+                }
+            }
             if (e.wordWrap() && e.geometry().width() > 0) {
                 fundo = std::max(fundo, g.bottom());
                 while (p < itens.size()) {
@@ -130,7 +164,7 @@ bool casa(const ReportBand& band, const QVector<PageItem>& itens, qsizetype& pos
         }
         f.elementos.append({&e, meus});
     }
-    f.altura = band.stretch() ? fundo - topo : band.height();
+    f.altura = band.stretch() ? fundo - topo : fundoDosValores - topo;
     pos = p;
     faixa = f;
     return true;
@@ -152,6 +186,14 @@ QString semEspacos(QString s) {
 
 QString mostra(const PageItem* it) {
     return it ? u"\""_s + it->text + u"\""_s : u"(nada)"_s;
+}
+
+/// An element's text as printed: a value that went on over more lines, its lines joined.
+QString junto(const QVector<const PageItem*>& itens) {
+    QString s;
+    for (const PageItem* it : itens)
+        s += it->text;
+    return s;
 }
 
 } // namespace
@@ -197,7 +239,7 @@ QStringList EstruturaPaginas::verifica(const QVector<platform::ReportPage>& pagi
             if (e->kind() == ReportElement::Kind::DataText &&
                 e->dataField().compare(g->breakField(), Qt::CaseInsensitive) == 0 &&
                 !itens.isEmpty())
-                return itens.first()->text;
+                return junto(itens);
         return {};
     };
 
@@ -215,10 +257,10 @@ QStringList EstruturaPaginas::verifica(const QVector<platform::ReportPage>& pagi
             if (e->kind() != ReportElement::Kind::Sum)
                 continue;
             const QString esperado = FormatMask::formatFloat(e->displayFormat(), somaDe(s, *e));
-            if (itens.size() != 1 || itens.first()->text != esperado)
-                falhas << u"página %1: %2, soma de %3 mostra %4, as linhas somam \"%5\""_s.arg(pag)
-                              .arg(nome, e->dataField(),
-                                   mostra(itens.isEmpty() ? nullptr : itens.first()), esperado);
+            if (junto(itens) != esperado)
+                falhas << u"página %1: %2, soma de %3 mostra \"%4\", as linhas somam \"%5\""_s
+                              .arg(pag)
+                              .arg(nome, e->dataField(), junto(itens), esperado);
         }
     };
 
@@ -248,7 +290,8 @@ QStringList EstruturaPaginas::verifica(const QVector<platform::ReportPage>& pagi
             falhas << u"página %1: cabeçalho de página não reconhecido"_s.arg(pag);
             continue;
         }
-        double y = topoConteudo;
+        // A value that went on over more lines makes the page header taller than drawn.
+        double y = std::max(topoConteudo, pos > 0 ? m_report.marginsMm().top() + f.altura : 0.0);
         bool soReimpressos = true;                 // only reprinted headers so far on this page
         QVector<const Faixa*> cabecalhosPendentes; // headers with nothing beneath them yet
         QVector<Faixa> faixas;
@@ -336,7 +379,7 @@ QStringList EstruturaPaginas::verifica(const QVector<platform::ReportPage>& pagi
                                 e->dataField(), junto, esperado);
                         continue;
                     }
-                    const QString mostrado = its.isEmpty() ? QString() : its.first()->text;
+                    const QString mostrado = junto(its);
                     const bool marcado = !FormatMask::isValue(e->displayFormat(), valor) &&
                                          mostrado.endsWith(u'…') &&
                                          esperado.startsWith(mostrado.chopped(1));
@@ -397,8 +440,8 @@ QStringList EstruturaPaginas::verifica(const QVector<platform::ReportPage>& pagi
             for (const auto& [e, its] : f.elementos)
                 if (e->kind() == ReportElement::Kind::SystemVariable &&
                     e->variable() == ReportElement::Variable::PageNumber &&
-                    (its.isEmpty() || its.first()->text != QString::number(pag)))
-                    falhas << u"página %1 mostra o número %2"_s.arg(pag).arg(mostra(its.value(0)));
+                    junto(its) != QString::number(pag))
+                    falhas << u"página %1 mostra o número \"%2\""_s.arg(pag).arg(junto(its));
         }
     }
     if (falhas.isEmpty() && proxima != m_linhas.size())

@@ -6,6 +6,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Query.h"
+#include "platform/report/FormatMask.h"
 #include "platform/report/PageItem.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportGenerator.h"
@@ -15,8 +16,10 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QDir>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using testsupport::Backend;
@@ -51,8 +54,8 @@ protected:
         platform::FormatSettings::instance().resetToSystem();
     }
 
-    /// Every text of every page, in page order.
-    QList<QList<Texto>> gera(const QStringList& pedido) {
+    /// Every page, as laid out.
+    QList<platform::ReportPage> geraPaginas(const QStringList& pedido) {
         RDevolucaoLote lote(pedido);
         platform::Query q{TDataModule_Library::DatabaseName()};
         q.setSql(RDevolucaoPedidos::comando(lote.pedido()));
@@ -65,15 +68,22 @@ protected:
         q.open();
         platform::ReportGenerator g(*layout.report());
         platform::ReportPage page;
+        QList<platform::ReportPage> out;
+        while (g.nextPage(page))
+            out << page;
+        usuario = layout.nomeUsuario()->text();
+        return out;
+    }
+    /// Every text of every page, in page order.
+    QList<QList<Texto>> gera(const QStringList& pedido) {
         QList<QList<Texto>> out;
-        while (g.nextPage(page)) {
+        for (const platform::ReportPage& page : geraPaginas(pedido)) {
             QList<Texto> t;
             for (const platform::PageItem& it : page.items)
                 if (it.kind == platform::PageItem::Kind::Text)
                     t << Texto{it.text, it.rect, it.alignment, it.font};
             out << t;
         }
-        usuario = layout.nomeUsuario()->text();
         return out;
     }
     /// The texts of all pages, in order.
@@ -189,6 +199,115 @@ TEST_P(LayoutTest, SinteticoSomaEmUmaLinhaESomaDeQuantidadeSemDecimais) {
     EXPECT_TRUE(t.mid(total).contains(u"34"_s)) << "sums of quantity without decimals";
     EXPECT_TRUE(t.mid(total).contains(u"3.194,26"_s));
     EXPECT_EQ(t.count(u"Produto: 2001 - Salame Italiano"_s), 2) << "once per company";
+}
+
+/// How many times `esperado` is printed whole on `pagina`: in one text, or over texts that
+/// follow one another.
+int inteiros(const platform::ReportPage& pagina, const QString& esperado) {
+    int n = 0;
+    const QVector<platform::PageItem>& itens = pagina.items;
+    for (qsizetype i = 0; i < itens.size(); ++i) {
+        QString junto;
+        qsizetype j = i;
+        while (j < itens.size() && !itens[j].text.isEmpty() &&
+               esperado.startsWith(junto + itens[j].text) && junto != esperado)
+            junto += itens[j++].text;
+        if (junto == esperado) {
+            ++n;
+            i = j - 1;
+        }
+    }
+    return n;
+}
+
+/// Texts of a page set smaller than 5 pt, or whose ink runs into another text or a rule.
+QStringList ilegiveis(const platform::ReportPage& pagina) {
+    QStringList falhas;
+    const QVector<platform::PageItem>& itens = pagina.items;
+    auto tinta = [](const platform::PageItem& it) {
+        return QRectF(it.textLeftMm(), it.rect.top(), it.textWidthMm, it.rect.height())
+            .adjusted(0.01, 0.01, -0.01, -0.01);
+    };
+    for (qsizetype i = 0; i < itens.size(); ++i) {
+        const platform::PageItem& a = itens[i];
+        if (a.kind != platform::PageItem::Kind::Text || a.text.trimmed().isEmpty())
+            continue;
+        if (a.font.pointSize < 5.0)
+            falhas << u"\"%1\" em %2 pt"_s.arg(a.text).arg(a.font.pointSize);
+        for (qsizetype j = 0; j < itens.size(); ++j) {
+            const platform::PageItem& b = itens[j];
+            if (j == i || b.kind == platform::PageItem::Kind::Box ||
+                (b.kind == platform::PageItem::Kind::Text && (j < i || b.text.trimmed().isEmpty())))
+                continue;
+            const QRectF outro =
+                b.kind == platform::PageItem::Kind::Text ? tinta(b) : b.rect.normalized();
+            const QRectF r = tinta(a);
+            if (r.left() < outro.right() && outro.left() < r.right() && r.top() < outro.bottom() &&
+                outro.top() < r.bottom())
+                falhas << u"\"%1\" sobre \"%2\""_s.arg(a.text, b.text);
+        }
+    }
+    return falhas;
+}
+
+// A unit price too wide for its column, where the room beside it is taken, is never set
+// smaller than 5 pt: it goes on over more lines of its column, every digit printed and nothing
+// run into. As many prices print whole as an ordinary price does.
+TEST_P(LayoutTest, ValorLargoDemaisNuncaMenorQueCincoPontosNemSobreOutro) {
+    struct Caso {
+        const char* nome;
+        const char16_t* layout;
+        double unitario;
+    };
+    const Caso casos[] = {
+        {"analitico, unitario de 1,2e14", u"A", 1.2e14},
+        {"analitico, cem vezes maior", u"A", 1.2e16},
+        {"sintetico, unitario de 1,2e14", u"S", 1.2e14},
+        {"sintetico, cem vezes maior", u"S", 1.2e16},
+    };
+    const QString mascara = u"#,0.00;(#,0.00)"_s;
+    QSqlDatabase db = host->db();
+    QSqlQuery q(db);
+    // The host's price column holds no such figure; a wider one is what this is about.
+    if (GetParam() == Backend::PostgreSQL) {
+        ASSERT_TRUE(q.exec(u"ALTER TABLE velta_ven.v_relacao_faturamento ALTER COLUMN "
+                           u"valor_unitario_item TYPE numeric"_s))
+            << q.lastError().text().toStdString();
+    }
+    auto precoDe = [&](double unitario) {
+        ASSERT_TRUE(
+            q.prepare(u"UPDATE velta_ven.v_relacao_faturamento SET valor_unitario_item = ?"_s));
+        q.addBindValue(unitario);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QStringList pedido =
+            kMarco + QStringList{u"layout="_s + QString::fromUtf16(c.layout), u"quebra=D"_s};
+        precoDe(7777.77);
+        int comuns = 0;
+        for (const platform::ReportPage& p : geraPaginas(pedido))
+            comuns += inteiros(p, u"7.777,77"_s);
+        ASSERT_GT(comuns, 0);
+        precoDe(c.unitario);
+        const QString esperado = platform::FormatMask::formatFloat(mascara, c.unitario);
+        int largos = 0;
+        bool partido = false;
+        QStringList falhas;
+        for (const platform::ReportPage& p : geraPaginas(pedido)) {
+            const int aqui = inteiros(p, esperado);
+            largos += aqui;
+            partido = partido || aqui > std::ranges::count_if(p.items, [&](const auto& it) {
+                                     return it.text == esperado;
+                                 });
+            for (const QString& f : ilegiveis(p))
+                falhas << u"página %1: "_s.arg(p.pageNumber) + f;
+        }
+        EXPECT_EQ(largos, comuns) << esperado.toStdString() << " printed whole";
+        EXPECT_TRUE(partido) << "the case goes on over more lines somewhere";
+        EXPECT_TRUE(falhas.isEmpty()) << falhas.size() << ", the first:\n"
+                                      << falhas.mid(0, 12).join(u'\n').toStdString();
+    }
 }
 
 TEST_P(LayoutTest, MotivoOuDestinoInexistenteRecusaOLote) {

@@ -373,7 +373,7 @@ TEST(LayoutWithoutData, GrownValueYieldsToItsNeighbourAndThePaperEdge) {
     valor("vizinho", QRectF(20, 0, 10, 0), 4);  // fits its box
     valor("largo", QRectF(32, 0, 10, 0), 10);   // twice its box: the neighbour is 2 mm away
     valor("livre", QRectF(120, 0, 10, 0), 10);  // the same with nothing beside it
-    valor("borda", QRectF(-5, 8, 10, 0), 30);   // runs off the paper's left edge
+    valor("borda", QRectF(-5, 8, 10, 0), 10);   // runs off the paper's left edge
     const QList<ReportPage> pages = generateAll(r);
     ASSERT_EQ(pages.size(), 1);
     const QVector<platform::PageItem>& items = pages.first().items;
@@ -399,9 +399,63 @@ TEST(LayoutWithoutData, GrownValueYieldsToItsNeighbourAndThePaperEdge) {
         << "its ink starts after the neighbour's";
     EXPECT_NEAR(baseline(largo), baseline(vizinho), 1e-6) << "on the same baseline";
 
-    EXPECT_EQ(borda.text, QString(29, QLatin1Char('0')) + QLatin1Char('1'));
+    EXPECT_EQ(borda.text, QString(9, QLatin1Char('0')) + QLatin1Char('1'));
     EXPECT_LT(borda.font.pointSize, font.pointSize);
     EXPECT_GE(borda.rect.right() - borda.textWidthMm, 0.0) << "nothing off the paper";
+}
+
+// A value that fits its room only below the smallest readable size is set at that size over
+// more lines under its first, where the band is free, and the band grows to hold them.
+TEST(LayoutWithoutData, ValueBelowTheReadableSizeGoesOnOverMoreLines) {
+    reporttest::ScopedFormat format;
+    Report r;
+    r.pageHeader()->setHeight(10);
+    const platform::ReportFont font = platform::ReportFont::arial(9);
+    r.pageHeader()->addSystemVariable(
+        QStringLiteral("vizinho"), platform::ReportElement::Variable::PageNumber,
+        QRectF(20, 0, 10, 0), font, Qt::AlignRight, QStringLiteral("0000"));
+    // Sixty digits in the 12 mm beside it: at 1 pt they would fit, at 5 pt they do not.
+    r.pageHeader()->addSystemVariable(
+        QStringLiteral("largo"), platform::ReportElement::Variable::PageNumber,
+        QRectF(32, 0, 12, 0), font, Qt::AlignRight, QString(60, QLatin1Char('0')));
+    r.pageHeader()->addLabel(QStringLiteral("embaixo"), QStringLiteral("abaixo"),
+                             QRectF(0, 5, 0, 0), font);
+    r.summary()->setHeight(5);
+    r.summary()->addLabel(QStringLiteral("s"), QStringLiteral("resumo resumo resumo"),
+                          QRectF(0, 0, 0, 0), font);
+    const QList<ReportPage> pages = generateAll(r);
+    ASSERT_EQ(pages.size(), 1);
+    QString digits;
+    QVector<platform::PageItem> texts;
+    QList<qsizetype> pieces;
+    double piecesBottom = 0.0;
+    for (const platform::PageItem& it : pages.first().items) {
+        if (it.font.pointSize < font.pointSize) {
+            pieces << texts.size();
+            digits += it.text;
+            piecesBottom = std::max(piecesBottom, it.rect.bottom());
+            EXPECT_GE(it.font.pointSize, 5.0) << "never set smaller than 5 pt";
+        }
+        texts << it;
+    }
+    EXPECT_EQ(digits, QString(59, QLatin1Char('0')) + QLatin1Char('1')) << "every digit kept";
+    ASSERT_GT(pieces.size(), 1);
+    for (qsizetype k = 0; k < pieces.size(); ++k)
+        EXPECT_EQ(pieces[k], 1 + k) << "a value's lines follow one another in the band's order";
+    for (qsizetype k = 2; k < pieces.size(); ++k)
+        EXPECT_NEAR(texts[pieces[k]].rect.top(), texts[pieces[k - 1]].rect.bottom(), 1e-6)
+            << "one under another";
+    EXPECT_GE(texts.last().rect.top(), piecesBottom - 1e-6) << "the header grew to hold them";
+    // No two texts share ink.
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        for (qsizetype j = i + 1; j < texts.size(); ++j) {
+            const auto ink = [](const platform::PageItem& it) {
+                return QRectF(it.textLeftMm(), it.rect.top() + 0.01, it.textWidthMm,
+                              it.rect.height() - 0.02);
+            };
+            EXPECT_FALSE(ink(texts[i]).intersects(ink(texts[j])))
+                << texts[i].text.toStdString() << " / " << texts[j].text.toStdString();
+        }
 }
 
 // A control character has no glyph: laid out as itself it would print as a blank gap.
