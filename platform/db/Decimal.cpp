@@ -14,21 +14,24 @@ namespace {
 using Int128 = __int128;
 using UInt128 = unsigned __int128;
 
-/// 10^n for n in 0..38.
-UInt128 powerOfTen(int n) {
-    static const auto table = [] {
-        struct Table {
-            UInt128 p[Decimal::kMaxDigits + 1];
-        } t{};
-        t.p[0] = 1;
-        for (int i = 1; i <= Decimal::kMaxDigits; ++i)
-            t.p[i] = t.p[i - 1] * 10;
-        return t;
-    }();
-    return table.p[n];
+/// 10^n for n in 0..38, computed by the compiler: nothing of this file runs at load.
+struct PowersOfTen {
+    UInt128 p[Decimal::kMaxDigits + 1];
+};
+constexpr PowersOfTen makePowersOfTen() {
+    PowersOfTen t{};
+    t.p[0] = 1;
+    for (int i = 1; i <= Decimal::kMaxDigits; ++i)
+        t.p[i] = t.p[i - 1] * 10;
+    return t;
+}
+constexpr PowersOfTen kPowersOfTen = makePowersOfTen();
+
+constexpr UInt128 powerOfTen(int n) {
+    return kPowersOfTen.p[n];
 }
 
-const UInt128 kLimit = powerOfTen(Decimal::kMaxDigits); // coefficients stay below this
+constexpr UInt128 kLimit = powerOfTen(Decimal::kMaxDigits); // coefficients stay below this
 
 [[noreturn]] void overflow() {
     throw DbError(QStringLiteral("ORA-01426: numeric overflow"));
