@@ -1,4 +1,5 @@
 // The accounting inconsistency listing on both backends.
+#include "tests/support/PdfText.h"
 #include "tests/support/UiTestSupport.h"
 
 #include "framework/U_ProcessarContabilizacaoInconsistencia.h"
@@ -174,10 +175,7 @@ TEST_P(InconsistenciaTest, EscapeClosesTheListing) {
 namespace {
 
 QString pdfText(const QString& path) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return testsupport::pdfText(path, false);
 }
 
 /// 600 characters in words, so that the printed text wraps between them; ends with "FIM".

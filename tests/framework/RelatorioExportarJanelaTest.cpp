@@ -1,5 +1,6 @@
 // The export dialog over the report window's own queries, as the window leaves them after a
 // preview: forward-only and read to the end. Every save reads its rows from the first.
+#include "tests/support/PdfText.h"
 #include "tests/support/XlsxReadBack.h"
 
 #include "data/DataModule_Library.h"
@@ -37,12 +38,7 @@ using testsupport::TestDatabase;
 
 namespace {
 
-QString pdfText(const QString& path) {
-    QProcess p;
-    p.start(u"pdftotext"_s, {u"-layout"_s, path, u"-"_s});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using testsupport::pdfText;
 
 struct Layout {
     const char* name;

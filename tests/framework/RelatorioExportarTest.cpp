@@ -1,6 +1,7 @@
 // The export dialog: its save steps for both formats on both backends, the empty path, the
 // browse button, the ".pdf" appended, and the hidden print form that lives with the dialog.
 #include "ExportTestSupport.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/XlsxReadBack.h"
 
 #include "framework/C_Print_Form5.h"
@@ -32,12 +33,7 @@ const QString kSucesso = QStringLiteral("Relatório exportado com sucesso");
 const QString kSobrescrever =
     QStringLiteral("O Arquivo informado já existe. \nDeseja sobrescrever o arquivo existente?");
 
-QString pdfText(const QString& path) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using testsupport::pdfText;
 
 /// The dialog as exportar_relatorio leaves it, shown, over the export table's query and a
 /// report that lists its names.

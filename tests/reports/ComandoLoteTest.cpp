@@ -2,6 +2,7 @@
 // read back with openpyxl, and the refusals with their exit codes.
 #include "DadosDevolucao.h"
 
+#include "tests/support/PdfText.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QFile>
@@ -51,13 +52,7 @@ protected:
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
                 QString::fromUtf8(p.readAllStandardError())};
     }
-    static QString pdfTexto(const QString& pdf) {
-        QProcess p;
-        p.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
-        EXPECT_TRUE(p.waitForFinished(60000));
-        EXPECT_EQ(p.exitCode(), 0) << "pdftotext could not read the file";
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
+    static QString pdfTexto(const QString& pdf) { return testsupport::pdfText(pdf); }
     QString arquivo(const QString& nome) const { return dir.filePath(nome); }
 
     std::unique_ptr<TestDatabase> host;
