@@ -27,7 +27,6 @@ public:
     void setText(const QString& text);
 
     QLineEdit* editor() const { return m_edit; }
-    QToolButton* dropDownButton() const { return m_botao; }
     /// The drop-down's Clear and Today buttons (nullptr without them).
     QToolButton* botaoLimpar() const { return m_limpar; }
     QToolButton* botaoHoje() const { return m_hoje; }

@@ -274,13 +274,6 @@ void Query::setNull(const QString& name, ParamType type) {
     setParam(name, type, QVariant());
 }
 
-bool Query::hasParam(const QString& name) const {
-    for (const Param& p : m_params)
-        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 QVariantList Query::boundValues(const TranslatedStatement& st, Dialect dialect) const {
     QVariantList values;
     values.reserve(st.paramOrder.size());

@@ -86,7 +86,6 @@ public:
     void setDate(const QString& name, const QDate& value);
     void setDateTime(const QString& name, const QDateTime& value);
     void setNull(const QString& name, ParamType type);
-    bool hasParam(const QString& name) const;
 
     /// Read forward only (no prior/last/recordCount); lets big results stream.
     void setForwardOnly(bool on) { m_forwardOnly = on; }

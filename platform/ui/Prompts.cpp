@@ -121,9 +121,6 @@ QString Prompts::noCaption(int language) {
 QString Prompts::okCaption(int language) {
     return pick(language, "OK", "OK", "OK");
 }
-QString Prompts::cancelCaption(int language) {
-    return pick(language, "Cancelar", "Cancelar", "Cancel");
-}
 
 Prompts::Answer Prompts::answer(const Request& request) {
     State& s = state();

@@ -125,11 +125,10 @@ public:
 
     /// Title of a kind of prompt in a language (1 Portuguese, 2 Spanish, 3 English; others 1).
     static QString title(Kind kind, int language);
-    /// Caption of the Yes, No, OK and Cancel buttons in a language.
+    /// Caption of the Yes, No and OK buttons in a language.
     static QString yesCaption(int language);
     static QString noCaption(int language);
     static QString okCaption(int language);
-    static QString cancelCaption(int language);
 
 private:
     static Answer answer(const Request& request);
