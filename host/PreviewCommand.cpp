@@ -1,6 +1,7 @@
 #include "PreviewCommand.h"
 
-#include "ArgumentText.h"
+#include "platform/db/ArgumentText.h"
+
 #include "DisplayCheck.h"
 #include "ModuleLoader.h"
 #include "module/VeltaModuleApi.h"
@@ -35,10 +36,10 @@ int runPreviewCommand(int argc, char** argv) {
         QStringLiteral("module"), QStringLiteral("Report module to load"), QStringLiteral("path"));
     parser.addOptions({archive, module});
     if (!parser.parse(arguments))
-        return fail(ArgumentText::escaped(parser.errorText(), 200), 2);
+        return fail(platform::ArgumentText::escaped(parser.errorText(), 200), 2);
     if (!parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("unexpected argument: %1")
-                        .arg(ArgumentText::quoted(parser.positionalArguments().first())),
+                        .arg(platform::ArgumentText::quoted(parser.positionalArguments().first())),
                     2);
 
     const QString noDisplay = DisplayCheck::missingDisplay();

@@ -1,6 +1,7 @@
 #include "ReportArguments.h"
 
-#include "ArgumentText.h"
+#include "platform/db/ArgumentText.h"
+
 #include "SessionOptionCheck.h"
 
 #include <QDate>
@@ -28,14 +29,14 @@ QDate parseDate(const QString& option, const QString& text) {
         QRegularExpression::anchoredPattern(u"\\d{2}/\\d{2}/\\d{4}"_s));
     const QDate d = QDate::fromString(text, u"dd/MM/yyyy"_s);
     if (!shape.match(text).hasMatch() || !d.isValid())
-        refuse(u"%1: %2 is not a date in DD/MM/YYYY"_s.arg(option, ArgumentText::quoted(text)));
+        refuse(u"%1: %2 is not a date in DD/MM/YYYY"_s.arg(option, platform::ArgumentText::quoted(text)));
     return d;
 }
 
 QString wholeNumber(const QString& option, const QString& text) {
     static const QRegularExpression digits(QRegularExpression::anchoredPattern(u"\\d{1,12}"_s));
     if (!digits.match(text).hasMatch())
-        refuse(u"%1: %2 is not a whole number"_s.arg(option, ArgumentText::quoted(text)));
+        refuse(u"%1: %2 is not a whole number"_s.arg(option, platform::ArgumentText::quoted(text)));
     return QString::number(text.toLongLong());
 }
 
@@ -79,7 +80,7 @@ ReportArguments ReportArguments::parse(const QStringList& words) {
         auto code = std::find_if(codes.begin(), codes.end(),
                                  [&](const auto& c) { return c.first == option; });
         if (code == codes.end() && !others.contains(option))
-            refuse(u"unknown option %1"_s.arg(ArgumentText::quoted(option)));
+            refuse(u"unknown option %1"_s.arg(platform::ArgumentText::quoted(option)));
         if (seen.contains(option))
             refuse(u"%1 given twice"_s.arg(option));
         seen.insert(option);
@@ -94,12 +95,12 @@ ReportArguments ReportArguments::parse(const QStringList& words) {
             const QString v = value.toLower();
             if (v != u"analitico"_s && v != u"sintetico"_s)
                 refuse(u"unknown layout %1 (analitico or sintetico)"_s.arg(
-                    ArgumentText::quoted(value)));
+                    platform::ArgumentText::quoted(value)));
             layout = v == u"analitico"_s ? u"A"_s : u"S"_s;
         } else if (option == u"--quebra"_s) {
             const QString v = value.toUpper();
             if (v.size() != 1 || !u"DCMP"_s.contains(v))
-                refuse(u"unknown break %1 (D, C, M or P)"_s.arg(ArgumentText::quoted(value)));
+                refuse(u"unknown break %1 (D, C, M or P)"_s.arg(platform::ArgumentText::quoted(value)));
             quebra = v;
         } else if (option == u"--de"_s) {
             from = parseDate(option, value);
@@ -117,10 +118,10 @@ ReportArguments ReportArguments::parse(const QStringList& words) {
                 QFileInfo(value).suffix().compare(u"raf"_s, Qt::CaseInsensitive) == 0;
             if (option == u"--archive"_s && !rafName)
                 refuse(u"--archive: %1 does not end in .raf, the suffix of report archives"_s.arg(
-                    ArgumentText::quoted(value)));
+                    platform::ArgumentText::quoted(value)));
             if (option != u"--archive"_s && rafName)
                 refuse(u"%1: %2 ends in .raf, the suffix of report archives (use --archive to "
-                       u"write one)"_s.arg(option, ArgumentText::quoted(value)));
+                       u"write one)"_s.arg(option, platform::ArgumentText::quoted(value)));
             a.outputFile = value;
             a.request.insert(option.mid(2), value);
         } else if (option == u"--database"_s) {

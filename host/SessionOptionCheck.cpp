@@ -1,6 +1,7 @@
 #include "SessionOptionCheck.h"
 
-#include "ArgumentText.h"
+#include "platform/db/ArgumentText.h"
+
 
 using namespace Qt::StringLiterals;
 
@@ -15,7 +16,7 @@ QString SessionOptionCheck::number(const QString& option, const QString& text, i
     return u"--%1 must be a whole number from %2 to %3, not '%4'"_s.arg(option)
         .arg(low)
         .arg(high)
-        .arg(ArgumentText::escaped(text));
+        .arg(platform::ArgumentText::escaped(text));
 }
 
 QString SessionOptionCheck::language(const QString& text, int& out) {
@@ -37,7 +38,7 @@ QString SessionOptionCheck::user(const QString& text, QString& out) {
             .arg(name.size());
     for (const QChar c : name)
         if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            return u"--user: %1 holds a control character"_s.arg(ArgumentText::quoted(name));
+            return u"--user: %1 holds a control character"_s.arg(platform::ArgumentText::quoted(name));
     out = name;
     return {};
 }

@@ -1,7 +1,6 @@
 // velta-host: plays the ERP host. Opens the host database, prepares the session, loads the
 // report module, hands it the connection and opens its window; or, with --init-demo, creates
 // the demo database.
-#include "ArgumentText.h"
 #include "DisplayCheck.h"
 #include "HostSession.h"
 #include "HostWindow.h"
@@ -11,6 +10,7 @@
 #include "SoapCommand.h"
 
 #include "hostdb/HostDb.h"
+#include "platform/db/ArgumentText.h"
 #include "platform/db/DbError.h"
 
 #include <QApplication>
@@ -78,10 +78,10 @@ public:
     QString parse(const QStringList& arguments, HostOptions& out) {
         // The parser's own message quotes the option as given, whatever it holds.
         if (!m_parser.parse(arguments))
-            return ArgumentText::escaped(m_parser.errorText(), 200);
+            return platform::ArgumentText::escaped(m_parser.errorText(), 200);
         if (!m_parser.positionalArguments().isEmpty())
             return QStringLiteral("unexpected argument '%1'")
-                .arg(ArgumentText::escaped(m_parser.positionalArguments().constFirst()));
+                .arg(platform::ArgumentText::escaped(m_parser.positionalArguments().constFirst()));
         if (m_parser.isSet(m_help))
             return {};
         out.initDemo = m_parser.isSet(m_init);

@@ -5,6 +5,7 @@
 #include "RDevolucaoSql.h"
 
 #include "data/QueryHelpers.h"
+#include "platform/db/ArgumentText.h"
 #include "platform/db/DbError.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Query.h"
@@ -50,34 +51,10 @@ const QHash<QString, F>& nomesCodigos() {
     return n;
 }
 
-/// A value from the request as a message shows it: in quotes, control characters escaped,
-/// cut after 80 characters. Echoed whole, a line break or 100,000 characters would make the
-/// message unreadable or forge more of it.
+/// A value from the request as a message shows it (quoted, escaped, cut): echoed whole, a
+/// line break or 100,000 characters would make the message unreadable or forge more of it.
 QString mostrado(const QString& valor) {
-    constexpr qsizetype kMaximo = 80;
-    qsizetype n = std::min(valor.size(), kMaximo);
-    if (n < valor.size() && valor.at(n - 1).isHighSurrogate())
-        --n;
-    QString out = u"\""_s;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = valor.at(i);
-        if (c == u'\n')
-            out += u"\\n"_s;
-        else if (c == u'\r')
-            out += u"\\r"_s;
-        else if (c == u'\t')
-            out += u"\\t"_s;
-        else if (c == u'"' || c == u'\\')
-            out += u'\\' + QString(c);
-        else if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
-                 c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            out += u"\\u"_s + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0');
-        else
-            out += c;
-    }
-    if (n < valor.size())
-        return out + u"…\" (%1 characters)"_s.arg(valor.size());
-    return out + u'"';
+    return platform::ArgumentText::quoted(valor);
 }
 
 // Whole-text patterns: "$" would also match before a final line break.

@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 
+#include <QVarLengthArray>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -195,17 +196,16 @@ void fitExponent(UInt128& magnitude, int& exponent) {
 } // namespace
 
 std::optional<Decimal> Decimal::fromText(QStringView text) {
-    const std::optional<Parsed> p = parse(text.utf16(), text.size());
-    if (!p)
-        return std::nullopt;
-    if (p->kind == Kind::NaN)
-        return nan();
-    if (p->kind != Kind::Finite)
-        return infinity(p->kind == Kind::NegativeInfinity);
-    UInt128 magnitude = p->coefficient;
-    int exponent = p->exponent;
-    fitExponent(magnitude, exponent);
-    return Decimal(p->negative ? -Int128(magnitude) : Int128(magnitude), exponent);
+    // A number's characters are all ASCII: anything else is no number, and the rest reads as
+    // the Latin-1 text it is.
+    QVarLengthArray<char, 64> latin1(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c > 0x7F)
+            return std::nullopt;
+        latin1[i] = char(c);
+    }
+    return fromLatin1(latin1.constData(), latin1.size());
 }
 
 std::optional<Decimal> Decimal::fromLatin1(const char* text, qsizetype length) {

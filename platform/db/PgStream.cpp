@@ -488,9 +488,11 @@ void PgStream::startCursor(const QByteArray& declare, const std::vector<const ch
     } else if (PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
         throw DbError(QStringLiteral("A cursor read cannot run outside a transaction"));
     }
-    // In a transaction that is already aborted the savepoint fails with the server's
-    // "current transaction is aborted": the read says so rather than run.
-    const bool begin = PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+    // Only the read's own connection gets a transaction of ours; on the host's connection the
+    // read lives in the host's transaction, under a savepoint. In a transaction that is
+    // already aborted the savepoint fails with the server's "current transaction is aborted":
+    // the read says so rather than run.
+    const bool begin = m_ownConnection && PQtransactionStatus(m_conn) == PQTRANS_IDLE;
     command(begin ? "BEGIN; SAVEPOINT velta_read" : "SAVEPOINT velta_read");
     m_counted = true;
     if (reader)

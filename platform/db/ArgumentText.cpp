@@ -2,6 +2,8 @@
 
 using namespace Qt::StringLiterals;
 
+namespace platform {
+
 QString ArgumentText::quoted(const QString& value) {
     const QString shown = u'"' + escaped(value) + u'"';
     return value.size() > kShownChars ? shown + u" (%1 characters)"_s.arg(value.size()) : shown;
@@ -30,3 +32,5 @@ QString ArgumentText::escaped(const QString& value, qsizetype maxChars) {
     }
     return shown < value.size() ? out + u'…' : out;
 }
+
+} // namespace platform

@@ -2,8 +2,11 @@
 
 #include <QString>
 
-/// Command-line values as messages show them: a value may hold line breaks or be thousands of
-/// characters long, and a message that echoes it whole can no longer be read or trusted.
+namespace platform {
+
+/// Values from outside (command-line arguments, a batch request) as messages show them: a value may
+/// hold line breaks or be thousands of characters long, and a message that echoes it whole can no
+/// longer be read or trusted.
 class ArgumentText {
 public:
     /// The longest part of a value a message shows.
@@ -16,3 +19,5 @@ public:
     /// said: "\"1\\n\"", "\"aaaa…\" (100000 characters)".
     static QString quoted(const QString& value);
 };
+
+} // namespace platform
