@@ -17,7 +17,7 @@
 /// unloads the module, removes the session rows and closes the connection.
 class HostSession {
 public:
-    /// Exit codes, as the README lists them.
+    /// Exit codes, as docs/HOST.md lists them.
     enum ExitCode {
         Done = 0,
         DatabaseFailed = 1,
