@@ -1,6 +1,6 @@
 # Install layout and the Debian package. GNUInstallDirs gives Debian's places:
 # /usr/bin/velta-host, /usr/lib/<multiarch>/velta/libRDevolucaoProdutoDestino.so (a plug-in,
-# not a library for other programs to link), /usr/share/doc/velta/README.md.
+# not a library for other programs to link), /usr/share/doc/velta/README.md and docs/.
 include(GNUInstallDirs)
 
 set(VELTA_INSTALL_MODULEDIR "${CMAKE_INSTALL_LIBDIR}/velta")
@@ -8,6 +8,8 @@ install(TARGETS velta-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS RDevolucaoProdutoDestino LIBRARY DESTINATION ${VELTA_INSTALL_MODULEDIR}
         NAMELINK_SKIP)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README links into docs/: they ship beside it.
+install(DIRECTORY docs DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velta)

@@ -310,28 +310,20 @@ void TF_Print_Form5::showEvent(QShowEvent* event) {
 void TF_Print_Form5::Preview(QObject*, platform::Report* Report) {
     if (!Report)
         falha(QStringLiteral("No report to preview"));
-    TF_Preview* preview = platform::Application::instance().createForm<TF_Preview>();
-    F_Preview = preview;
-    struct Liberar {
-        TF_Preview* preview;
-        ~Liberar() { platform::Application::instance().release(preview); }
-    } liberar{preview};
+    using Form = platform::ScopedForm<TF_Preview>;
+    const Form preview(platform::Application::instance().createForm<TF_Preview>(), &F_Preview,
+                       Form::End::Release);
     preview->Execute(Report);
 }
 
 void TF_Print_Form5::exportar_relatorio(platform::Query* Q_Registro, platform::Report* ppRelatorio,
                                         int NumeroTotalColunas) {
-    auto& app = platform::Application::instance();
-    TF_RelatorioExportar* dialog = app.createForm<TF_RelatorioExportar>();
-    F_RelatorioExportar = dialog;
+    const platform::ScopedForm dialog(
+        platform::Application::instance().createForm<TF_RelatorioExportar>(), &F_RelatorioExportar);
     dialog->Q_Registro = Q_Registro;
     dialog->ppRelatorio = ppRelatorio;
     dialog->NumeroTotalColunas = NumeroTotalColunas;
-    struct Liberar {
-        TF_RelatorioExportar* dialog;
-        ~Liberar() { platform::Application::instance().destroyForm(dialog); }
-    } liberar{dialog};
-    Prompts::exec(dialog);
+    Prompts::exec(dialog.get());
 }
 
 void TF_Print_Form5::exportar_pdf(platform::Report* ppRelatorio, const QString& caminho) {

@@ -7,6 +7,7 @@
 
 #include "platform/report/PageViewer.h"
 #include "platform/report/Report.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/FontFamily.h"
 #include "platform/ui/HandlerBoundary.h"
 #include "platform/ui/Prompts.h"
@@ -278,6 +279,12 @@ void TF_Preview::Execute(platform::Report* Report) {
     m_archive = false;
     ppViewer1->setReport(Report);
     platform::Prompts::exec(this);
+}
+
+void TF_Preview::ShowReport(platform::Report& Report) {
+    const platform::ScopedForm preview(platform::Application::instance().createForm<TF_Preview>(),
+                                       &F_Preview);
+    preview->Execute(&Report);
 }
 
 void TF_Preview::ExecuteArchive(const QString& path) {

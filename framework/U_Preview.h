@@ -35,6 +35,9 @@ public:
     /// Attaches `Report` to the viewer and shows the window modally; returns when it closes.
     /// The caller owns the report and releases the window afterwards.
     void Execute(platform::Report* Report);
+    /// A preview window of its own for one report, gone when it closes: what a report printed
+    /// to the screen without a viewer shows (installed with Report::setScreenPresenter()).
+    static void ShowReport(platform::Report& Report);
     /// Shows the pages of a report archive (platform::ReportArchive) modally, without a report
     /// or its data; returns when the window closes. A file that cannot be read whole is
     /// refused (ReportError) before the window shows.

@@ -33,15 +33,8 @@ Q_DECL_EXPORT int VeltaPreviewArchive(const char* pathUtf8, char* error, int err
         if (!veltamodule::Started())
             throw std::runtime_error("the report module did not start");
         platform::Application& app = platform::Application::instance();
-        TF_Preview* form = app.createForm<TF_Preview>();
-        F_Preview = form;
-        try {
-            form->ExecuteArchive(QString::fromUtf8(pathUtf8));
-        } catch (...) {
-            app.destroyForm(form);
-            throw;
-        }
-        app.destroyForm(form);
+        const platform::ScopedForm form(app.createForm<TF_Preview>(), &F_Preview);
+        form->ExecuteArchive(QString::fromUtf8(pathUtf8));
         return 0;
     } catch (const std::exception& e) {
         copyMessage(e.what(), error, errorSize);

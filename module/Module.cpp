@@ -3,10 +3,12 @@
 #include "data/DataModule_Library.h"
 #include "data/QueryHelpers.h"
 #include "framework/U_Erro.h"
+#include "framework/U_Preview.h"
 #include "hostdb/HostDb.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/FormatSettings.h"
+#include "platform/report/Report.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/LanguageDispatcher.h"
 #include "reports/U_RDevolucaoProdutoDestino.h"
@@ -17,8 +19,10 @@
 #include "soap/SoapUnits.h"
 
 #include <QApplication>
+#include <QMetaType>
 #include <QCoreApplication>
 #include <QSqlDatabase>
+#include <dlfcn.h>
 
 namespace veltamodule {
 
@@ -56,6 +60,30 @@ void requireHostDriver(QSqlDriver* handle) {
     throw platform::DbError(QStringLiteral(
         "DBSync was given a handle that is not the driver (QSqlDatabase::driver()) of a "
         "connection open in this process"));
+}
+
+/// Takes out of Qt's registry every custom meta type whose description lives in this library
+/// (platform::Decimal in a QVariant, types of queued signals). Qt keeps the registry for the
+/// whole process and finds a type again by its name: after an unload and a new load, the
+/// library's next use of the type would read the description of the unloaded copy.
+void unregisterOwnMetaTypes() {
+    Dl_info own{};
+    if (!dladdr(reinterpret_cast<const void*>(&unregisterOwnMetaTypes), &own) || !own.dli_fbase)
+        return;
+    // Ids are handed out in order from User + 1; freed ones leave gaps, so the scan goes on
+    // past a run of free ids before it ends.
+    for (int id = QMetaType::User + 1, free = 0; free < 1024; ++id) {
+        QMetaType type(id);
+        const void* description = type.iface();
+        if (!description) {
+            ++free;
+            continue;
+        }
+        free = 0;
+        Dl_info where{};
+        if (dladdr(description, &where) && where.dli_fbase == own.dli_fbase)
+            QMetaType::unregisterMetaType(type);
+    }
 }
 
 template <class T> void destroy(T*& global) {
@@ -97,6 +125,7 @@ void StartUp() {
     DataModule_Library = new TDataModule_Library();
     app.adopt(DataModule_Library);
     platform::FormatSettings::instance().setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
+    platform::Report::setScreenPresenter(&TF_Preview::ShowReport);
     // A connection Database1 opens itself on SQLite has to see the schema files and the
     // host's routines; the substitute host database knows how.
     platform::Database::setConnectionInitializer(hostdb::prepareComponentConnection,
@@ -155,6 +184,7 @@ void LibExit() {
     destroy(DataModule_Library);
     F_RDevolucaoProdutoDestino = nullptr;
     platform::Database::setConnectionInitializer({});
+    platform::Report::setScreenPresenter(nullptr);
     platform::Application& app = platform::Application::instance();
     app.setExceptionHandler({});
     // Windows still open without a modal loop (non-modal report windows) and anything
@@ -163,6 +193,7 @@ void LibExit() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     app.stopUnits();
     platform::Application::destroyInstance();
+    unregisterOwnMetaTypes();
     g_started = false;
 }
 

@@ -455,15 +455,9 @@ void TF_RDevolucaoProdutoDestino::B_VisualizaClick(QObject* Sender) {
         return;
     }
     report->setDeviceType(platform::Report::screenDevice());
-    F_Preview = platform::Application::instance().createForm<TF_Preview>(this);
-    struct Libera {
-        ~Libera() {
-            TF_Preview* p = F_Preview;
-            F_Preview = nullptr;
-            platform::Application::instance().destroyForm(p);
-        }
-    } libera;
-    F_Preview->Execute(report);
+    const platform::ScopedForm preview(
+        platform::Application::instance().createForm<TF_Preview>(this), &F_Preview);
+    preview->Execute(report);
 }
 
 void TF_RDevolucaoProdutoDestino::ppReportAnaliticoBeforePrint(QObject*) {
@@ -493,15 +487,8 @@ void ExibirFormulario(TF_RDevolucaoProdutoDestino* form, bool modal) {
         form->show();
         return;
     }
-    struct Destroy {
-        TF_RDevolucaoProdutoDestino* form;
-        ~Destroy() {
-            if (F_RDevolucaoProdutoDestino == form)
-                F_RDevolucaoProdutoDestino = nullptr;
-            // Through the factory's counterpart, so the form's destroy chain runs first.
-            platform::Application::instance().destroyForm(form);
-        }
-    } destroy{form};
+    // Through the factory's counterpart, so the form's destroy chain runs first.
+    const platform::ScopedForm owned(form, &F_RDevolucaoProdutoDestino);
     const QDateTime servidor = DataHoraServidor();
     const QDateTime local = platform::workstationNow();
     if (RelogioServidorDivergente(servidor, local)) {

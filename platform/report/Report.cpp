@@ -10,15 +10,17 @@
 #include "platform/ui/Prompts.h"
 #include "platform/ui/UserFolders.h"
 
-#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
-#include <QVBoxLayout>
 #include <type_traits>
 
 namespace platform {
+
+namespace {
+Report::ScreenPresenter s_screenPresenter = nullptr;
+} // namespace
 
 Report::Report(QObject* parent) : QObject(parent) {}
 
@@ -167,6 +169,10 @@ void Report::printToPrinter(QPrinter& printer) {
     emit generationFinished(pages);
 }
 
+void Report::setScreenPresenter(ScreenPresenter presenter) {
+    s_screenPresenter = presenter;
+}
+
 bool Report::print() {
     const QString device = m_deviceType.trimmed();
     if (device.compare(pdfFileDevice(), Qt::CaseInsensitive) == 0) {
@@ -188,15 +194,9 @@ bool Report::print() {
             v->printToScreen();
             return true;
         }
-        QDialog dialog;
-        dialog.setWindowTitle(QStringLiteral("Visualização"));
-        dialog.resize(900, 700);
-        auto* layout = new QVBoxLayout(&dialog);
-        auto* viewer = new PageViewer(&dialog);
-        layout->addWidget(viewer);
-        viewer->setReport(this);
-        viewer->printToScreen();
-        Prompts::exec(&dialog);
+        if (!s_screenPresenter)
+            throw ReportError(QStringLiteral("Nenhuma janela de visualização para o relatório."));
+        s_screenPresenter(*this);
         return true;
     }
     throw ReportError(QStringLiteral("Dispositivo de impressão desconhecido: ") + m_deviceType);

@@ -110,9 +110,15 @@ public:
     PageViewer* viewer() const;
     void setViewer(PageViewer* viewer);
 
+    /// Shows a report printed to the "Screen" device with no viewer attached: the window is
+    /// the UI layer's to make (the module installs its preview window at start-up and removes
+    /// it as it ends). A plain function, so nothing of it runs as the library loads.
+    using ScreenPresenter = void (*)(Report& report);
+    static void setScreenPresenter(ScreenPresenter presenter);
+
     /// The print operation: generates the report to deviceType(). Throws ReportError (or the
-    /// data set's DbError) on failure; returns false when the user cancelled the printer
-    /// dialog.
+    /// data set's DbError) on failure, and for the screen without a viewer or a presenter;
+    /// returns false when the user cancelled the printer dialog.
     bool print();
     /// Generates every page to a PDF file, whatever deviceType() says.
     void printToPdf(const QString& path);

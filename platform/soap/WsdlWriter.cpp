@@ -34,6 +34,14 @@ private:
     void writeSchema(const QString& ns);
     void writeType(const TypeInfo* t);
     void writeElement(const QString& name, const TypeRef& type, unsigned flags);
+    // The document's parts, in their order.
+    void collectTypes();
+    void startDefinitions(const QString& name);
+    void writePart(const QString& name, const QString& kind, const QString& value);
+    void writeMessages();
+    void writePortType(const QString& name);
+    void writeBinding(const QString& name);
+    void writeService(const QString& name, const QString& address);
 
     const TInvokableClassRegistry::Entry& m_entry;
     const TRemotableTypeRegistry& m_types;
@@ -260,8 +268,25 @@ void Builder::writeSchema(const QString& ns) {
 }
 
 QByteArray Builder::build(const QString& address) {
+    const QString name = QString::fromUtf8(m_entry.info->name);
+    collectTypes();
+    startDefinitions(name);
+    m_out.start(QStringLiteral("wsdl:types"));
+    for (const QString& ns : m_namespaces)
+        writeSchema(ns);
+    m_out.end();
+    writeMessages();
+    writePortType(name);
+    writeBinding(name);
+    writeService(name, address);
+    m_out.end();
+    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n") + m_out.result() +
+            QLatin1Char('\n'))
+        .toUtf8();
+}
+
+void Builder::collectTypes() {
     const InterfaceInfo* intf = m_entry.info;
-    const QString name = QString::fromUtf8(intf->name);
     if (m_document)
         m_namespaces.append(m_entry.namespaceUri);
     for (int i = 0; i < intf->operationCount; ++i) {
@@ -293,7 +318,9 @@ QByteArray Builder::build(const QString& address) {
                 refer(m_entry.namespaceUri, op.params[k].type);
             refer(m_entry.namespaceUri, op.result);
         }
+}
 
+void Builder::startDefinitions(const QString& name) {
     m_out.preset(SoapNames::wsdl(), QStringLiteral("wsdl"));
     m_out.preset(SoapNames::wsdlSoap(), QStringLiteral("soap"));
     m_out.preset(SoapNames::xsd(), QStringLiteral("xsd"));
@@ -315,60 +342,54 @@ QByteArray Builder::build(const QString& address) {
             m_out.attribute(QStringLiteral("xmlns:") + m_out.prefixFor(ns), ns);
     m_out.attribute(QStringLiteral("name"), name);
     m_out.attribute(QStringLiteral("targetNamespace"), m_entry.namespaceUri);
+}
 
-    m_out.start(QStringLiteral("wsdl:types"));
-    for (const QString& ns : m_namespaces)
-        writeSchema(ns);
+void Builder::writePart(const QString& name, const QString& kind, const QString& value) {
+    m_out.start(QStringLiteral("wsdl:part"));
+    m_out.attribute(QStringLiteral("name"), name);
+    m_out.attribute(kind, value);
     m_out.end();
+}
 
+void Builder::writeMessages() {
+    const InterfaceInfo* intf = m_entry.info;
+    const QString element = QStringLiteral("element");
+    const QString type = QStringLiteral("type");
+    const QString parameters = QStringLiteral("parameters");
     for (int i = 0; i < intf->operationCount; ++i) {
         const OperationDecl& op = intf->operations[i];
         const QString opName = QString::fromUtf8(op.name);
+        // Document style wraps the parameters in one element per direction; rpc style has a
+        // part per parameter that travels that way (and the result first on the way back).
         m_out.start(QStringLiteral("wsdl:message"));
         m_out.attribute(QStringLiteral("name"), opName + QStringLiteral("Request"));
-        if (m_document) {
-            m_out.start(QStringLiteral("wsdl:part"));
-            m_out.attribute(QStringLiteral("name"), QStringLiteral("parameters"));
-            m_out.attribute(QStringLiteral("element"), QStringLiteral("tns:") + opName);
-            m_out.end();
-        } else {
-            for (int k = 0; k < op.paramCount; ++k) {
-                if (op.params[k].mode == ParamMode::Out)
-                    continue;
-                m_out.start(QStringLiteral("wsdl:part"));
-                m_out.attribute(QStringLiteral("name"), QString::fromUtf8(op.params[k].name));
-                m_out.attribute(QStringLiteral("type"), typeQName(op.params[k].type));
-                m_out.end();
-            }
-        }
+        if (m_document)
+            writePart(parameters, element, QStringLiteral("tns:") + opName);
+        else
+            for (int k = 0; k < op.paramCount; ++k)
+                if (op.params[k].mode != ParamMode::Out)
+                    writePart(QString::fromUtf8(op.params[k].name), type,
+                              typeQName(op.params[k].type));
         m_out.end();
         m_out.start(QStringLiteral("wsdl:message"));
         m_out.attribute(QStringLiteral("name"), opName + QStringLiteral("Response"));
         if (m_document) {
-            m_out.start(QStringLiteral("wsdl:part"));
-            m_out.attribute(QStringLiteral("name"), QStringLiteral("parameters"));
-            m_out.attribute(QStringLiteral("element"),
-                            QStringLiteral("tns:") + opName + QStringLiteral("Response"));
-            m_out.end();
+            writePart(parameters, element,
+                      QStringLiteral("tns:") + opName + QStringLiteral("Response"));
         } else {
-            if (op.result.scalar != Scalar::None) {
-                m_out.start(QStringLiteral("wsdl:part"));
-                m_out.attribute(QStringLiteral("name"), m_entry.returnName(opName));
-                m_out.attribute(QStringLiteral("type"), typeQName(op.result));
-                m_out.end();
-            }
-            for (int k = 0; k < op.paramCount; ++k) {
-                if (op.params[k].mode == ParamMode::Value)
-                    continue;
-                m_out.start(QStringLiteral("wsdl:part"));
-                m_out.attribute(QStringLiteral("name"), QString::fromUtf8(op.params[k].name));
-                m_out.attribute(QStringLiteral("type"), typeQName(op.params[k].type));
-                m_out.end();
-            }
+            if (op.result.scalar != Scalar::None)
+                writePart(m_entry.returnName(opName), type, typeQName(op.result));
+            for (int k = 0; k < op.paramCount; ++k)
+                if (op.params[k].mode != ParamMode::Value)
+                    writePart(QString::fromUtf8(op.params[k].name), type,
+                              typeQName(op.params[k].type));
         }
         m_out.end();
     }
+}
 
+void Builder::writePortType(const QString& name) {
+    const InterfaceInfo* intf = m_entry.info;
     m_out.start(QStringLiteral("wsdl:portType"));
     m_out.attribute(QStringLiteral("name"), name);
     for (int i = 0; i < intf->operationCount; ++i) {
@@ -386,13 +407,16 @@ QByteArray Builder::build(const QString& address) {
         m_out.end();
     }
     m_out.end();
+}
 
+void Builder::writeBinding(const QString& name) {
+    const InterfaceInfo* intf = m_entry.info;
+    const QString style = m_document ? QStringLiteral("document") : QStringLiteral("rpc");
     m_out.start(QStringLiteral("wsdl:binding"));
     m_out.attribute(QStringLiteral("name"), name + QStringLiteral("Binding"));
     m_out.attribute(QStringLiteral("type"), QStringLiteral("tns:") + name);
     m_out.start(QStringLiteral("soap:binding"));
-    m_out.attribute(QStringLiteral("style"),
-                    m_document ? QStringLiteral("document") : QStringLiteral("rpc"));
+    m_out.attribute(QStringLiteral("style"), style);
     m_out.attribute(QStringLiteral("transport"),
                     QStringLiteral("http://schemas.xmlsoap.org/soap/http"));
     m_out.end();
@@ -402,8 +426,7 @@ QByteArray Builder::build(const QString& address) {
         m_out.attribute(QStringLiteral("name"), opName);
         m_out.start(QStringLiteral("soap:operation"));
         m_out.attribute(QStringLiteral("soapAction"), m_entry.soapAction(opName));
-        m_out.attribute(QStringLiteral("style"),
-                        m_document ? QStringLiteral("document") : QStringLiteral("rpc"));
+        m_out.attribute(QStringLiteral("style"), style);
         m_out.end();
         for (const QString& dir : {QStringLiteral("wsdl:input"), QStringLiteral("wsdl:output")}) {
             m_out.start(dir);
@@ -421,7 +444,9 @@ QByteArray Builder::build(const QString& address) {
         m_out.end();
     }
     m_out.end();
+}
 
+void Builder::writeService(const QString& name, const QString& address) {
     m_out.start(QStringLiteral("wsdl:service"));
     m_out.attribute(QStringLiteral("name"), name + QStringLiteral("Service"));
     m_out.start(QStringLiteral("wsdl:port"));
@@ -433,10 +458,6 @@ QByteArray Builder::build(const QString& address) {
     m_out.end();
     m_out.end();
     m_out.end();
-    m_out.end();
-    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n") + m_out.result() +
-            QLatin1Char('\n'))
-        .toUtf8();
 }
 
 } // namespace

@@ -80,6 +80,40 @@ private:
     bool m_unitsStarted = false;
 };
 
+/// A form for the length of one call: made by createForm(), optionally named by a module-wide
+/// form pointer while it lives, and gone when the scope ends however it ends (return, abort or
+/// error). `Destroy` ends it at once through destroyForm(); `Release` once the current event
+/// has finished (for a form that may still be on the call stack of the event being handled).
+template <class T> class ScopedForm {
+public:
+    enum class End { Destroy, Release };
+
+    explicit ScopedForm(T* form, T** named = nullptr, End end = End::Destroy)
+        : m_form(form), m_named(named), m_end(end) {
+        if (m_named)
+            *m_named = m_form;
+    }
+    ~ScopedForm() {
+        // The module-wide pointer is cleared only while it still names this form.
+        if (m_named && *m_named == m_form)
+            *m_named = nullptr;
+        if (m_end == End::Release)
+            Application::instance().release(m_form);
+        else
+            Application::instance().destroyForm(m_form);
+    }
+    ScopedForm(const ScopedForm&) = delete;
+    ScopedForm& operator=(const ScopedForm&) = delete;
+
+    T* get() const { return m_form; }
+    T* operator->() const { return m_form; }
+
+private:
+    T* m_form;
+    T** m_named;
+    End m_end;
+};
+
 template <class T, class... Args> T* Application::createForm(Args&&... args) {
     std::unique_ptr<T> form(new T(std::forward<Args>(args)...));
     if constexpr (std::is_base_of_v<QWidget, T>)

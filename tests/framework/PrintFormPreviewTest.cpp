@@ -6,6 +6,7 @@
 #include "framework/U_Preview.h"
 #include "platform/report/PageViewer.h"
 #include "platform/report/Report.h"
+#include "platform/report/ReportError.h"
 
 #include <QPointer>
 #include <QToolButton>
@@ -84,4 +85,35 @@ TEST(PrintFormPreviewTest, NoReportIsAnErrorNotAnEmptyWindow) {
     std::unique_ptr<TF_Print_Form5> form(Application::instance().createForm<TF_Print_Form5>());
     EXPECT_THROW(form->Preview(form.get(), nullptr), std::exception);
     EXPECT_TRUE(Prompts::log().isEmpty());
+}
+
+// A report printed to the screen with no viewer of its own: the preview window the module
+// installs shows it and is gone when it closes; with none installed, an error, not a bare window.
+TEST(PrintFormPreviewTest, APrintToTheScreenWithoutAViewerShowsThePreviewWindow) {
+    ScopedUiState ui;
+    platform::Report report;
+    report.pageHeader()->setHeight(10);
+    report.pageHeader()->addLabel(QStringLiteral("titulo"), QStringLiteral("Devoluções"),
+                                  QRectF(0, 0, 100, 8), platform::ReportFont::arial(12));
+    report.setDeviceType(platform::Report::screenDevice());
+
+    platform::Report::setScreenPresenter(nullptr);
+    EXPECT_THROW(report.print(), platform::ReportError);
+    EXPECT_TRUE(Prompts::log().isEmpty());
+
+    platform::Report::setScreenPresenter(&TF_Preview::ShowReport);
+    QPointer<TF_Preview> shown;
+    int pages = -1;
+    Prompts::setModalHook([&](QDialog* d) {
+        shown = qobject_cast<TF_Preview*>(d);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(F_Preview, shown.data());
+        EXPECT_EQ(shown->ppViewer1->report(), &report);
+        pages = shown->ppViewer1->pageCount();
+    });
+    EXPECT_TRUE(report.print());
+    platform::Report::setScreenPresenter(nullptr);
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(shown.isNull()) << "destroyed as the call ends";
+    EXPECT_EQ(F_Preview, nullptr);
 }

@@ -9,10 +9,12 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibrary>
 #include <QLineEdit>
+#include <QMetaType>
 #include <QPrintDialog>
 #include <QProcess>
 #include <QRegularExpression>
@@ -29,6 +31,39 @@ using testsupport::TestDatabase;
 
 namespace {
 
+/// Where a loaded library's file is mapped, lowest to highest address, from /proc/self/maps.
+std::pair<quintptr, quintptr> mappedRange(const QString& file) {
+    const QString path = QFileInfo(file).canonicalFilePath();
+    QFile maps(u"/proc/self/maps"_s);
+    std::pair<quintptr, quintptr> range{~quintptr(0), 0};
+    if (!maps.open(QIODevice::ReadOnly))
+        return range;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        if (!line.endsWith(path.toUtf8()))
+            continue;
+        const QList<QByteArray> span = line.left(line.indexOf(' ')).split('-');
+        range.first = std::min<quintptr>(range.first, span.value(0).toULongLong(nullptr, 16));
+        range.second = std::max<quintptr>(range.second, span.value(1).toULongLong(nullptr, 16));
+    }
+    return range;
+}
+
+/// Registered custom meta types whose description lies in [range.first, range.second).
+QStringList metaTypesWithin(std::pair<quintptr, quintptr> range) {
+    QStringList names;
+    for (int id = QMetaType::User + 1, free = 0; free < 1024; ++id) {
+        QMetaType type(id);
+        const auto at = quintptr(type.iface());
+        if (!at) {
+            ++free;
+            continue;
+        }
+        free = 0;
+        if (at >= range.first && at < range.second)
+            names << QString::number(id); // its description is unmapped: the id only
+    }
+    return names;
+}
 
 template <typename T> T* child(QWidget* window, const char* name) {
     T* w = window->findChild<T*>(QString::fromUtf8(name));
@@ -240,7 +275,13 @@ TEST_P(SystemTest, ThePreviewPagesToTheEndAndBackAndPrintsToAPdf) {
 TEST_P(SystemTest, TheModuleOpensAgainAfterItWasUnloaded) {
     int first = 0;
     previewTwoMonths(&first);
+    // The preview put exact values in QVariants, which registered their type with Qt; Qt's
+    // registry outlives the library and must not keep anything of it.
+    const auto range = mappedRange(lib->fileName());
+    ASSERT_LT(range.first, range.second);
     closeModule();
+    EXPECT_EQ(metaTypesWithin(range).join(u", "_s).toStdString(), "")
+        << "meta type ids left behind by the library";
     openModule();
     int second = 0;
     previewTwoMonths(&second);
