@@ -2,7 +2,6 @@
 #include "reports/RDevolucaoLote.h"
 
 #include "VeltaModuleApi.h"
-#include "platform/ui/ExceptionMessage.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,8 +10,6 @@
 #include <QtGlobal>
 #include <cstring>
 #include <exception>
-#include <optional>
-#include <stdexcept>
 
 namespace {
 
@@ -48,16 +45,10 @@ Q_DECL_EXPORT int Ex_RDevolucaoProdutoDestinoLote(const char* pedidoUtf8, VeltaP
                                ? erroJson.errorString()
                                : QStringLiteral("other JSON")),
                   erro, tamanhoErro);
-            return 2;
+            return RDevolucaoLote::kRecusado;
         }
-        std::optional<RDevolucaoLote> lote;
-        try {
-            lote.emplace(documento.object());
-        } catch (const std::invalid_argument& e) {
-            copia(QString::fromUtf8(e.what()), erro, tamanhoErro);
-            return 2;
-        }
-        const RDevolucaoLote::Tempos t = lote->gera([&](const QString& texto) {
+        RDevolucaoLote lote(documento.object());
+        const RDevolucaoLote::Tempos t = lote.gera([&](const QString& texto) {
             if (progresso)
                 progresso(contexto, texto.toUtf8().constData());
         });
@@ -68,15 +59,13 @@ Q_DECL_EXPORT int Ex_RDevolucaoProdutoDestinoLote(const char* pedidoUtf8, VeltaP
             tempos[3] = t.linhas;
         }
         return 0;
-    } catch (const std::invalid_argument& e) {
-        copia(QString::fromUtf8(e.what()), erro, tamanhoErro);
-        return 2;
     } catch (const std::exception& e) {
-        copia(platform::exceptionMessage(e), erro, tamanhoErro);
-        return 1;
+        const RDevolucaoLote::Falha f = RDevolucaoLote::falha(e);
+        copia(f.mensagem, erro, tamanhoErro);
+        return f.codigoSaida;
     } catch (...) {
         copia(QStringLiteral("unknown failure"), erro, tamanhoErro);
-        return 1;
+        return RDevolucaoLote::kFalhou;
     }
 }
 

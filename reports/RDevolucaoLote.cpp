@@ -1,13 +1,11 @@
 #include "RDevolucaoLote.h"
-#include "data/DataModule_Library.h"
 
 #include "RDevolucaoLayout.h"
-#include "RDevolucaoSql.h"
+#include "RDevolucaoRelatorio.h"
 
 #include "data/QueryHelpers.h"
 #include "platform/db/ArgumentText.h"
 #include "platform/db/DbError.h"
-#include "platform/db/FormatSettings.h"
 #include "platform/db/Query.h"
 #include "platform/report/FormatMask.h"
 #include "platform/report/PdfOutput.h"
@@ -15,21 +13,18 @@
 #include "platform/report/ReportArchive.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/ReportGenerator.h"
+#include "platform/ui/ExceptionMessage.h"
 #include "platform/xlsx/QuerySheetWriter.h"
 #include "platform/xlsx/Workbook.h"
 
+#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <stdexcept>
-#include <sys/resource.h>
-#include <sys/statvfs.h>
 
 using namespace Qt::StringLiterals;
 using F = RDevolucaoFiltro;
@@ -67,26 +62,37 @@ QDate leData(const QString& nome, const QString& valor) {
     return d;
 }
 
-QString textoData(const QDate& d) {
-    return d.toString(platform::FormatSettings::instance().shortDateFormat());
+/// How the batch ends for each kind of file fault, whatever words a writer chose for it.
+struct SaidaPorCausa {
+    platform::FileFault::Kind causa;
+    int codigoSaida;
+};
+constexpr SaidaPorCausa kSaidas[] = {
+    {platform::FileFault::Kind::NoSpace, RDevolucaoLote::kFalhou},
+    {platform::FileFault::Kind::FileTooLarge, RDevolucaoLote::kFalhou},
+    {platform::FileFault::Kind::Permission, RDevolucaoLote::kFalhou},
+    {platform::FileFault::Kind::NotFound, RDevolucaoLote::kFalhou},
+    {platform::FileFault::Kind::Other, RDevolucaoLote::kFalhou},
+};
+
+/// The cause as the batch tells it: the system's words, and for this process's own file size
+/// limit the limit, which a user who did not set it would not think of.
+QString causa(const platform::FileFault& f) {
+    if (f.kind == platform::FileFault::Kind::FileTooLarge && f.sizeLimit >= 0)
+        return u"%1 (this process may write files of at most %2 bytes)"_s.arg(f.systemText)
+            .arg(qulonglong(f.sizeLimit));
+    return f.systemText;
 }
 
-/// The system's words for a write to `pasta` that failed, when its cause can be seen
-/// afterwards: a full file system, or a file size limit on this process.
+/// The words for a failed write in `pasta` when its cause can be seen afterwards: a full file
+/// system, or this process's file size limit; empty otherwise.
 QString causaDaFalhaNaPasta(const QString& pasta) {
-    struct statvfs fs {};
-    if (::statvfs(QFile::encodeName(pasta).constData(), &fs) == 0 && fs.f_bavail == 0)
-        return QString::fromLocal8Bit(std::strerror(ENOSPC));
-    struct rlimit limite {};
-    if (::getrlimit(RLIMIT_FSIZE, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY)
-        return u"%1 (this process may write files of at most %2 bytes)"_s
-            .arg(QString::fromLocal8Bit(std::strerror(EFBIG)))
-            .arg(qulonglong(limite.rlim_cur));
-    return {};
-}
-
-QString causaDaFalha(const QString& arquivo) {
-    return causaDaFalhaNaPasta(QFileInfo(arquivo).absolutePath());
+    const platform::FileFault f =
+        platform::FileFault::ofWrite(0, QDir(pasta).filePath(u"x"_s), QString());
+    if (f.kind != platform::FileFault::Kind::NoSpace &&
+        f.kind != platform::FileFault::Kind::FileTooLarge)
+        return {};
+    return causa(f);
 }
 
 /// The folder SQLite keeps its temporary files in (sorting, large results), as it picks it.
@@ -114,23 +120,24 @@ QString comCausaSqlite(const QString& mensagem) {
     return u"%1 (writing a temporary file in %2: %3)"_s.arg(mensagem, pasta, causa);
 }
 
-/// The PDF writer's message for a failed write, with the cause that Qt's file loses (its
-/// QSaveFile reports "Unknown error" once the failed write has been flushed away).
-QString comCausa(const QString& mensagem, const QString& arquivo) {
-    // Qt's own text for an unknown error, in the language of its loaded translation.
-    const QString semCausa = QFile().errorString();
-    if (!mensagem.startsWith(u"Não foi possível gravar o arquivo"_s) ||
-        (!mensagem.endsWith(semCausa) && !mensagem.endsWith(u'.')))
-        return mensagem;
-    const QString causa = causaDaFalha(arquivo);
-    if (causa.isEmpty())
-        return mensagem;
-    if (mensagem.endsWith(semCausa))
-        return mensagem.chopped(semCausa.size()) + causa;
-    return mensagem.chopped(1) + u": "_s + causa;
+} // namespace
+
+RDevolucaoLote::Falha RDevolucaoLote::falhaDeGravacao(const platform::FileFault& f) {
+    int codigo = kFalhou;
+    for (const SaidaPorCausa& s : kSaidas)
+        if (s.causa == f.kind)
+            codigo = s.codigoSaida;
+    return {codigo, f.action + u": "_s + causa(f)};
 }
 
-} // namespace
+RDevolucaoLote::Falha RDevolucaoLote::falha(const std::exception& erro) {
+    if (dynamic_cast<const std::invalid_argument*>(&erro))
+        return {kRecusado, QString::fromUtf8(erro.what())};
+    if (const auto* r = dynamic_cast<const platform::ReportError*>(&erro);
+        r && r->fault().isFault())
+        return falhaDeGravacao(r->fault());
+    return {kFalhou, platform::exceptionMessage(erro)};
+}
 
 QString RDevolucaoLote::problemaNoNome(const QString& arquivo) {
     // A control character in a file name is almost always a mistake of quoting, and it would
@@ -232,30 +239,6 @@ RDevolucaoLote::RDevolucaoLote(const QJsonObject& pedido) {
         recusa(u"A Data Inicial deve ser menor ou igual a Data Final!"_s);
 }
 
-std::array<QString, 10> RDevolucaoLote::cabecalho() const {
-    using namespace RDevolucaoPedidos;
-    auto linha = [this](F f) {
-        const RDevolucaoFiltroDef& def = RDevolucaoFiltros::definicao(f);
-        const double v = m_pedido.codigo(f);
-        const QString codigo = RDevolucaoFiltros::numeroInteiro(v);
-        if (v == 0)
-            return linhaCabecalho(codigo, def.textoZero);
-        const QVariant d = BuscaValor(def.tabela, def.campo, def.chave, QString(), v);
-        // The window refuses these codes on leaving the field; here they refuse the report.
-        if (d.isNull() && !def.aviso.isEmpty())
-            recusa(def.aviso);
-        return linhaCabecalho(codigo, d.isNull() ? QString() : d.toString());
-    };
-    std::array<QString, 10> l;
-    l[0] = linha(F::Empresa);
-    l[1] = linhaPeriodo(textoData(m_pedido.dataInicial), textoData(m_pedido.dataFinal));
-    const F resto[] = {F::RegiaoVenda, F::Agente,  F::TipoCliente, F::Cliente,
-                       F::Linha,       F::Produto, F::Motivo,      F::Destino};
-    for (size_t i = 0; i < std::size(resto); ++i)
-        l[i + 2] = linha(resto[i]);
-    return l;
-}
-
 RDevolucaoLote::Tempos RDevolucaoLote::gera(const std::function<void(const QString&)>& progresso) {
     // As the window opens: the company filter starts at the session's company.
     if (!m_empresaInformada)
@@ -264,24 +247,21 @@ RDevolucaoLote::Tempos RDevolucaoLote::gera(const std::function<void(const QStri
         return m_saida == Saida::Xlsx ? geraXlsx(progresso) : geraPaginas(progresso);
     } catch (const platform::DbError& e) {
         throw platform::DbError(comCausaSqlite(e.message()));
+    } catch (const platform::ReportError& e) {
+        if (!e.fault().isFault())
+            throw;
+        throw platform::ReportError(falhaDeGravacao(e.fault()).mensagem, e.fault());
     }
 }
 
 RDevolucaoLote::Tempos
 RDevolucaoLote::geraPaginas(const std::function<void(const QString&)>& progresso) {
     Tempos t;
-    const std::array<QString, 10> linhas = cabecalho();
-    platform::Query query(TDataModule_Library::DatabaseName());
-    query.setSql(RDevolucaoPedidos::comando(m_pedido));
-    query.setForwardOnly(true);
-    RDevolucaoLayout layout(m_pedido.analitico, &query);
-    layout.setCabecalho(linhas);
-
     QElapsedTimer relogio;
     relogio.start();
-    layout.leDadosDaSessao();
-    RDevolucaoPedidos::vincula(query, m_pedido);
-    query.open();
+    RDevolucaoRelatorio relatorio(m_pedido);
+    RDevolucaoLayout& layout = relatorio.layout();
+    relatorio.query().open();
     t.consultaMs = relogio.restart();
 
     // A value that is no number prints as the data hold it; the user is told where, for a
@@ -297,34 +277,28 @@ RDevolucaoLote::geraPaginas(const std::function<void(const QString&)>& progresso
             u" and so does every sum that includes it"_s.arg(linha)
                 .arg(campo, valor.toString(), platform::FormatMask::formatDecimal({}, valor)));
     };
-    platform::ReportGenerator gerador(*layout.report(), naoNumero);
-    // Alive while a failure is explained: its unfinished file still fills the disk then.
+    platform::ReportGenerator gerador(relatorio.report(), naoNumero);
     std::optional<platform::PdfOutput> pdf;
     std::optional<platform::ReportArchive::Writer> arquivo;
-    try {
-        if (m_saida == Saida::Pdf)
-            pdf.emplace(m_arquivo);
+    if (m_saida == Saida::Pdf)
+        pdf.emplace(m_arquivo);
+    else
+        arquivo.emplace(m_arquivo);
+    platform::ReportPage pagina;
+    while (gerador.nextPage(pagina)) {
+        if (pdf)
+            pdf->addPage(pagina);
         else
-            arquivo.emplace(m_arquivo);
-        platform::ReportPage pagina;
-        while (gerador.nextPage(pagina)) {
-            if (pdf)
-                pdf->addPage(pagina);
-            else
-                arquivo->addPage(pagina);
-            ++t.paginas;
-            if (progresso && t.paginas % 50 == 0)
-                progresso(u"page %1"_s.arg(t.paginas));
-        }
-        if (pdf) {
-            pdf->setDocumentInfo(layout.report()->documentTitle(),
-                                 layout.report()->documentAuthor());
-            pdf->commit();
-        } else {
-            arquivo->commit();
-        }
-    } catch (const platform::ReportError& e) {
-        throw platform::ReportError(comCausa(e.message(), m_arquivo));
+            arquivo->addPage(pagina);
+        ++t.paginas;
+        if (progresso && t.paginas % 50 == 0)
+            progresso(u"page %1"_s.arg(t.paginas));
+    }
+    if (pdf) {
+        pdf->setDocumentInfo(layout.report()->documentTitle(), layout.report()->documentAuthor());
+        pdf->commit();
+    } else {
+        arquivo->commit();
     }
     t.layoutMs = relogio.elapsed();
     t.linhas = gerador.rowCount();
@@ -339,14 +313,12 @@ RDevolucaoLote::geraPaginas(const std::function<void(const QString&)>& progresso
 RDevolucaoLote::Tempos
 RDevolucaoLote::geraXlsx(const std::function<void(const QString&)>& progresso) {
     Tempos t;
-    // The same refusals as the PDF: an unknown reason or destination is no report.
-    cabecalho();
-    platform::Query query(TDataModule_Library::DatabaseName());
-    query.setSql(RDevolucaoPedidos::comando(m_pedido));
-    query.setForwardOnly(true);
     QElapsedTimer relogio;
     relogio.start();
-    RDevolucaoPedidos::vincula(query, m_pedido);
+    // The same query and refusals as the PDF (an unknown reason or destination is no report);
+    // the rows go to the sheet instead of the layout.
+    RDevolucaoRelatorio relatorio(m_pedido);
+    platform::Query& query = relatorio.query();
     query.open();
     t.consultaMs = relogio.restart();
 
@@ -354,15 +326,15 @@ RDevolucaoLote::geraXlsx(const std::function<void(const QString&)>& progresso) {
     livro.setSheetName(0, u"Relatório"_s);
     livro.setFileName(m_arquivo);
     if (!livro.begin())
-        throw std::runtime_error(livro.errorString().toStdString());
+        throw platform::ReportError(livro.errorString(), livro.fault());
     platform::QuerySheetWriter::Options opcoes;
     if (progresso)
         opcoes.progress = [&progresso](qint64 linhas) { progresso(u"%1 rows"_s.arg(linhas)); };
     t.linhas = platform::QuerySheetWriter::write(query, *livro.sheet(0), opcoes);
     if (t.linhas < 0 || !livro.save()) {
-        const QString erro = livro.errorString();
+        const platform::ReportError erro(livro.errorString(), livro.fault());
         livro.discard();
-        throw std::runtime_error(erro.toStdString());
+        throw erro;
     }
     t.layoutMs = relogio.elapsed();
     if (progresso)

@@ -2,8 +2,11 @@
 
 #include "RDevolucaoPedido.h"
 
+#include "platform/db/FileFault.h"
+
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 
 class QJsonObject;
@@ -27,6 +30,23 @@ public:
     /// The same request written as "name=value" items (split at the first '=').
     explicit RDevolucaoLote(const QStringList& pedido);
 
+    /// The export's exit codes besides 0 (done).
+    static constexpr int kFalhou = 1;   ///< a database, report or file failure
+    static constexpr int kRecusado = 2; ///< a request it refuses
+
+    /// How the batch ends when a file could not be written: the exit code and the message,
+    /// chosen by the fault's kind and told with its action and system words, never read
+    /// back from a writer's message.
+    struct Falha {
+        int codigoSaida;
+        QString mensagem;
+    };
+    static Falha falhaDeGravacao(const platform::FileFault& causa);
+    /// How the batch ends for any failure: a refused request (std::invalid_argument) with
+    /// kRecusado, a file that could not be written by falhaDeGravacao(), anything else with
+    /// kFalhou and its message.
+    static Falha falha(const std::exception& erro);
+
     /// Why a file name cannot be an output file (empty when it can): a control character,
     /// which would make the path printed for the user ambiguous.
     static QString problemaNoNome(const QString& arquivo);
@@ -47,11 +67,9 @@ public:
     /// starts with. progress(text) is called now and then (every few pages or rows).
     /// A code of the return reason or destination that does not exist is refused with the
     /// window's own message; database, layout and file errors propagate as exceptions, and no
-    /// file is left under the output name then.
+    /// file is left under the output name then. A file that could not be written is a
+    /// platform::ReportError carrying its fault, with the message of falhaDeGravacao().
     Tempos gera(const std::function<void(const QString&)>& progresso = {});
-
-    /// The ten header lines as the window writes them for these filters.
-    std::array<QString, 10> cabecalho() const;
 
 private:
     Tempos geraPaginas(const std::function<void(const QString&)>& progresso);

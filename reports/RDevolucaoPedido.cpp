@@ -2,7 +2,6 @@
 
 #include "RDevolucaoSql.h"
 
-#include "platform/db/FormatSettings.h"
 #include "platform/db/Query.h"
 
 using namespace Qt::StringLiterals;
@@ -88,13 +87,6 @@ QString linhaCabecalho(const QString& codigoTexto, const QString& descricao) {
 
 QString linhaPeriodo(const QString& textoInicial, const QString& textoFinal) {
     return textoInicial + u" a "_s + textoFinal;
-}
-
-QString textoCodigo(const QString& textoCampo) {
-    const QChar mil = platform::FormatSettings::instance().thousandSeparator();
-    QString t = textoCampo.trimmed();
-    t.remove(mil);
-    return t.isEmpty() ? u"0"_s : t;
 }
 
 } // namespace RDevolucaoPedidos

@@ -58,7 +58,5 @@ QString mascaraVazia();
 QString linhaCabecalho(const QString& codigoTexto, const QString& descricao);
 /// The period header line: "dd/mm/yyyy a dd/mm/yyyy".
 QString linhaPeriodo(const QString& textoInicial, const QString& textoFinal);
-/// The edit text of a code field for the header: the code's digits, "0" when empty.
-QString textoCodigo(const QString& textoCampo);
 
 } // namespace RDevolucaoPedidos

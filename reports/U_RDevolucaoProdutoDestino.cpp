@@ -2,6 +2,7 @@
 #include "data/DataModule_Library.h"
 
 #include "RDevolucaoLayout.h"
+#include "RDevolucaoRelatorio.h"
 #include "RDevolucaoSql.h"
 #include "TcxDateEdit.h"
 #include "TcxRadioGroup.h"
@@ -424,26 +425,11 @@ void TF_RDevolucaoProdutoDestino::B_VisualizaClick(QObject* Sender) {
     }
     RDevolucaoLayout* layout = p.analitico ? m_analitico.get() : m_sintetico.get();
     platform::Query* query = p.analitico ? Q_Analitico.get() : Q_Sintetico.get();
-
-    std::array<QString, 10> linhas;
-    linhas[0] = linhaCabecalho(textoCodigo(dbeEmpresa->text()), lblDescEmpresa->text());
-    linhas[1] = linhaPeriodo(cxDataInicial->Text(), cxDataFinal->Text());
-    const F resto[] = {F::RegiaoVenda, F::Agente,  F::TipoCliente, F::Cliente,
-                       F::Linha,       F::Produto, F::Motivo,      F::Destino};
-    for (size_t i = 0; i < std::size(resto); ++i)
-        linhas[i + 2] =
-            linhaCabecalho(textoCodigo(campo(resto[i])->text()), descricao(resto[i])->text());
-    layout->setCabecalho(linhas);
-
     {
         platform::SqlWaitCursor cursor;
-        layout->leDadosDaSessao();
-        query->close();
-        // The break chooses the column that orders the groups.
-        query->setSql(comando(p));
+        RDevolucaoRelatorio::prepara(p, *query, *layout);
         // The preview shows its first page while the rest is read; the printer reads it all.
         query->setFirstRowsSoon(Sender != B_Imprime);
-        vincula(*query, p);
         query->open();
     }
 

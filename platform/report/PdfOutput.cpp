@@ -13,6 +13,7 @@
 #include <QRawFont>
 #include <QSaveFile>
 #include <QTextLayout>
+#include <cerrno>
 #include <vector>
 
 namespace platform {
@@ -21,9 +22,18 @@ namespace {
 
 constexpr double kPtPerMm = 72.0 / 25.4;
 
+QString cannotWriteAction(const QString& path) {
+    return QStringLiteral("Não foi possível gravar o arquivo \"%1\"")
+        .arg(QDir::toNativeSeparators(path));
+}
+
 QString cannotWrite(const QString& path, const QString& why) {
-    return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-        .arg(QDir::toNativeSeparators(path), why);
+    return cannotWriteAction(path) + QStringLiteral(": ") + why;
+}
+
+/// The fault of a failed call on the file (`error`: the errno it left), as a ReportError.
+ReportError writeFailure(int error, const QString& path, const QString& qtWords) {
+    return ReportError(FileFault::ofWrite(error, path, cannotWriteAction(path), qtWords));
 }
 
 void appendColor(QByteArray& c, const QColor& color) {
@@ -260,7 +270,9 @@ void PdfOutput::Impl::writeImage(const QImage& image, int object) {
 void PdfOutput::Impl::check() {
     if (writer->failed()) {
         broken = true;
-        throw ReportError(cannotWrite(path, writer->errorString()));
+        FileFault fault = writer->fault();
+        fault.action = cannotWriteAction(path);
+        throw ReportError(fault);
     }
 }
 
@@ -274,8 +286,9 @@ PdfOutput::PdfOutput(const QString& path, const QString& title) : d(std::make_un
     d->path = path;
     d->title = title.isEmpty() ? QFileInfo(path).completeBaseName() : title;
     d->file.setFileName(path);
+    errno = 0;
     if (!d->file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw ReportError(cannotWrite(path, d->file.errorString()));
+        throw writeFailure(errno, path, d->file.errorString());
     d->writer = std::make_unique<PdfWriter>(d->file);
     d->pagesObject = d->writer->reserve();
     d->resourcesObject = d->writer->reserve();
@@ -507,9 +520,10 @@ void PdfOutput::commit() {
 
     w.finish(catalog, info);
     d->check();
+    errno = 0;
     if (!d->file.commit()) {
         d->broken = true;
-        throw ReportError(cannotWrite(d->path, d->file.errorString()));
+        throw writeFailure(errno, d->path, d->file.errorString());
     }
     d->broken = true; // committed: nothing more goes into this file
 }

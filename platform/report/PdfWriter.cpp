@@ -1,7 +1,9 @@
 #include "PdfWriter.h"
 
+#include <QFileDevice>
 #include <QIODevice>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <zlib.h>
@@ -92,8 +94,9 @@ void PdfWriter::streamObject(int number, const QByteArray& dict, const QByteArra
     m_buffer.append(">>stream\n");
     if (body->size() > kFlushAt) {
         flush();
+        errno = 0;
         if (!failed() && m_device.write(*body) != body->size())
-            fail(m_device.errorString());
+            failWrite(errno);
         m_written += body->size();
     } else {
         m_buffer.append(*body);
@@ -135,15 +138,34 @@ void PdfWriter::finish(int root, int info) {
 }
 
 void PdfWriter::flush() {
+    errno = 0;
     if (!failed() && !m_buffer.isEmpty() && m_device.write(m_buffer) != m_buffer.size())
-        fail(m_device.errorString());
+        failWrite(errno);
     m_written += m_buffer.size();
     m_buffer.clear();
 }
 
 void PdfWriter::fail(const QString& why) {
-    if (m_error.isEmpty())
-        m_error = why.isEmpty() ? QStringLiteral("write error") : why;
+    if (!m_error.isEmpty())
+        return;
+    m_error = why.isEmpty() ? QStringLiteral("write error") : why;
+    m_fault.kind = FileFault::Kind::Other;
+    m_fault.systemText = m_error;
+}
+
+void PdfWriter::failWrite(int error) {
+    if (!m_error.isEmpty())
+        return;
+    // Taken now: the errno of the write is the cause, and Qt's file loses it after a short
+    // write ("Unknown error").
+    if (const auto* file = qobject_cast<const QFileDevice*>(&m_device))
+        m_fault = FileFault::ofWrite(error, file->fileName(), QString(), file->errorString());
+    else if (error != 0)
+        m_fault = FileFault::fromErrno(error, QString());
+    else
+        m_fault = {FileFault::Kind::Other, m_device.errorString(), -1, QString()};
+    m_error = m_fault.systemText.isEmpty() ? QStringLiteral("write error") : m_fault.systemText;
+    m_fault.systemText = m_error;
 }
 
 void PdfWriter::appendInt(QByteArray& out, long long value) {

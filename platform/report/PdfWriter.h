@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/FileFault.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -36,6 +38,8 @@ public:
 
     bool failed() const { return !m_error.isEmpty(); }
     QString errorString() const { return m_error; }
+    /// The first failure as a value (no action: the caller knows what it was writing).
+    const FileFault& fault() const { return m_fault; }
 
     /// Appends a number with at most `decimals` decimals, no exponent, no trailing zeros.
     static void appendReal(QByteArray& out, double value, int decimals = 2);
@@ -44,6 +48,8 @@ public:
 private:
     void flush();
     void fail(const QString& why);
+    /// A write of the device that did not go through; `error` is the errno it left.
+    void failWrite(int error);
 
     QIODevice& m_device;
     QByteArray m_buffer;
@@ -51,6 +57,7 @@ private:
     qint64 m_written = 0;
     std::vector<qint64> m_offsets; ///< by object number; -1 while not written
     QString m_error;
+    FileFault m_fault;
     struct Deflater;
     std::unique_ptr<Deflater> m_deflater;
 };

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QtEndian>
+#include <cerrno>
 
 namespace platform {
 
@@ -39,6 +40,14 @@ QString shown(const QString& path) {
 [[noreturn]] void damaged(const QString& path) {
     throw ReportError(QStringLiteral("O arquivo de relatório %1 está incompleto ou danificado.")
                           .arg(shown(path)));
+}
+
+/// A write of the archive at `path` that failed; `error` is the errno the failing call left.
+[[noreturn]] void cannotWrite(int error, const QString& path, const QString& qtWords) {
+    throw ReportError(FileFault::ofWrite(
+        error, path,
+        QStringLiteral("Não foi possível gravar o arquivo de relatório %1").arg(shown(path)),
+        qtWords));
 }
 
 } // namespace
@@ -127,9 +136,9 @@ ReportArchive::Writer::Writer(const QString& path)
     : m_path(path), m_file(std::make_unique<QSaveFile>(path)) {
     if (path.trimmed().isEmpty())
         throw ReportError(QStringLiteral("Não foi informado o arquivo de relatório."));
+    errno = 0;
     if (!m_file->open(QIODevice::WriteOnly))
-        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo de relatório %1: %2")
-                              .arg(shown(path), m_file->errorString()));
+        cannotWrite(errno, path, m_file->errorString());
     put(magic());
     put(be32(kVersion));
 }
@@ -141,9 +150,9 @@ ReportArchive::Writer::~Writer() {
 
 void ReportArchive::Writer::put(const QByteArray& bytes) {
     m_hash.addData(bytes);
+    errno = 0;
     if (m_file->write(bytes) != bytes.size())
-        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo de relatório %1: %2")
-                              .arg(shown(m_path), m_file->errorString()));
+        cannotWrite(errno, m_path, m_file->errorString());
 }
 
 void ReportArchive::Writer::addPacked(const QByteArray& packed) {
@@ -155,9 +164,11 @@ void ReportArchive::Writer::addPacked(const QByteArray& packed) {
 void ReportArchive::Writer::commit() {
     put(be32(m_pages));
     const QByteArray hash = m_hash.result();
-    if (m_file->write(hash) != hash.size() || !m_file->commit())
-        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo de relatório %1: %2")
-                              .arg(shown(m_path), m_file->errorString()));
+    errno = 0;
+    // The last buffered bytes go out here: QSaveFile's commit() takes a short write of them
+    // for success, and would name a cut file as the archive.
+    if (m_file->write(hash) != hash.size() || !m_file->flush() || !m_file->commit())
+        cannotWrite(errno, m_path, m_file->errorString());
 }
 
 void ReportArchive::write(const QString& path, const QVector<QByteArray>& packedPages) {

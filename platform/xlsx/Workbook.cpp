@@ -15,9 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -148,48 +146,61 @@ void Workbook::fail(const QString& message) {
         m_error = message;
 }
 
-QString Workbook::cannotWrite(const QString& why) const {
-    return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-        .arg(QDir::toNativeSeparators(m_fileName), why);
+void Workbook::failFile(const FileFault& fault) {
+    if (!m_error.isEmpty())
+        return;
+    m_fault = fault;
+    QString why = fault.systemText;
+    if (fault.kind == FileFault::Kind::FileTooLarge && fault.sizeLimit >= 0)
+        why = QStringLiteral("%1 (este processo grava arquivos de no máximo %2 bytes)")
+                  .arg(why)
+                  .arg(qulonglong(fault.sizeLimit));
+    m_error = cannotWrite(why);
 }
 
-QString Workbook::causeOf(int error) const {
-    struct rlimit limit {};
-    const bool limited = ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
-    const auto tooLarge = [&limit] {
-        return QStringLiteral("%1 (este processo grava arquivos de no máximo %2 bytes)")
-            .arg(systemError(EFBIG))
-            .arg(qulonglong(limit.rlim_cur));
-    };
+void Workbook::failFile(int error) {
+    failFile(FileFault::fromErrno(error != 0 ? error : EIO, cannotWriteAction()));
+}
+
+void Workbook::failFile(FileFault::Kind kind, const QString& why) {
+    failFile(FileFault{kind, why, -1, cannotWriteAction()});
+}
+
+QString Workbook::cannotWriteAction() const {
+    return QStringLiteral("Não foi possível gravar o arquivo \"%1\"")
+        .arg(QDir::toNativeSeparators(m_fileName));
+}
+
+QString Workbook::cannotWrite(const QString& why) const {
+    return cannotWriteAction() + QStringLiteral(": ") + why;
+}
+
+FileFault Workbook::faultOf(int error, const QString& otherwise) const {
     switch (error) {
     case EFBIG:
-        return limited ? tooLarge() : systemError(error);
     case ENOSPC:
     case EDQUOT:
     case EIO:
     case EROFS:
     case EACCES:
     case EPERM:
-        return systemError(error);
+        return FileFault::fromErrno(error, cannotWriteAction());
     default:
         break;
     }
     // The library lost the cause: what the target's file system shows now tells it.
     const QString target = m_finalName.isEmpty() ? m_fileName : m_finalName;
-    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
-    struct statvfs fs {};
-    if (::statvfs(folder.constData(), &fs) == 0 && fs.f_bavail == 0)
-        return systemError(ENOSPC);
-    if (limited)
-        return tooLarge();
-    return error ? systemError(error) : QString();
+    const FileFault seen = FileFault::ofWrite(0, target, cannotWriteAction());
+    if (seen.kind == FileFault::Kind::NoSpace || seen.kind == FileFault::Kind::FileTooLarge)
+        return seen;
+    if (error != 0)
+        return FileFault::fromErrno(error, cannotWriteAction());
+    return FileFault{FileFault::Kind::Other, otherwise.isEmpty() ? systemError(EIO) : otherwise, -1,
+                     cannotWriteAction()};
 }
 
 void Workbook::failWrite(int error, const QString& otherwise) {
-    QString why = causeOf(error);
-    if (why.isEmpty())
-        why = otherwise.isEmpty() ? systemError(EIO) : otherwise;
-    fail(cannotWrite(why));
+    failFile(faultOf(error, otherwise));
 }
 
 bool Workbook::begin() {
@@ -198,25 +209,26 @@ bool Workbook::begin() {
         return false;
     }
     m_error.clear();
+    m_fault = FileFault();
     const QFileInfo target(m_fileName);
     if (m_fileName.trimmed().isEmpty() || target.fileName().isEmpty()) {
         m_error = QStringLiteral("Não foi informado o nome do arquivo");
         return false;
     }
     if (target.isDir()) {
-        m_error = cannotWrite(QStringLiteral("é uma pasta"));
+        failFile(FileFault::Kind::Other, QStringLiteral("é uma pasta"));
         return false;
     }
     if (target.exists() && !target.isWritable()) {
-        m_error = cannotWrite(systemError(EACCES));
+        failFile(EACCES);
         return false;
     }
     m_finalName = followLinks(m_fileName);
     const QFileInfo replaced(m_finalName);
     const QString folder = replaced.absolutePath();
     if (!QFileInfo(folder).isDir()) {
-        m_error = cannotWrite(
-            QStringLiteral("a pasta \"%1\" não existe").arg(QDir::toNativeSeparators(folder)));
+        failFile(FileFault::Kind::NotFound,
+                 QStringLiteral("a pasta \"%1\" não existe").arg(QDir::toNativeSeparators(folder)));
         return false;
     }
 
@@ -226,7 +238,7 @@ bool Workbook::begin() {
 
     const CNumberScope cNumbers;
     if (!cNumbers.active()) {
-        m_error = cannotWrite(systemError(ENOMEM));
+        failFile(ENOMEM);
         discard();
         return false;
     }
@@ -315,7 +327,7 @@ bool Workbook::createTemporary(const QString& folder, const QString& name) {
         QFile::encodeName(folder + QStringLiteral("/.") + temporaryBase(name)) + ".XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
-        m_error = cannotWrite(systemError(errno));
+        failFile(errno);
         return false;
     }
     m_tempFd = fd;
@@ -396,9 +408,9 @@ bool Workbook::save() {
     else if (::fsync(m_tempFd) != 0)
         failWrite(errno);
     else if (::fchmod(m_tempFd, modeFor(m_finalName)) != 0)
-        fail(cannotWrite(systemError(errno)));
+        failFile(errno);
     else if (!publish())
-        fail(cannotWrite(systemError(errno)));
+        failFile(errno);
     else
         ok = true;
     if (!ok) {

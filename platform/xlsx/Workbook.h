@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/FileFault.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -67,6 +69,9 @@ public:
 
     /// The first failure of the current or last write.
     const QString& errorString() const { return m_error; }
+    /// That failure's cause as a value, when it is a fault of the file (disk full, no
+    /// permission, ...); of kind None for any other failure (a refused sheet name, a cell).
+    const FileFault& fault() const { return m_fault; }
 
 private:
     friend class Worksheet;
@@ -75,8 +80,13 @@ private:
     /// that says nothing, for what the target's file system shows (full, or over this
     /// process's file size limit).
     void failWrite(int error, const QString& otherwise = QString());
+    /// Fails with the fault of the file and the message that tells it.
+    void failFile(const FileFault& fault);
+    void failFile(int error);
+    void failFile(FileFault::Kind kind, const QString& why);
+    QString cannotWriteAction() const;
     QString cannotWrite(const QString& why) const;
-    QString causeOf(int error) const;
+    FileFault faultOf(int error, const QString& otherwise) const;
     bool streamsHealthy();
     void closeBook();
     bool createTemporary(const QString& folder, const QString& name);
@@ -91,6 +101,7 @@ private:
     int m_tempFd = -1;  ///< the temporary file, kept open (and locked when named)
     QString m_finalName; ///< fileName() with its symbolic links followed
     QString m_error;
+    FileFault m_fault;
     lxw_workbook* m_book = nullptr;
     lxw_format* m_dateFormat = nullptr;
     lxw_format* m_dateTimeFormat = nullptr;

@@ -12,6 +12,7 @@
 #include "platform/report/ReportGenerator.h"
 #include "reports/RDevolucaoLayout.h"
 #include "reports/RDevolucaoLote.h"
+#include "reports/RDevolucaoRelatorio.h"
 #include "reports/RDevolucaoSql.h"
 #include "tests/support/TestDatabase.h"
 
@@ -72,16 +73,11 @@ public:
         : m_lote(QStringList{u"layout="_s + (c.analitico ? u"A"_s : u"S"_s),
                              u"quebra="_s + c.quebra, u"de=01/06/2026"_s, u"ate=14/12/2026"_s,
                              u"empresa=0"_s, u"pdf=x.pdf"_s}),
-          m_query(TDataModule_Library::DatabaseName()) {
-        prepara(m_query);
-        m_layout = std::make_unique<RDevolucaoLayout>(c.analitico, &m_query);
-        m_layout->setCabecalho(m_lote.cabecalho());
-        m_layout->leDadosDaSessao();
-    }
+          m_relatorio(m_lote.pedido()) {}
 
-    void abre() { m_query.open(); }
+    void abre() { m_relatorio.query().open(); }
 
-    platform::Report& report() { return *m_layout->report(); }
+    platform::Report& report() { return m_relatorio.report(); }
 
     QVector<platform::ReportPage> paginas() {
         platform::ReportGenerator g(report());
@@ -116,8 +112,7 @@ private:
     }
 
     RDevolucaoLote m_lote;
-    platform::Query m_query;
-    std::unique_ptr<RDevolucaoLayout> m_layout;
+    RDevolucaoRelatorio m_relatorio;
 };
 
 class DemoPaginasTest : public ::testing::TestWithParam<Backend> {

@@ -10,6 +10,9 @@
 #include "module/Module.h"
 #include "platform/db/Database.h"
 #include "platform/db/FormatSettings.h"
+#include "platform/report/PageViewer.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportArchive.h"
 #include "platform/report/ReportElement.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/LanguageDispatcher.h"
@@ -17,6 +20,7 @@
 #include "platform/ui/Prompts.h"
 #include "reports/DateMaskValidator.h"
 #include "reports/RDevolucaoLayout.h"
+#include "reports/RDevolucaoLote.h"
 #include "reports/TcxDateEdit.h"
 #include "reports/TcxRadioGroup.h"
 #include "reports/U_RDevolucaoProdutoDestino.h"
@@ -31,9 +35,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 #include <QToolButton>
@@ -287,6 +293,101 @@ TEST_P(JanelaTest, VisualizaPreencheCabecalhoEAbrePrevia) {
     form->B_Visualiza->click();
     EXPECT_EQ(form->pedido().quebra, u'P');
     EXPECT_EQ(form->layoutSintetico()->cabecalho()[1]->text(), u"01/03/2026 a 31/03/2026"_s);
+    fs.resetToSystem();
+}
+
+/// Pages as a comparison sees them: every item as laid out, the moment of printing (which the
+/// two runs take a few seconds apart) replaced by a mark.
+QList<platform::ReportPage> paginasDoArquivo(const QString& raf) {
+    static const QRegularExpression momento(u"\\d{2}/\\d{2}/\\d{4} \\d{2}:\\d{2}(:\\d{2})?"_s);
+    QList<platform::ReportPage> out;
+    for (const QByteArray& packed : platform::ReportArchive::read(raf)) {
+        platform::ReportPage page;
+        EXPECT_TRUE(platform::ReportPage::read(packed, page));
+        for (platform::PageItem& it : page.items)
+            it.text.replace(momento, u"<momento>"_s);
+        out << page;
+    }
+    return out;
+}
+
+// The window and the batch export set a report up the same way: for every layout and break,
+// and with codes whose descriptions the header shows, the preview's pages and the batch's
+// pages are the same display lists, page for page.
+TEST_P(JanelaTest, JanelaELoteDiagramamAsMesmasPaginas) {
+    abre();
+    auto& fs = platform::FormatSettings::instance();
+    fs.setDecimalSeparator(u',');
+    fs.setThousandSeparator(u'.');
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    form->cxDataInicial->setDate(QDate(2026, 3, 1));
+    form->cxDataFinal->setDate(QDate(2026, 3, 31));
+    struct Caso {
+        int tipo;   // rdgTipoRel: 0 analytic, 1 synthetic
+        int quebra; // rdgTipoQuebra: D, C, M, P
+        double empresa;
+        double cliente;
+    };
+    QList<Caso> casos;
+    for (int tipo : {0, 1})
+        for (int quebra = 0; quebra < 4; ++quebra)
+            casos << Caso{tipo, quebra, 0, 0};
+    // Codes with descriptions in the header.
+    casos << Caso{0, 0, 1, 501} << Caso{1, 2, 1, 501};
+    for (const Caso& c : casos) {
+        form->rdgTipoRel->setItemIndex(c.tipo);
+        form->rdgTipoQuebra->setItemIndex(c.quebra);
+        form->dbeEmpresa->setValue(c.empresa);
+        form->dbeEmpresa->OnExit(form->dbeEmpresa);
+        form->dbeCliente->setValue(c.cliente);
+        form->dbeCliente->OnExit(form->dbeCliente);
+        const RDevolucaoPedido p = form->pedido();
+        const std::string nome = (p.analitico ? "analítico" : "sintético") +
+                                 std::string(", quebra ") + QString(p.quebra).toStdString() +
+                                 ", cliente " + std::to_string(int(c.cliente));
+        SCOPED_TRACE(nome);
+
+        const QString daJanela = dir.filePath(u"janela.raf"_s);
+        Prompts::setModalHook([&](QDialog* d) {
+            auto* previa = qobject_cast<TF_Preview*>(d);
+            ASSERT_NE(previa, nullptr);
+            previa->ppViewer1->saveArchive(daJanela);
+            previa->reject();
+        });
+        form->B_Visualiza->click();
+        Prompts::setModalHook({});
+
+        const QString doLote = dir.filePath(u"lote.raf"_s);
+        RDevolucaoLote lote(QStringList{
+            u"layout="_s + (p.analitico ? u"A"_s : u"S"_s), u"quebra="_s + p.quebra,
+            u"de=01/03/2026"_s, u"ate=31/03/2026"_s,
+            u"empresa="_s + QString::number(qint64(c.empresa)),
+            u"cliente="_s + QString::number(qint64(c.cliente)), u"archive="_s + doLote});
+        lote.gera();
+
+        const QList<platform::ReportPage> janela = paginasDoArquivo(daJanela);
+        const QList<platform::ReportPage> doBatch = paginasDoArquivo(doLote);
+        ASSERT_FALSE(janela.isEmpty());
+        ASSERT_EQ(janela.size(), doBatch.size());
+        for (qsizetype i = 0; i < janela.size(); ++i) {
+            ASSERT_EQ(janela[i].items.size(), doBatch[i].items.size()) << "page " << i + 1;
+            for (qsizetype j = 0; j < janela[i].items.size(); ++j)
+                EXPECT_TRUE(janela[i].items[j] == doBatch[i].items[j])
+                    << "page " << i + 1 << ", item " << j << ": \""
+                    << janela[i].items[j].text.toStdString() << "\" / \""
+                    << doBatch[i].items[j].text.toStdString() << "\"";
+            EXPECT_TRUE(janela[i] == doBatch[i]) << "page " << i + 1;
+        }
+        if (c.cliente != 0) {
+            QStringList textos;
+            for (const platform::PageItem& it : janela.first().items)
+                textos << it.text;
+            EXPECT_TRUE(textos.contains(u"501 - "_s + form->lblDescCliente->text()))
+                << textos.join(u" | "_s).toStdString();
+            EXPECT_FALSE(form->lblDescCliente->text().isEmpty());
+        }
+    }
     fs.resetToSystem();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/report/ReportGenerator.h"
 #include "reports/RDevolucaoLayout.h"
 #include "reports/RDevolucaoLote.h"
+#include "reports/RDevolucaoRelatorio.h"
 #include "reports/RDevolucaoSql.h"
 #include "tests/support/TestDatabase.h"
 
@@ -57,15 +58,9 @@ protected:
     /// Every page, as laid out.
     QList<platform::ReportPage> geraPaginas(const QStringList& pedido) {
         RDevolucaoLote lote(pedido);
-        platform::Query q{TDataModule_Library::DatabaseName()};
-        q.setSql(RDevolucaoPedidos::comando(lote.pedido()));
-        q.setForwardOnly(true);
-        RDevolucaoLayout layout(lote.pedido().analitico, &q);
-        layout.setCabecalho(lote.cabecalho());
-        RDevolucaoPedido p = lote.pedido();
-        layout.leDadosDaSessao();
-        RDevolucaoPedidos::vincula(q, p);
-        q.open();
+        RDevolucaoRelatorio relatorio(lote.pedido());
+        relatorio.query().open();
+        RDevolucaoLayout& layout = relatorio.layout();
         platform::ReportGenerator g(*layout.report());
         platform::ReportPage page;
         QList<platform::ReportPage> out;

@@ -49,21 +49,11 @@ TEST(CabecalhoTest, LinhasComFiltrosEmZero) {
     // All code filters at 0: the digit, " - ", the filter's text for all.
     QStringList linhas;
     for (F f : RDevolucaoFiltros::todos())
-        linhas << linhaCabecalho(textoCodigo(QString()), RDevolucaoFiltros::definicao(f).textoZero);
+        linhas << linhaCabecalho(u"0"_s, RDevolucaoFiltros::definicao(f).textoZero);
     EXPECT_EQ(linhas, (QStringList{u"0 - < Todas >"_s, u"0 - <Todas>"_s, u"0 - <Todos>"_s,
                                    u"0 - <Todos>"_s, u"0 - <Todos>"_s, u"0 - <Todos>"_s,
                                    u"0 - <Todos>"_s, u"0 - <Todas>"_s, u"0 - <Todas>"_s}));
     EXPECT_EQ(linhaPeriodo(u"01/03/2026"_s, u"31/03/2026"_s), u"01/03/2026 a 31/03/2026"_s);
-}
-
-TEST(CabecalhoTest, TextoDoCodigoSemSeparadorDeMilhar) {
-    auto& fs = platform::FormatSettings::instance();
-    const QChar antes = fs.thousandSeparator();
-    fs.setThousandSeparator(u'.');
-    EXPECT_EQ(textoCodigo(u"1.234"_s), u"1234"_s);
-    EXPECT_EQ(textoCodigo(u"0"_s), u"0"_s);
-    EXPECT_EQ(textoCodigo(u"  "_s), u"0"_s);
-    fs.setThousandSeparator(antes);
 }
 
 TEST(ParametrosTest, DozeParametrosNaOrdemComSeusTipos) {

@@ -5,6 +5,7 @@
 
 #include "platform/report/PdfOutput.h"
 #include "platform/report/PdfWriter.h"
+#include "platform/report/ReportArchive.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/TextMetrics.h"
 #include "tests/support/FileSizeLimit.h"
@@ -18,7 +19,10 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 
 using platform::PageItem;
 using platform::PdfOutput;
@@ -378,6 +382,100 @@ TEST(PdfOutputFailures, DiskFullEndsInAnErrorAndLeavesNoFile) {
     }
 }
 
+using platform::FileFault;
+using Kind = platform::FileFault::Kind;
+
+TEST(FileFaultKinds, EachErrnoHasItsKindAndTheSystemsWords) {
+    const struct {
+        int error;
+        Kind kind;
+    } cases[] = {
+        {ENOSPC, Kind::NoSpace},    {EDQUOT, Kind::NoSpace},   {EFBIG, Kind::FileTooLarge},
+        {EACCES, Kind::Permission}, {EPERM, Kind::Permission}, {EROFS, Kind::Permission},
+        {ENOENT, Kind::NotFound},   {ENOTDIR, Kind::NotFound}, {EIO, Kind::Other},
+        {EISDIR, Kind::Other},      {0, Kind::None},
+    };
+    for (const auto& c : cases) {
+        const FileFault f = FileFault::fromErrno(c.error, QStringLiteral("gravando x"));
+        EXPECT_EQ(f.kind, c.kind) << std::strerror(c.error);
+        if (c.error == 0)
+            continue;
+        EXPECT_EQ(f.systemText, QString::fromLocal8Bit(std::strerror(c.error)));
+        EXPECT_EQ(f.message(), QStringLiteral("gravando x: ") + f.systemText);
+    }
+}
+
+/// Pages written to a PDF or an archive that fail for a real reason: the cause comes with the
+/// error as a value, taken where the write failed, and the message tells the same cause
+/// (never Qt's "Unknown error" for a write cut short).
+TEST(PdfOutputFailures, AFailedWriteCarriesItsCauseAsAValue) {
+    const struct {
+        const char* name;
+        bool archive;
+        const char* file;
+        rlim_t limit; // 0: none
+        int pages;
+        Kind kind;
+        int error;
+    } cases[] = {
+        {"PDF past the file size limit among the pages", false, "cheio.pdf", 16 * 1024, 200,
+         Kind::FileTooLarge, EFBIG},
+        {"PDF past the limit only at the fonts of commit", false, "cheio.pdf", 2000, 1,
+         Kind::FileTooLarge, EFBIG},
+        {"PDF in a missing folder", false, "falta/x.pdf", 0, 1, Kind::NotFound, ENOENT},
+        {"PDF under a plain file", false, "arquivo/x.pdf", 0, 1, Kind::NotFound, ENOTDIR},
+        {"archive past the file size limit", true, "cheio.raf", 16 * 1024, 200, Kind::FileTooLarge,
+         EFBIG},
+        // A small archive is still in the file's buffer when it is committed.
+        {"archive past the limit only at its end", true, "cheio.raf", 200, 1, Kind::FileTooLarge,
+         EFBIG},
+        {"archive in a missing folder", true, "falta/x.raf", 0, 1, Kind::NotFound, ENOENT},
+    };
+    ReportPage page{1, QSizeF(297, 210), {}};
+    for (int i = 0; i < 40; ++i)
+        page.items << textItem(QStringLiteral("Linha %1 de um relatório comprido").arg(i),
+                               QRectF(10, 10 + 4 * i, 200, 4), ReportFont::arial(8));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QFile plain(dir.filePath(QStringLiteral("arquivo")));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        std::optional<ReportError> error;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.limit)
+                limit.emplace(c.limit);
+            try {
+                if (c.archive) {
+                    platform::ReportArchive::Writer out(path);
+                    for (int n = 0; n < c.pages; ++n)
+                        out.addPage(page);
+                    out.commit();
+                } else {
+                    PdfOutput out(path);
+                    for (int n = 0; n < c.pages; ++n)
+                        out.addPage(page);
+                    out.commit();
+                }
+            } catch (const ReportError& e) {
+                error = e;
+            }
+        }
+        ASSERT_TRUE(error) << "a file cut short was reported as written";
+        const FileFault& f = error->fault();
+        EXPECT_EQ(f.kind, c.kind) << error->message().toStdString();
+        EXPECT_EQ(f.systemText, QString::fromLocal8Bit(std::strerror(c.error)));
+        EXPECT_EQ(f.sizeLimit, c.limit ? qint64(c.limit) : qint64(-1));
+        EXPECT_TRUE(f.action.contains(QDir::toNativeSeparators(path))) << f.action.toStdString();
+        EXPECT_EQ(error->message(), f.message());
+        EXPECT_FALSE(error->message().contains(QFile().errorString()))
+            << error->message().toStdString();
+        EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("arquivo")});
+    }
+}
+
 TEST(PdfOutputFailures, FolderThatIsAFileIsAnError) {
     QTemporaryDir dir;
     QFile plain(dir.filePath(QStringLiteral("arquivo")));
@@ -405,7 +503,9 @@ TEST(PdfWriterAlone, DeviceThatRefusesTheBytesIsAFailure) {
     w.streamObject(obj, QByteArray(), QByteArray(300 * 1024, 'x'));
     w.finish(obj, obj);
     EXPECT_TRUE(w.failed());
-    EXPECT_FALSE(w.errorString().isEmpty());
+    // /dev/full answers every write as a full disk does.
+    EXPECT_EQ(w.fault().kind, platform::FileFault::Kind::NoSpace);
+    EXPECT_EQ(w.errorString(), QString::fromLocal8Bit(std::strerror(ENOSPC)));
 }
 
 struct RealCase {

@@ -115,31 +115,34 @@ TEST(WorkbookTest, TheSameWorkbookWritesAgainWithFreshCells) {
 
 namespace {
 
+using Kind = platform::FileFault::Kind;
+
 struct BadTarget {
     const char* name;
     QString (*path)(const QTemporaryDir& dir);
     const char* why;
+    Kind kind; ///< the cause as a value; None: no fault of a file
 };
 
 const BadTarget kBadTargets[] = {
     {"MissingFolder",
      [](const QTemporaryDir& d) { return d.filePath(QStringLiteral("nao/existe/x.xlsx")); },
-     "the folder is not created on the user's behalf"},
+     "the folder is not created on the user's behalf", Kind::NotFound},
     {"FolderIsAFile",
      [](const QTemporaryDir& d) {
          writeFile(d.filePath(QStringLiteral("arquivo")), "x");
          return d.filePath(QStringLiteral("arquivo/x.xlsx"));
      },
-     "a file where the folder should be"},
+     "a file where the folder should be", Kind::NotFound},
     {"TargetIsAFolder",
      [](const QTemporaryDir& d) {
          QDir(d.path()).mkdir(QStringLiteral("pasta.xlsx"));
          return d.filePath(QStringLiteral("pasta.xlsx"));
      },
-     "a folder cannot be replaced by a file"},
+     "a folder cannot be replaced by a file", Kind::Other},
     {"ReadOnlyFileSystem", [](const QTemporaryDir&) { return QStringLiteral("/proc/x.xlsx"); },
-     "nobody, not even root, creates files there"},
-    {"EmptyName", [](const QTemporaryDir&) { return QString(); }, "no file name"},
+     "nobody, not even root, creates files there", Kind::NotFound},
+    {"EmptyName", [](const QTemporaryDir&) { return QString(); }, "no file name", Kind::None},
 };
 
 class WorkbookBadTargetTest : public ::testing::TestWithParam<BadTarget> {};
@@ -154,6 +157,11 @@ TEST_P(WorkbookBadTargetTest, BeginFailsWithAReasonAndLeavesNothing) {
     book.setFileName(path);
     EXPECT_FALSE(book.begin()) << GetParam().why;
     EXPECT_FALSE(book.errorString().isEmpty());
+    EXPECT_EQ(book.fault().kind, GetParam().kind) << book.errorString().toStdString();
+    if (book.fault().isFault()) {
+        EXPECT_TRUE(book.errorString().startsWith(book.fault().message()))
+            << book.errorString().toStdString();
+    }
     EXPECT_FALSE(book.writing());
     EXPECT_EQ(book.sheet(0), nullptr);
     EXPECT_FALSE(book.save());
@@ -170,6 +178,7 @@ TEST(WorkbookTest, ARefusedSheetNameFailsTheStart) {
     book.setFileName(dir.filePath(QStringLiteral("x.xlsx")));
     EXPECT_FALSE(book.begin());
     EXPECT_TRUE(book.errorString().contains(QStringLiteral("a/b")));
+    EXPECT_FALSE(book.fault().isFault()) << "a sheet name is no fault of the file";
     EXPECT_TRUE(entries(dir.path()).isEmpty());
 }
 
@@ -253,6 +262,9 @@ TEST(WorkbookTest, AFullDiskFailsTheSaveAndLeavesNoPartialFile) {
         << book.errorString().toStdString();
     EXPECT_TRUE(book.errorString().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
         << book.errorString().toStdString();
+    // The cause as a value too, for a caller that acts on it.
+    EXPECT_EQ(book.fault().kind, Kind::FileTooLarge);
+    EXPECT_EQ(book.fault().sizeLimit, 64 * 1024);
     EXPECT_EQ(readFile(path), QByteArray("old"));
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("cheio.xlsx")});
 }
