@@ -79,7 +79,7 @@ constexpr SaidaPorCausa kSaidas[] = {
 /// limit the limit, which a user who did not set it would not think of.
 QString causa(const platform::FileFault& f) {
     if (f.kind == platform::FileFault::Kind::FileTooLarge && f.sizeLimit >= 0)
-        return u"%1 (this process may write files of at most %2 bytes)"_s.arg(f.systemText)
+        return u"%1 (este processo grava arquivos de no máximo %2 bytes)"_s.arg(f.systemText)
             .arg(qulonglong(f.sizeLimit));
     return f.systemText;
 }

@@ -375,7 +375,7 @@ TEST_P(HostBatchTest, AFailedWriteNamesItsCause) {
         EXPECT_FALSE(r.err.contains(u"Unknown error"_s)) << r.err.toStdString();
         // The cause: the system's words for EFBIG (in the program's locale) and the limit.
         if (option != u"--xlsx"_s) {
-            EXPECT_TRUE(r.err.contains(u"this process may write files of at most 4096 bytes"_s))
+            EXPECT_TRUE(r.err.contains(u"este processo grava arquivos de no máximo 4096 bytes"_s))
                 << r.err.toStdString();
         }
         EXPECT_FALSE(QFile::exists(file));

@@ -43,7 +43,7 @@ TEST(LoteFalhaTest, CadaCausaTemSeuCodigoDeSaidaESuaMensagem) {
         {"disco cheio", Kind::NoSpace, -1, 1, kAcao + u": palavras do sistema"_s},
         // A limit of this process is named: the user may not know that one was set.
         {"limite do processo", Kind::FileTooLarge, 4096, 1,
-         kAcao + u": palavras do sistema (this process may write files of at most 4096 bytes)"_s},
+         kAcao + u": palavras do sistema (este processo grava arquivos de no máximo 4096 bytes)"_s},
         {"maior arquivo do sistema de arquivos", Kind::FileTooLarge, -1, 1,
          kAcao + u": palavras do sistema"_s},
         {"sem permissão", Kind::Permission, -1, 1, kAcao + u": palavras do sistema"_s},
@@ -118,7 +118,7 @@ protected:
 TEST_P(LoteFalhaBancoTest, UmaGravacaoQueFalhaTerminaPeloTipoDaCausa) {
     const QString efbig = QString::fromLocal8Bit(std::strerror(EFBIG));
     const QString enoent = QString::fromLocal8Bit(std::strerror(ENOENT));
-    const QString limite = u" (this process may write files of at most 1024 bytes)"_s;
+    const QString limite = u" (este processo grava arquivos de no máximo 1024 bytes)"_s;
     const struct {
         const char* nome;
         QString item; // the output item of the request
