@@ -41,6 +41,22 @@ void TestServer::onData(QTcpSocket* socket) {
     m_buffers.remove(socket);
     if (m_answer.never)
         return;
+    if (!m_answer.raw.isEmpty() || !m_answer.endless.isEmpty()) {
+        socket->write(m_answer.raw);
+        if (m_answer.endless.isEmpty()) {
+            socket->disconnectFromHost();
+            return;
+        }
+        // Topped up as it drains, so the server holds little however long it goes on.
+        const auto topUp = [socket, unit = m_answer.endless] {
+            while (socket->state() == QAbstractSocket::ConnectedState &&
+                   socket->bytesToWrite() < 1024 * 1024)
+                socket->write(unit);
+        };
+        connect(socket, &QTcpSocket::bytesWritten, this, topUp);
+        topUp();
+        return;
+    }
     QByteArray reply = "HTTP/1.1 " + QByteArray::number(m_answer.status) + ' ' + m_answer.reason +
                        "\r\nContent-Type: " + m_answer.contentType + "\r\nContent-Length: " +
                        QByteArray::number(m_answer.declaredLength >= 0 ? m_answer.declaredLength

@@ -26,6 +26,11 @@ public:
         /// connection close in the middle of the body.
         qsizetype declaredLength = -1;
         QByteArray extraHeaders; ///< "Name: value\r\n" lines
+        /// When set, sent as they are in place of a response formed from the fields above.
+        QByteArray raw;
+        /// When set, sent again and again after raw, as fast as the client reads, until it
+        /// closes the connection.
+        QByteArray endless;
     };
 
     TestServer();
