@@ -38,7 +38,7 @@ bool HttpResponseParser::takeLine(const char*& p, const char* end, qsizetype max
                                   const QString& what, QByteArray* line) {
     const char* lf = std::find(p, end, '\n');
     const qsizetype taken = lf - p + (lf < end ? 1 : 0);
-    if (m_line.size() + (lf - p) > max + 1) // the CR of a CR LF is not the line's
+    if (m_line.size() + (lf - p) > max)
         return fail(Failure::TooLarge,
                     QStringLiteral("%1 is longer than %2 bytes").arg(what).arg(max));
     const bool head =

@@ -14,7 +14,7 @@ class HttpResponseParser {
 public:
     struct Limits {
         qint64 maxBody = 16 * 1024 * 1024; ///< body bytes as sent (before any content coding)
-        qsizetype maxLine = 16 * 1024;     ///< a status line or header field
+        qsizetype maxLine = 16 * 1024;     ///< a status line or header field, its CR counted
         int maxFields = 100;               ///< header and trailer fields together
         qint64 maxHead = 64 * 1024;    ///< status lines, fields and trailers of the whole response
         qsizetype maxChunkLine = 1024; ///< a chunk-size line with its extensions
