@@ -1,15 +1,25 @@
 #include "TestServer.h"
 
 #include <QHostAddress>
+#include <QSslServer>
 #include <QTcpSocket>
 
-TestServer::TestServer() {
-    connect(&m_server, &QTcpServer::newConnection, this, &TestServer::onConnection);
-    m_server.listen(QHostAddress::LocalHost, 0);
+TestServer::TestServer() : m_server(std::make_unique<QTcpServer>()) {
+    connect(m_server.get(), &QTcpServer::newConnection, this, &TestServer::onConnection);
+    m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+TestServer::TestServer(const QSslConfiguration& tls) {
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(tls);
+    m_server = std::move(server);
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this,
+            &TestServer::onConnection);
+    m_server->listen(QHostAddress::LocalHost, 0);
 }
 
 void TestServer::onConnection() {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onData(socket); });
     }
@@ -39,12 +49,11 @@ void TestServer::onData(QTcpSocket* socket) {
     body = buf.mid(headerEnd + 4, length);
     ++requests;
     m_buffers.remove(socket);
-    if (m_answer.never)
-        return;
     if (!m_answer.raw.isEmpty() || !m_answer.endless.isEmpty()) {
         socket->write(m_answer.raw);
         if (m_answer.endless.isEmpty()) {
-            socket->disconnectFromHost();
+            if (!m_answer.never)
+                socket->disconnectFromHost();
             return;
         }
         // Topped up as it drains, so the server holds little however long it goes on.
@@ -57,6 +66,8 @@ void TestServer::onData(QTcpSocket* socket) {
         topUp();
         return;
     }
+    if (m_answer.never)
+        return;
     QByteArray reply = "HTTP/1.1 " + QByteArray::number(m_answer.status) + ' ' + m_answer.reason +
                        "\r\nContent-Type: " + m_answer.contentType + "\r\nContent-Length: " +
                        QByteArray::number(m_answer.declaredLength >= 0 ? m_answer.declaredLength

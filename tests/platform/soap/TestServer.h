@@ -5,6 +5,9 @@
 #include <QObject>
 #include <QTcpServer>
 
+#include <memory>
+
+class QSslConfiguration;
 class QTcpSocket;
 
 /// A one-request-at-a-time HTTP server on a free loopback port that records what it received
@@ -21,7 +24,7 @@ public:
         QByteArray reason = "OK";
         QByteArray contentType = "text/xml; charset=utf-8";
         QByteArray body;
-        bool never = false; ///< keep the connection open and say nothing
+        bool never = false; ///< keep the connection open and say nothing (after raw, if set)
         /// Content-Length to announce; -1 for the body's own. A larger one makes the
         /// connection close in the middle of the body.
         qsizetype declaredLength = -1;
@@ -34,7 +37,9 @@ public:
     };
 
     TestServer();
-    quint16 port() const { return m_server.serverPort(); }
+    /// Speaks TLS with this configuration (its certificate and key).
+    explicit TestServer(const QSslConfiguration& tls);
+    quint16 port() const { return m_server->serverPort(); }
     void setAnswer(const Answer& answer) { m_answer = answer; }
 
     QByteArray method;
@@ -47,7 +52,7 @@ private:
     void onConnection();
     void onData(QTcpSocket* socket);
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
     Answer m_answer;
     QMap<QTcpSocket*, QByteArray> m_buffers;
 };
