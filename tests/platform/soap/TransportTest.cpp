@@ -223,7 +223,7 @@ TEST_F(Transport, BrokenCompressedBodyIsANetworkError) {
 // The framings and interim answers a server may choose read as the same answer.
 TEST_F(Transport, AnswerFramings) {
     const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=ISO-8859-1\r\n";
-    const auto chunked = [](const QByteArray& body) {
+    const auto chunked = [](const QByteArray& body) -> QByteArray {
         QByteArray out;
         for (qsizetype at = 0; at < body.size(); at += 97)
             out += QByteArray::number(qMin<qsizetype>(97, body.size() - at), 16) + "\r\n" +
