@@ -160,33 +160,27 @@ SoapResponse HttpTransport::call(const QUrl& endpoint, const QString& portType,
         return true;
     };
     const auto readPieces = [&] {
-        while (!finished && socket->bytesAvailable() > 0) {
-            const QByteArray piece = socket->read(kReadBufferBytes);
-            if (piece.isEmpty())
-                break;
-            QByteArray raw;
-            if (!parser.feed(piece.constData(), piece.size(), &raw)) {
-                stop();
-                return;
-            }
-            try {
-                if (!raw.isEmpty() && !takeBody(raw)) {
+        try {
+            while (!finished && socket->bytesAvailable() > 0) {
+                const QByteArray piece = socket->read(kReadBufferBytes);
+                if (piece.isEmpty())
+                    break;
+                QByteArray raw;
+                if (!parser.feed(piece.constData(), piece.size(), &raw) ||
+                    (!raw.isEmpty() && !takeBody(raw)) || parser.done()) {
                     stop();
                     return;
                 }
-            } catch (const SoapError& e) {
-                parseError = std::current_exception();
-                if (e.kind() == SoapError::Kind::Timeout)
-                    timedOut = true;
-                stop();
-                return;
-            } catch (const std::bad_alloc&) {
-                parseError = std::current_exception();
-                stop();
-                return;
             }
-            if (parser.done())
-                stop();
+        } catch (const SoapError& e) {
+            parseError = std::current_exception();
+            if (e.kind() == SoapError::Kind::Timeout)
+                timedOut = true;
+            stop();
+        } catch (const std::bad_alloc&) {
+            // Nothing may leave through the event loop; the call reports it as a call.
+            parseError = std::current_exception();
+            stop();
         }
     };
     const auto connectionEnded = [&] {
@@ -257,6 +251,8 @@ SoapResponse HttpTransport::call(const QUrl& endpoint, const QString& portType,
                                ? QStringLiteral("the connection ended without an answer")
                                : parser.error()));
     }
+    if (parseError && !parser.headComplete())
+        std::rethrow_exception(parseError);
     const int status = parser.status();
     const QString contentType = QString::fromLatin1(parser.header("Content-Type"));
     const auto refused = [&](const SoapError& e) {

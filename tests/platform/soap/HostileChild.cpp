@@ -8,9 +8,10 @@
 //       SoapError (for the others), within its time-out. Prints "FAIL ..." per broken case and
 //       "cases N ok A errors B"; exits 0 when no case broke.
 //
-//   soap_hostile_child transport URL LIMIT_BYTES HEADROOM_MB
+//   soap_hostile_child transport URL LIMIT_BYTES HEADROOM_MB [CA_FILE]
 //       One call to URL with an answer limit of LIMIT_BYTES, the address space capped at what
-//       the process holds before the call plus HEADROOM_MB (no cap when 0). Prints
+//       the process holds before the call plus HEADROOM_MB (no cap when 0), the certificate in
+//       CA_FILE trusted besides the system's authorities. Prints
 //       "result OK" or "result KIND: message", then "peak-growth-kb N", the growth of the
 //       peak resident memory over what was resident before the call; exits 0 unless something
 //       other than a SoapError left the call.
@@ -28,6 +29,8 @@
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QStringEncoder>
 #include <QTextStream>
 
@@ -498,7 +501,13 @@ const char* kindName(SoapError::Kind kind) {
     return "?";
 }
 
-int runTransport(const QString& url, qint64 limitBytes, long headroomMb) {
+int runTransport(const QString& url, qint64 limitBytes, long headroomMb, const QString& caFile) {
+    if (!caFile.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        for (const QSslCertificate& c : QSslCertificate::fromPath(caFile))
+            tls.addCaCertificate(c);
+        QSslConfiguration::setDefaultConfiguration(tls);
+    }
     SoapRegistries r;
     HttpTransport transport(r.invokables, r.types);
     XmlTree::Limits limits;
@@ -522,9 +531,9 @@ int runTransport(const QString& url, qint64 limitBytes, long headroomMb) {
         std::printf("escaped as %s\n", e.what());
         code = 1;
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak-growth-kb %ld\n", usage.ru_maxrss - residentBefore);
+    // The peak of this program's own memory: getrusage() would also count the peak of the
+    // process that started it, which this one was forked from.
+    std::printf("peak-growth-kb %ld\n", statusKb("VmHWM") - residentBefore);
     return code;
 }
 
@@ -537,9 +546,10 @@ int main(int argc, char** argv) {
         capAddressSpace(args[3].toLong());
         return runMutations(args[1].toUInt(), args[2].toInt());
     }
-    if (args.size() == 4 && args[0] == QLatin1String("transport"))
-        return runTransport(args[1], args[2].toLongLong(), args[3].toLong());
+    if ((args.size() == 4 || args.size() == 5) && args[0] == QLatin1String("transport"))
+        return runTransport(args[1], args[2].toLongLong(), args[3].toLong(), args.value(4));
     std::fprintf(stderr, "usage: soap_hostile_child mutations SEED COUNT CAP_MB\n"
-                         "       soap_hostile_child transport URL LIMIT_BYTES HEADROOM_MB\n");
+                         "       soap_hostile_child transport URL LIMIT_BYTES HEADROOM_MB "
+                         "[CA_FILE]\n");
     return 2;
 }

@@ -4,6 +4,7 @@
 
 #include <QEventLoop>
 #include <QProcess>
+#include <QSslSocket>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -62,6 +63,7 @@ struct EndlessCase {
     QByteArray raw;     ///< sent first
     QByteArray endless; ///< then again and again
     const char* reason; ///< part of the error text
+    bool tls = false;
 };
 
 const QByteArray kChunkedHead = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n"
@@ -86,7 +88,9 @@ std::vector<EndlessCase> endlessCases() {
          "a header line of the answer is longer than"},
         {"HeaderFields", "HTTP/1.1 200 OK\r\n", "X-Filler: x\r\n",
          "the answer has more than 100 header fields"},
-        {"InterimAnswers", {}, "HTTP/1.1 100 Continue\r\n\r\n",
+        {"InterimAnswers",
+         {},
+         "HTTP/1.1 100 Continue\r\n\r\n",
          "the answer's header is larger than"},
         {"ChunkSizeLineOfZeros", kChunkedHead + chunk(kAnswerOpen), QByteArray(64 * 1024, '0'),
          "a chunk-size line of the answer is longer than"},
@@ -94,6 +98,8 @@ std::vector<EndlessCase> endlessCases() {
          "a chunk-size line of the answer is longer than"},
         {"TrailerFields", kChunkedHead + chunk(kAnswerOpen) + "0\r\n", "X-Filler: x\r\n",
          "the answer has more than 100 header fields"},
+        {"ChunkedBodyOverTls", kChunkedHead + chunk(kAnswerOpen), chunk(text),
+         "the answer is larger than 1048576 bytes", true},
     };
 }
 
@@ -108,14 +114,22 @@ TEST_P(EndlessAnswers, EndAtTheLimitInBoundedMemory) {
     constexpr long kLimitBytes = 1024 * 1024;
     constexpr long kHeadroomMb = 48;
     constexpr long kGrowthKbBound = 16 * 1024;
-    TestServer server;
+    const EndlessCase& c = GetParam();
+    if (c.tls && !QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    std::unique_ptr<TestServer> server =
+        c.tls ? std::make_unique<TestServer>(TestServer::localhostTls())
+              : std::make_unique<TestServer>();
     TestServer::Answer answer;
-    answer.raw = GetParam().raw;
-    answer.endless = GetParam().endless;
-    server.setAnswer(answer);
-    const ChildRun run = runChild(
-        {QStringLiteral("transport"), QStringLiteral("http://127.0.0.1:%1/").arg(server.port()),
-         QString::number(kLimitBytes), QString::number(kHeadroomMb)});
+    answer.raw = c.raw;
+    answer.endless = c.endless;
+    server->setAnswer(answer);
+    const ChildRun run = runChild({QStringLiteral("transport"),
+                                   QStringLiteral("%1://localhost:%2/")
+                                       .arg(QLatin1String(c.tls ? "https" : "http"))
+                                       .arg(server->port()),
+                                   QString::number(kLimitBytes), QString::number(kHeadroomMb),
+                                   c.tls ? TestServer::tlsCertificateFile() : QString()});
     ASSERT_TRUE(run.finished) << qPrintable(run.output);
     ASSERT_EQ(run.status, QProcess::NormalExit) << qPrintable(run.output);
     EXPECT_EQ(run.code, 0) << qPrintable(run.output);

@@ -1,7 +1,10 @@
 #include "TestServer.h"
 
+#include <QFile>
 #include <QHostAddress>
+#include <QSslKey>
 #include <QSslServer>
+#include <QSslSocket>
 #include <QTcpSocket>
 
 TestServer::TestServer() : m_server(std::make_unique<QTcpServer>()) {
@@ -16,6 +19,22 @@ TestServer::TestServer(const QSslConfiguration& tls) {
     connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this,
             &TestServer::onConnection);
     m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+QString TestServer::tlsCertificateFile() {
+    return QStringLiteral(VELTA_SOAP_TLS_DIR "/localhost.crt");
+}
+
+QSslConfiguration TestServer::localhostTls() {
+    QFile key(QStringLiteral(VELTA_SOAP_TLS_DIR "/localhost.key"));
+    QFile cert(tlsCertificateFile());
+    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+    if (key.open(QIODevice::ReadOnly) && cert.open(QIODevice::ReadOnly)) {
+        c.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec));
+        c.setLocalCertificate(QSslCertificate(cert.readAll()));
+    }
+    c.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return c;
 }
 
 void TestServer::onConnection() {
@@ -58,8 +77,10 @@ void TestServer::onData(QTcpSocket* socket) {
         }
         // Topped up as it drains, so the server holds little however long it goes on.
         const auto topUp = [socket, unit = m_answer.endless] {
+            // A TLS socket encrypts as it is written to and holds the result apart.
+            const auto* tls = qobject_cast<QSslSocket*>(socket);
             while (socket->state() == QAbstractSocket::ConnectedState &&
-                   socket->bytesToWrite() < 1024 * 1024)
+                   socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0) < 1024 * 1024)
                 socket->write(unit);
         };
         connect(socket, &QTcpSocket::bytesWritten, this, topUp);

@@ -3,11 +3,11 @@
 #include <QByteArray>
 #include <QMap>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QTcpServer>
 
 #include <memory>
 
-class QSslConfiguration;
 class QTcpSocket;
 
 /// A one-request-at-a-time HTTP server on a free loopback port that records what it received
@@ -39,6 +39,9 @@ public:
     TestServer();
     /// Speaks TLS with this configuration (its certificate and key).
     explicit TestServer(const QSslConfiguration& tls);
+    /// The test certificate, self-signed for the name "localhost", and its key.
+    static QString tlsCertificateFile();
+    static QSslConfiguration localhostTls();
     quint16 port() const { return m_server->serverPort(); }
     void setAnswer(const Answer& answer) { m_answer = answer; }
 

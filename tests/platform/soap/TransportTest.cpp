@@ -5,9 +5,7 @@
 #include "platform/soap/HttpTransport.h"
 #include "platform/soap/SoapError.h"
 
-#include <QFile>
 #include <QSslConfiguration>
-#include <QSslKey>
 
 #include <gtest/gtest.h>
 
@@ -274,17 +272,6 @@ TEST_F(Transport, UserInfoOfTheEndpointGoesAsBasicAuthorization) {
     EXPECT_FALSE(e.message().contains(QLatin1String("ana"))) << qPrintable(e.message());
 }
 
-QSslConfiguration tlsServerConfiguration() {
-    QFile key(QStringLiteral(VELTA_SOAP_TLS_DIR "/localhost.key"));
-    QFile cert(QStringLiteral(VELTA_SOAP_TLS_DIR "/localhost.crt"));
-    EXPECT_TRUE(key.open(QIODevice::ReadOnly) && cert.open(QIODevice::ReadOnly));
-    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
-    c.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec));
-    c.setLocalCertificate(QSslCertificate(cert.readAll()));
-    c.setPeerVerifyMode(QSslSocket::VerifyNone);
-    return c;
-}
-
 struct TlsCase {
     const char* name;
     const char* host;
@@ -307,9 +294,9 @@ TEST_P(TransportTls, PeerIsVerified) {
     const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
     QSslConfiguration trusting = saved;
     if (c.trusted)
-        trusting.addCaCertificate(tlsServerConfiguration().localCertificate());
+        trusting.addCaCertificate(TestServer::localhostTls().localCertificate());
     QSslConfiguration::setDefaultConfiguration(trusting);
-    TestServer server(tlsServerConfiguration());
+    TestServer server(TestServer::localhostTls());
     server.setAnswer({200, "OK", "text/xml; charset=ISO-8859-1", kResult, false});
     SoapRegistries r;
     HttpTransport t(r.invokables, r.types);
