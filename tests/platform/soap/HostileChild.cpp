@@ -13,8 +13,8 @@
 //       the process holds before the call plus HEADROOM_MB (no cap when 0), the certificate in
 //       CA_FILE trusted besides the system's authorities. Prints
 //       "result OK" or "result KIND: message", then "peak-growth-kb N", the growth of the
-//       peak resident memory over what was resident before the call; exits 0 unless something
-//       other than a SoapError left the call.
+//       peak resident memory over what was resident before the call (not measured under a
+//       sanitizer); exits 0 unless something other than a SoapError left the call.
 #include "SoapTestSupport.h"
 #include "SoapTestUnit.h"
 
@@ -532,8 +532,12 @@ int runTransport(const QString& url, qint64 limitBytes, long headroomMb, const Q
         code = 1;
     }
     // The peak of this program's own memory: getrusage() would also count the peak of the
-    // process that started it, which this one was forked from.
-    std::printf("peak-growth-kb %ld\n", statusKb("VmHWM") - residentBefore);
+    // process that started it, which this one was forked from. The address sanitizer's shadow
+    // and quarantine make the figure its own.
+    if (underSanitizer())
+        std::printf("peak-growth-kb not measured under a sanitizer\n");
+    else
+        std::printf("peak-growth-kb %ld\n", statusKb("VmHWM") - residentBefore);
     return code;
 }
 

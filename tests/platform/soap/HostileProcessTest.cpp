@@ -138,8 +138,12 @@ TEST_P(EndlessAnswers, EndAtTheLimitInBoundedMemory) {
         << qPrintable(run.output);
     const qsizetype at = run.output.indexOf(QLatin1String("peak-growth-kb "));
     ASSERT_GE(at, 0) << qPrintable(run.output);
-    const long growthKb = run.output.mid(at + 15).section(QLatin1Char('\n'), 0, 0).toLong();
-    EXPECT_LT(growthKb, kGrowthKbBound) << qPrintable(run.output);
+    const QString growth = run.output.mid(at + 15).section(QLatin1Char('\n'), 0, 0);
+    if (growth.startsWith(QLatin1String("not measured")))
+        return; // a sanitizer's child, which has neither the cap nor a figure of its own
+    bool isNumber = false;
+    EXPECT_LT(growth.toLong(&isNumber), kGrowthKbBound) << qPrintable(run.output);
+    EXPECT_TRUE(isNumber) << qPrintable(run.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EndlessAnswers, ::testing::ValuesIn(endlessCases()),
