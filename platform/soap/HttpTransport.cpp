@@ -2,13 +2,13 @@
 
 #include "EnvelopeWriter.h"
 #include "HttpBodyDecoder.h"
+#include "HttpResponseParser.h"
 #include "SoapError.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QSslSocket>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <memory>
@@ -21,6 +21,8 @@ HttpTransport::HttpTransport(const TInvokableClassRegistry& invokables,
 
 namespace {
 
+// What the socket may hold ahead of the parse, and the most it hands over at once: the server's
+// pace does not decide how much of its answer sits in memory.
 constexpr qint64 kReadBufferBytes = 64 * 1024;
 
 // The charset parameter of a Content-Type, without quotes; empty when there is none.
@@ -35,15 +37,6 @@ QByteArray charsetOf(const QByteArray& contentType) {
         }
     }
     return {};
-}
-
-// Failures of the connection or of the transfer itself (a body cut off, one whose content
-// encoding cannot be undone), as opposed to the errors that Qt derives from an HTTP status.
-bool isTransferError(QNetworkReply::NetworkError e, int status) {
-    const int code = int(e);
-    return (code >= 1 && code < 200) || e == QNetworkReply::ProtocolFailure ||
-           e == QNetworkReply::ProtocolUnknownError ||
-           (status < 400 && e == QNetworkReply::UnknownContentError);
 }
 
 } // namespace
@@ -68,114 +61,200 @@ SoapResponse HttpTransport::call(const QUrl& endpoint, const QString& portType,
     if (!entry)
         throw SoapError(SoapError::Kind::Contract,
                         QStringLiteral("port type %1 is not registered").arg(portType));
-    if (!endpoint.isValid() ||
+    if (!endpoint.isValid() || endpoint.host().isEmpty() ||
         (endpoint.scheme() != QLatin1String("http") && endpoint.scheme() != QLatin1String("https")))
         throw SoapError(SoapError::Kind::Contract,
                         QStringLiteral("the endpoint must be an http or https address"));
     if (!QCoreApplication::instance())
         throw SoapError(SoapError::Kind::Contract,
                         QStringLiteral("the HTTP transport needs a running Qt application object"));
+    const QString where =
+        QStringLiteral("%1 at %2").arg(operation, endpoint.toDisplayString(QUrl::RemoveUserInfo));
+    const bool tls = endpoint.scheme() == QLatin1String("https");
+    if (tls && !QSslSocket::supportsSsl())
+        throw SoapError(SoapError::Kind::Network,
+                        QStringLiteral("%1: TLS is not available on this system").arg(where));
+    const QByteArray action = entry->soapAction(operation).toUtf8();
+    if (action.contains('\r') || action.contains('\n') || action.contains('\0'))
+        throw SoapError(
+            SoapError::Kind::Contract,
+            QStringLiteral("the SOAPAction of %1 cannot go in a header").arg(operation));
     const QByteArray body =
         EnvelopeWriter(m_invokables, m_types).request(portType, operation, args);
 
-    QNetworkRequest request(endpoint);
-    request.setHeader(
-        QNetworkRequest::ContentTypeHeader,
-        QByteArray(QByteArray("text/xml; charset=") + EnvelopeWriter::charset(*entry).toLatin1()));
-    // SOAP 1.1 wants the action as a quoted string, also when it is empty.
-    request.setRawHeader("SOAPAction",
-                         QByteArray('"' + entry->soapAction(operation).toUtf8() + '"'));
-    // A redirected POST would silently change what the service receives.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    request.setRawHeader("Accept-Encoding", "gzip, deflate");
+    // One request per connection, closed after the answer: the answer then ends where the
+    // server says or where it closes, and nothing of it is left for another call.
+    const quint16 defaultPort = tls ? 443 : 80;
+    const quint16 port = quint16(endpoint.port(defaultPort));
+    QByteArray host = endpoint.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    if (port != defaultPort)
+        host += ':' + QByteArray::number(port);
+    QByteArray target =
+        endpoint.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (target.isEmpty())
+        target = "/";
+    QByteArray request =
+        "POST " + target + " HTTP/1.1\r\nHost: " + host +
+        "\r\nContent-Type: text/xml; charset=" + EnvelopeWriter::charset(*entry).toLatin1() +
+        // SOAP 1.1 wants the action as a quoted string, also when it is empty.
+        "\r\nSOAPAction: \"" + action + "\"\r\nAccept-Encoding: gzip, deflate\r\nContent-Length: " +
+        QByteArray::number(body.size()) + "\r\nConnection: close\r\n";
+    if (!endpoint.userName().isEmpty())
+        request += "Authorization: Basic " +
+                   (endpoint.userName(QUrl::FullyDecoded) + QLatin1Char(':') +
+                    endpoint.password(QUrl::FullyDecoded))
+                       .toUtf8()
+                       .toBase64() +
+                   "\r\n";
+    request += "\r\n" + body;
 
-    // One time limit for the whole operation: sending, waiting, and reading the answer.
+    // One time limit for the whole operation: connecting, sending, waiting, and reading the
+    // answer.
     XmlTree::Limits limits = m_limits;
     limits.deadline = QDeadlineTimer(m_timeoutMs);
-    QNetworkAccessManager manager;
-    std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
-    // Without a bound the network layer reads ahead of the parse as fast as the server sends,
-    // and holds all of it before the size limit is looked at: a fast server could fill the
-    // memory with what the limit was meant to refuse.
-    reply->setReadBufferSize(kReadBufferBytes);
-    QEventLoop loop;
+    const qint64 maxBytes = m_limits.maxBytes;
+    HttpResponseParser::Limits httpLimits;
+    httpLimits.maxBody = maxBytes;
+    HttpResponseParser parser(httpLimits);
+
+    std::unique_ptr<QTcpSocket> socket;
+    if (tls)
+        socket = std::make_unique<QSslSocket>();
+    else
+        socket = std::make_unique<QTcpSocket>();
+    socket->setReadBufferSize(kReadBufferBytes);
+
+    QEventLoop loop; // the context of every connection below, so none outlives this call
     QTimer timer;
     timer.setSingleShot(true);
+    bool finished = false;
     bool timedOut = false;
     bool tooLarge = false;
+    bool bodyBroken = false;
+    QString networkError;
     std::unique_ptr<XmlTree> tree;
     std::exception_ptr parseError;
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    const qint64 maxBytes = m_limits.maxBytes;
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop,
-                     [&](qint64 received, qint64 total) {
-                         if (received > maxBytes || total > maxBytes) {
-                             tooLarge = true;
-                             reply->abort();
-                         }
-                     });
+    const auto stop = [&] {
+        finished = true;
+        socket->abort();
+        loop.quit();
+    };
     // The answer is parsed as it arrives, so a limit stops the transfer when it is crossed
     // and the parse runs under the operation's time limit.
-    // Decoded here, not by the network layer, which takes a compressed body that ends early
-    // for a complete one.
     std::unique_ptr<HttpBodyDecoder> decoder;
-    bool bodyBroken = false;
-    const auto takeBody = [&] {
+    const auto takeBody = [&](const QByteArray& raw) {
         if (!decoder) {
-            decoder = std::make_unique<HttpBodyDecoder>(reply->rawHeader("Content-Encoding"));
+            decoder = std::make_unique<HttpBodyDecoder>(parser.header("Content-Encoding"));
             decoder->setMaxOutput(maxBytes);
         }
         if (!tree)
-            tree = std::make_unique<XmlTree>(
-                limits, charsetOf(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()));
+            tree = std::make_unique<XmlTree>(limits, charsetOf(parser.header("Content-Type")));
         QByteArray plain;
-        if (!decoder->decode(reply->readAll(), &plain)) {
+        if (!decoder->decode(raw, &plain)) {
             (decoder->tooLarge() ? tooLarge : bodyBroken) = true;
             return false;
         }
         tree->addData(plain);
         return true;
     };
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
-        if (parseError || tooLarge || timedOut || bodyBroken)
-            return;
+    const auto readPieces = [&] {
         try {
-            if (!takeBody())
-                reply->abort();
+            while (!finished && socket->bytesAvailable() > 0) {
+                const QByteArray piece = socket->read(kReadBufferBytes);
+                if (piece.isEmpty())
+                    break;
+                QByteArray raw;
+                if (!parser.feed(piece.constData(), piece.size(), &raw) ||
+                    (!raw.isEmpty() && !takeBody(raw)) || parser.done()) {
+                    stop();
+                    return;
+                }
+            }
         } catch (const SoapError& e) {
             parseError = std::current_exception();
             if (e.kind() == SoapError::Kind::Timeout)
                 timedOut = true;
-            reply->abort();
+            stop();
         } catch (const std::bad_alloc&) {
+            // Nothing may leave through the event loop; the call reports it as a call.
             parseError = std::current_exception();
-            reply->abort();
+            stop();
         }
+    };
+    const auto connectionEnded = [&] {
+        if (finished)
+            return;
+        readPieces();
+        if (finished)
+            return;
+        parser.closed();
+        stop();
+    };
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        stop();
     });
+    QObject::connect(socket.get(), &QIODevice::readyRead, &loop, readPieces);
+    QObject::connect(socket.get(), &QAbstractSocket::disconnected, &loop, connectionEnded);
+    QObject::connect(socket.get(), &QAbstractSocket::errorOccurred, &loop,
+                     [&](QAbstractSocket::SocketError e) {
+                         if (finished)
+                             return;
+                         if (e == QAbstractSocket::RemoteHostClosedError) {
+                             connectionEnded();
+                             return;
+                         }
+                         networkError = socket->errorString();
+                         stop();
+                     });
     timer.start(m_timeoutMs);
-    if (!reply->isFinished())
+    if (tls) {
+        auto* ssl = static_cast<QSslSocket*>(socket.get());
+        // The default configuration: the system's certificate authorities, the peer verified
+        // and its name checked against the endpoint's host; any TLS error ends the call.
+        QObject::connect(ssl, &QSslSocket::encrypted, &loop, [&] { socket->write(request); });
+        ssl->connectToHostEncrypted(endpoint.host(), port);
+    } else {
+        QObject::connect(socket.get(), &QAbstractSocket::connected, &loop,
+                         [&] { socket->write(request); });
+        socket->connectToHost(endpoint.host(), port);
+    }
+    if (!finished)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     timer.stop();
+    socket->abort();
 
-    const QString where =
-        QStringLiteral("%1 at %2").arg(operation, endpoint.toDisplayString(QUrl::RemoveUserInfo));
     if (timedOut)
         throw SoapError(SoapError::Kind::Timeout,
                         QStringLiteral("%1: no answer within %2 ms").arg(where).arg(m_timeoutMs));
-    if (tooLarge)
-        throw SoapError(
-            SoapError::Kind::Malformed,
-            QStringLiteral("%1: the answer is larger than %2 bytes").arg(where).arg(maxBytes));
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 0 || (!parseError && isTransferError(reply->error(), status)))
-        throw SoapError(SoapError::Kind::Network,
-                        QStringLiteral("%1: %2").arg(where, reply->errorString()));
-    const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    const auto largerThanTheLimit = [&] {
+        return SoapError(SoapError::Kind::Malformed,
+                         parser.failure() == HttpResponseParser::Failure::TooLarge
+                             ? QStringLiteral("%1: %2").arg(where, parser.error())
+                             : QStringLiteral("%1: the answer is larger than %2 bytes")
+                                   .arg(where)
+                                   .arg(maxBytes));
+    };
+    if (tooLarge || parser.failure() == HttpResponseParser::Failure::TooLarge)
+        throw largerThanTheLimit();
+    if (!parseError && !bodyBroken) {
+        if (!networkError.isEmpty())
+            throw SoapError(SoapError::Kind::Network,
+                            QStringLiteral("%1: %2").arg(where, networkError));
+        if (!parser.done())
+            throw SoapError(
+                SoapError::Kind::Network,
+                QStringLiteral("%1: %2").arg(
+                    where, parser.error().isEmpty()
+                               ? QStringLiteral("the connection ended without an answer")
+                               : parser.error()));
+    }
+    if (parseError && !parser.headComplete())
+        std::rethrow_exception(parseError);
+    const int status = parser.status();
+    const QString contentType = QString::fromLatin1(parser.header("Content-Type"));
     const auto refused = [&](const SoapError& e) {
         SoapError wrapped(
             SoapError::Kind::Malformed,
@@ -187,7 +266,7 @@ SoapResponse HttpTransport::call(const QUrl& endpoint, const QString& portType,
     };
     if (!parseError && !bodyBroken) {
         try {
-            if (takeBody() && decoder->complete())
+            if (takeBody({}) && decoder->complete())
                 tree->finish();
             else if (!tooLarge)
                 bodyBroken = true;
@@ -196,25 +275,21 @@ SoapResponse HttpTransport::call(const QUrl& endpoint, const QString& portType,
         }
     }
     if (tooLarge)
-        throw SoapError(
-            SoapError::Kind::Malformed,
-            QStringLiteral("%1: the answer is larger than %2 bytes").arg(where).arg(maxBytes));
+        throw largerThanTheLimit();
     if (bodyBroken)
         throw SoapError(SoapError::Kind::Network,
                         QStringLiteral("%1: the answer's %2 body is broken or ends early")
-                            .arg(where, QString::fromLatin1(reply->rawHeader("Content-Encoding"))));
+                            .arg(where, QString::fromLatin1(parser.header("Content-Encoding"))));
     if (status != 200) {
         SoapError fault(SoapError::Kind::Fault, {});
         if (!parseError && ResponseReader::faultOf(*tree, &fault)) {
             fault.setHttpStatus(status);
             throw fault;
         }
-        SoapError e(
-            SoapError::Kind::Http,
-            QStringLiteral("%1: HTTP %2 %3")
-                .arg(where)
-                .arg(status)
-                .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
+        SoapError e(SoapError::Kind::Http, QStringLiteral("%1: HTTP %2 %3")
+                                               .arg(where)
+                                               .arg(status)
+                                               .arg(QString::fromLatin1(parser.reason())));
         e.setHttpStatus(status);
         throw e;
     }

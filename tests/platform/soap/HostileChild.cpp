@@ -7,9 +7,18 @@
 //       in OK with the original's values (for mutations that keep the meaning), or OK or a
 //       SoapError (for the others), within its time-out. Prints "FAIL ..." per broken case and
 //       "cases N ok A errors B"; exits 0 when no case broke.
+//
+//   soap_hostile_child transport URL LIMIT_BYTES HEADROOM_MB [CA_FILE]
+//       One call to URL with an answer limit of LIMIT_BYTES, the address space capped at what
+//       the process holds before the call plus HEADROOM_MB (no cap when 0), the certificate in
+//       CA_FILE trusted besides the system's authorities. Prints
+//       "result OK" or "result KIND: message", then "peak-growth-kb N", the growth of the
+//       peak resident memory over what was resident before the call (not measured under a
+//       sanitizer); exits 0 unless something other than a SoapError left the call.
 #include "SoapTestSupport.h"
 #include "SoapTestUnit.h"
 
+#include "platform/soap/HttpTransport.h"
 #include "platform/soap/ResponseReader.h"
 #include "platform/soap/SoapError.h"
 #include "platform/soap/TRemotable.h"
@@ -19,6 +28,9 @@
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QStringEncoder>
 #include <QTextStream>
 
@@ -460,6 +472,75 @@ int runMutations(quint32 seed, int count) {
     return broken == 0 ? 0 : 1;
 }
 
+// A field of /proc/self/status in kB ("VmRSS", "VmSize"); -1 when it cannot be read.
+long statusKb(const QByteArray& field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(QByteArray(field + ':')))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+const char* kindName(SoapError::Kind kind) {
+    switch (kind) {
+    case SoapError::Kind::Contract:
+        return "Contract";
+    case SoapError::Kind::Malformed:
+        return "Malformed";
+    case SoapError::Kind::Fault:
+        return "Fault";
+    case SoapError::Kind::Http:
+        return "Http";
+    case SoapError::Kind::Timeout:
+        return "Timeout";
+    case SoapError::Kind::Network:
+        return "Network";
+    }
+    return "?";
+}
+
+int runTransport(const QString& url, qint64 limitBytes, long headroomMb, const QString& caFile) {
+    if (!caFile.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        for (const QSslCertificate& c : QSslCertificate::fromPath(caFile))
+            tls.addCaCertificate(c);
+        QSslConfiguration::setDefaultConfiguration(tls);
+    }
+    SoapRegistries r;
+    HttpTransport transport(r.invokables, r.types);
+    XmlTree::Limits limits;
+    limits.maxBytes = limitBytes;
+    transport.setLimits(limits);
+    transport.setTimeout(60000);
+    std::vector<Value> args;
+    for (const char* a : {"usuario1", "segredo-123", "42"})
+        args.push_back(Value::fromString(QString::fromLatin1(a)));
+    const long residentBefore = statusKb("VmRSS");
+    if (headroomMb > 0)
+        capAddressSpace(statusKb("VmSize") / 1024 + headroomMb);
+    int code = 0;
+    try {
+        transport.invoke(QUrl(url), QStringLiteral("ATMWebSvrPortType"),
+                         QStringLiteral("listaErros"), args);
+        std::printf("result OK\n");
+    } catch (const SoapError& e) {
+        std::printf("result %s: %s\n", kindName(e.kind()), qPrintable(e.message()));
+    } catch (const std::exception& e) {
+        std::printf("escaped as %s\n", e.what());
+        code = 1;
+    }
+    // The peak of this program's own memory: getrusage() would also count the peak of the
+    // process that started it, which this one was forked from. The address sanitizer's shadow
+    // and quarantine make the figure its own.
+    if (underSanitizer())
+        std::printf("peak-growth-kb not measured under a sanitizer\n");
+    else
+        std::printf("peak-growth-kb %ld\n", statusKb("VmHWM") - residentBefore);
+    return code;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -469,6 +550,10 @@ int main(int argc, char** argv) {
         capAddressSpace(args[3].toLong());
         return runMutations(args[1].toUInt(), args[2].toInt());
     }
-    std::fprintf(stderr, "usage: soap_hostile_child mutations SEED COUNT CAP_MB\n");
+    if ((args.size() == 4 || args.size() == 5) && args[0] == QLatin1String("transport"))
+        return runTransport(args[1], args[2].toLongLong(), args[3].toLong(), args.value(4));
+    std::fprintf(stderr, "usage: soap_hostile_child mutations SEED COUNT CAP_MB\n"
+                         "       soap_hostile_child transport URL LIMIT_BYTES HEADROOM_MB "
+                         "[CA_FILE]\n");
     return 2;
 }

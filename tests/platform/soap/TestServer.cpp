@@ -1,15 +1,44 @@
 #include "TestServer.h"
 
+#include <QFile>
 #include <QHostAddress>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpSocket>
 
-TestServer::TestServer() {
-    connect(&m_server, &QTcpServer::newConnection, this, &TestServer::onConnection);
-    m_server.listen(QHostAddress::LocalHost, 0);
+TestServer::TestServer() : m_server(std::make_unique<QTcpServer>()) {
+    connect(m_server.get(), &QTcpServer::newConnection, this, &TestServer::onConnection);
+    m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+TestServer::TestServer(const QSslConfiguration& tls) {
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(tls);
+    m_server = std::move(server);
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this,
+            &TestServer::onConnection);
+    m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+QString TestServer::tlsCertificateFile() {
+    return QStringLiteral(VELTA_SOAP_TLS_DIR "/localhost.crt");
+}
+
+QSslConfiguration TestServer::localhostTls() {
+    QFile key(QStringLiteral(VELTA_SOAP_TLS_DIR "/localhost.key"));
+    QFile cert(tlsCertificateFile());
+    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+    if (key.open(QIODevice::ReadOnly) && cert.open(QIODevice::ReadOnly)) {
+        c.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec));
+        c.setLocalCertificate(QSslCertificate(cert.readAll()));
+    }
+    c.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return c;
 }
 
 void TestServer::onConnection() {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onData(socket); });
     }
@@ -39,6 +68,25 @@ void TestServer::onData(QTcpSocket* socket) {
     body = buf.mid(headerEnd + 4, length);
     ++requests;
     m_buffers.remove(socket);
+    if (!m_answer.raw.isEmpty() || !m_answer.endless.isEmpty()) {
+        socket->write(m_answer.raw);
+        if (m_answer.endless.isEmpty()) {
+            if (!m_answer.never)
+                socket->disconnectFromHost();
+            return;
+        }
+        // Topped up as it drains, so the server holds little however long it goes on.
+        const auto topUp = [socket, unit = m_answer.endless] {
+            // A TLS socket encrypts as it is written to and holds the result apart.
+            const auto* tls = qobject_cast<QSslSocket*>(socket);
+            while (socket->state() == QAbstractSocket::ConnectedState &&
+                   socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0) < 1024 * 1024)
+                socket->write(unit);
+        };
+        connect(socket, &QTcpSocket::bytesWritten, this, topUp);
+        topUp();
+        return;
+    }
     if (m_answer.never)
         return;
     QByteArray reply = "HTTP/1.1 " + QByteArray::number(m_answer.status) + ' ' + m_answer.reason +

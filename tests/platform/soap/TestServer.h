@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QMap>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QTcpServer>
+
+#include <memory>
 
 class QTcpSocket;
 
@@ -21,15 +24,25 @@ public:
         QByteArray reason = "OK";
         QByteArray contentType = "text/xml; charset=utf-8";
         QByteArray body;
-        bool never = false; ///< keep the connection open and say nothing
+        bool never = false; ///< keep the connection open and say nothing (after raw, if set)
         /// Content-Length to announce; -1 for the body's own. A larger one makes the
         /// connection close in the middle of the body.
         qsizetype declaredLength = -1;
         QByteArray extraHeaders; ///< "Name: value\r\n" lines
+        /// When set, sent as they are in place of a response formed from the fields above.
+        QByteArray raw;
+        /// When set, sent again and again after raw, as fast as the client reads, until it
+        /// closes the connection.
+        QByteArray endless;
     };
 
     TestServer();
-    quint16 port() const { return m_server.serverPort(); }
+    /// Speaks TLS with this configuration (its certificate and key).
+    explicit TestServer(const QSslConfiguration& tls);
+    /// The test certificate, self-signed for the name "localhost", and its key.
+    static QString tlsCertificateFile();
+    static QSslConfiguration localhostTls();
+    quint16 port() const { return m_server->serverPort(); }
     void setAnswer(const Answer& answer) { m_answer = answer; }
 
     QByteArray method;
@@ -42,7 +55,7 @@ private:
     void onConnection();
     void onData(QTcpSocket* socket);
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
     Answer m_answer;
     QMap<QTcpSocket*, QByteArray> m_buffers;
 };

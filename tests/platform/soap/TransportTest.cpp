@@ -5,6 +5,8 @@
 #include "platform/soap/HttpTransport.h"
 #include "platform/soap/SoapError.h"
 
+#include <QSslConfiguration>
+
 #include <gtest/gtest.h>
 
 using namespace platform::soap;
@@ -37,9 +39,10 @@ protected:
     SoapResponse call() {
         HttpTransport t(r.invokables, r.types);
         t.setTimeout(timeoutMs);
-        return t.invoke(QUrl(QStringLiteral("http://127.0.0.1:%1/atm/ws").arg(server.port())),
-                        QStringLiteral("ATMWebSvrPortType"), QStringLiteral("listaErros"),
-                        listaErrosArgs());
+        return t.invoke(
+            QUrl(url.isEmpty() ? QStringLiteral("http://127.0.0.1:%1/atm/ws").arg(server.port())
+                               : url),
+            QStringLiteral("ATMWebSvrPortType"), QStringLiteral("listaErros"), listaErrosArgs());
     }
     SoapError callFails() {
         try {
@@ -54,6 +57,7 @@ protected:
     SoapRegistries r;
     TestServer server;
     int timeoutMs = 5000;
+    QString url; ///< empty: the server's /atm/ws
 };
 
 TEST_F(Transport, PostsTheEnvelopeWithSoapActionAndReadsTheResult) {
@@ -213,5 +217,111 @@ TEST_F(Transport, BrokenCompressedBodyIsANetworkError) {
     EXPECT_EQ(e.kind(), SoapError::Kind::Malformed);
     EXPECT_TRUE(e.message().contains(QLatin1String("larger than"))) << qPrintable(e.message());
 }
+
+// The framings and interim answers a server may choose read as the same answer.
+TEST_F(Transport, AnswerFramings) {
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=ISO-8859-1\r\n";
+    const auto chunked = [](const QByteArray& body) -> QByteArray {
+        QByteArray out;
+        for (qsizetype at = 0; at < body.size(); at += 97)
+            out += QByteArray::number(qMin<qsizetype>(97, body.size() - at), 16) + "\r\n" +
+                   body.mid(at, 97) + "\r\n";
+        return out + "0\r\n\r\n";
+    };
+    const QByteArray deflated = qCompress(kResult).mid(4);
+    const std::vector<std::pair<const char*, QByteArray>> framings = {
+        {"Chunked", head + "Transfer-Encoding: chunked\r\n\r\n" + chunked(kResult)},
+        {"ChunkedDeflate", head +
+                               "Transfer-Encoding: chunked\r\nContent-Encoding: deflate\r\n\r\n" +
+                               chunked(deflated)},
+        {"UntilTheClose", head + "Connection: close\r\n\r\n" + kResult},
+        {"AfterAnInterimAnswer", "HTTP/1.1 100 Continue\r\n\r\n" + head + "Content-Length: " +
+                                     QByteArray::number(kResult.size()) + "\r\n\r\n" + kResult},
+    };
+    for (const auto& [name, raw] : framings) {
+        TestServer::Answer a;
+        a.raw = raw;
+        server.setAnswer(a);
+        try {
+            EXPECT_EQ(call().result.toString(), QStringLiteral("Sem erros à vista")) << name;
+        } catch (const SoapError& e) {
+            ADD_FAILURE() << name << ": " << qPrintable(e.message());
+        }
+    }
+}
+
+TEST_F(Transport, BodyThatStopsComingPastTheTimeOut) {
+    TestServer::Answer a;
+    a.raw = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 5000\r\n\r\n" +
+            kResult.left(100);
+    a.never = true;
+    server.setAnswer(a);
+    timeoutMs = 300;
+    const SoapError e = callFails();
+    EXPECT_EQ(e.kind(), SoapError::Kind::Timeout) << qPrintable(e.message());
+}
+
+// Credentials in the endpoint address go as HTTP Basic authorization, never into a message.
+TEST_F(Transport, UserInfoOfTheEndpointGoesAsBasicAuthorization) {
+    server.setAnswer({500, "Internal Server Error", "text/html", "<html>boom</html>", false});
+    url = QStringLiteral("http://ana%20m:s%C3%A9gredo@127.0.0.1:%1/atm/ws").arg(server.port());
+    const SoapError e = callFails();
+    EXPECT_EQ(server.headers.value("authorization"),
+              "Basic " + QByteArray("ana m:s\xc3\xa9gredo").toBase64());
+    EXPECT_FALSE(e.message().contains(QLatin1String("gredo"))) << qPrintable(e.message());
+    EXPECT_FALSE(e.message().contains(QLatin1String("ana"))) << qPrintable(e.message());
+}
+
+struct TlsCase {
+    const char* name;
+    const char* host;
+    bool trusted; ///< the test certificate is among the default authorities
+    bool accepted;
+};
+
+void PrintTo(const TlsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TransportTls : public ::testing::TestWithParam<TlsCase> {};
+
+// The peer is verified against the default authorities and its name against the endpoint's
+// host, and a refused peer is a Network error.
+TEST_P(TransportTls, PeerIsVerified) {
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    const TlsCase& c = GetParam();
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = saved;
+    if (c.trusted)
+        trusting.addCaCertificate(TestServer::localhostTls().localCertificate());
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    TestServer server(TestServer::localhostTls());
+    server.setAnswer({200, "OK", "text/xml; charset=ISO-8859-1", kResult, false});
+    SoapRegistries r;
+    HttpTransport t(r.invokables, r.types);
+    t.setTimeout(10000);
+    const QUrl url(
+        QStringLiteral("https://%1:%2/atm/ws").arg(QLatin1String(c.host)).arg(server.port()));
+    try {
+        const SoapResponse resp = t.invoke(url, QStringLiteral("ATMWebSvrPortType"),
+                                           QStringLiteral("listaErros"), listaErrosArgs());
+        EXPECT_TRUE(c.accepted) << "accepted";
+        EXPECT_EQ(resp.result.toString(), QStringLiteral("Sem erros à vista"));
+        EXPECT_EQ(server.headers.value("soapaction"), QByteArray("\"urn:ATMWebSvr#listaErros\""));
+    } catch (const SoapError& e) {
+        EXPECT_FALSE(c.accepted) << qPrintable(e.message());
+        EXPECT_EQ(e.kind(), SoapError::Kind::Network) << qPrintable(e.message());
+        EXPECT_EQ(server.requests, 0) << "nothing reached a refused peer";
+    }
+    QSslConfiguration::setDefaultConfiguration(saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TransportTls,
+                         ::testing::Values(TlsCase{"TrustedForItsName", "localhost", true, true},
+                                           TlsCase{"Untrusted", "localhost", false, false},
+                                           TlsCase{"TrustedForAnotherName", "127.0.0.1", true,
+                                                   false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
