@@ -32,6 +32,7 @@
 #include "platform/report/TextMetrics.h"
 #include "reports/RDevolucaoLayout.h"
 #include "reports/RDevolucaoLote.h"
+#include "reports/RDevolucaoRelatorio.h"
 #include "reports/RDevolucaoSql.h"
 
 #include <QApplication>
@@ -395,7 +396,7 @@ FirstPage firstPreviewPage(const RDevolucaoLote& lote, bool firstRowsSoon = true
     q.setForwardOnly(true);
     q.setFirstRowsSoon(firstRowsSoon);
     RDevolucaoLayout layout(true, &q);
-    layout.setCabecalho(lote.cabecalho());
+    layout.setCabecalho(RDevolucaoRelatorio::cabecalho(lote.pedido()));
     layout.report()->setDeviceType(Report::screenDevice());
     PageViewer viewer;
     viewer.resize(1000, 700);
@@ -437,7 +438,7 @@ ToLastPage batchLayout(const RDevolucaoLote& lote) {
     q.setSql(RDevolucaoSql::analitico(u'D'));
     q.setForwardOnly(true);
     RDevolucaoLayout layout(true, &q);
-    layout.setCabecalho(lote.cabecalho());
+    layout.setCabecalho(RDevolucaoRelatorio::cabecalho(lote.pedido()));
     ToLastPage r;
     QElapsedTimer t;
     t.start();
@@ -465,7 +466,7 @@ ToLastPage previewToLastPage(const RDevolucaoLote& lote) {
     q.setSql(RDevolucaoSql::analitico(u'D'));
     q.setForwardOnly(true);
     RDevolucaoLayout layout(true, &q);
-    layout.setCabecalho(lote.cabecalho());
+    layout.setCabecalho(RDevolucaoRelatorio::cabecalho(lote.pedido()));
     layout.report()->setDeviceType(Report::screenDevice());
     PageViewer viewer;
     viewer.resize(1000, 700);

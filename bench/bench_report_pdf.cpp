@@ -24,6 +24,7 @@
 #include "platform/report/TextMetrics.h"
 #include "reports/RDevolucaoLayout.h"
 #include "reports/RDevolucaoLote.h"
+#include "reports/RDevolucaoRelatorio.h"
 #include "reports/RDevolucaoSql.h"
 
 #include <QApplication>
@@ -99,7 +100,7 @@ Result engine(const RDevolucaoLote& lote, const QString& pdf, Pages* keep, doubl
     q.setSql(RDevolucaoSql::analitico(u'D'));
     q.setForwardOnly(true);
     RDevolucaoLayout layout(true, &q);
-    layout.setCabecalho(lote.cabecalho());
+    layout.setCabecalho(RDevolucaoRelatorio::cabecalho(lote.pedido()));
     QElapsedTimer t;
     t.start();
     layout.leDadosDaSessao();
