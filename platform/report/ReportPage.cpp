@@ -142,20 +142,10 @@ public:
         std::memcpy(room(streamed.size()), streamed.constData(), size_t(streamed.size()));
     }
 
-    /// The bytes written, packed as qCompress(bytes, 1) packs them: the size, big-endian,
-    /// then a zlib stream.
-    QByteArray compressed() const {
-        uLongf zipped = ::compressBound(uLong(m_used));
-        QByteArray out(4 + qsizetype(zipped), Qt::Uninitialized);
-        qToBigEndian(quint32(m_used), out.data());
-        if (::compress2(reinterpret_cast<Bytef*>(out.data() + 4), &zipped,
-                        reinterpret_cast<const Bytef*>(m_buf.constData()), uLong(m_used),
-                        1) != Z_OK)
-            throw std::bad_alloc();
-        // A kept page holds only its own bytes.
-        out.truncate(4 + qsizetype(zipped));
-        out.squeeze();
-        return out;
+    /// The bytes written.
+    QByteArray take() {
+        m_buf.truncate(m_used);
+        return std::move(m_buf);
     }
 
 private:
@@ -211,6 +201,25 @@ qsizetype itemBytes(const PageItem& it) {
 } // namespace
 
 QByteArray ReportPage::pack() const {
+    return compress(stream());
+}
+
+QByteArray ReportPage::compress(const QByteArray& stream) {
+    // As qCompress(stream, 1) packs: the size, big-endian, then a zlib stream.
+    uLongf zipped = ::compressBound(uLong(stream.size()));
+    QByteArray out(4 + qsizetype(zipped), Qt::Uninitialized);
+    qToBigEndian(quint32(stream.size()), out.data());
+    if (::compress2(reinterpret_cast<Bytef*>(out.data() + 4), &zipped,
+                    reinterpret_cast<const Bytef*>(stream.constData()), uLong(stream.size()),
+                    1) != Z_OK)
+        throw std::bad_alloc();
+    // A kept page holds only its own bytes.
+    out.truncate(4 + qsizetype(zipped));
+    out.squeeze();
+    return out;
+}
+
+QByteArray ReportPage::stream() const {
     qsizetype capacity = 4 + 16 + 4;
     for (const PageItem& it : items)
         capacity += itemBytes(it);
@@ -231,7 +240,7 @@ QByteArray ReportPage::pack() const {
         }
         writeItem(w, it);
     }
-    return w.compressed();
+    return w.take();
 }
 
 ReportPage ReportPage::unpack(const QByteArray& packed) {
@@ -378,9 +387,15 @@ bool ReportPage::read(const QByteArray& packed, ReportPage& out) {
                      uLong(packed.size() - 4)) != Z_OK ||
         rawSize != size)
         return false;
-    QDataStream s(raw);
+    return readStream(raw, out);
+}
+
+bool ReportPage::readStream(const QByteArray& stream, ReportPage& out) {
+    if (stream.isEmpty() || stream.size() > kMaxUnpackedBytes)
+        return false;
+    QDataStream s(stream);
     out = ReportPage();
-    return PageReader(s, kMaxUnpackedBytes - raw.size()).read(out);
+    return PageReader(s, kMaxUnpackedBytes - stream.size()).read(out);
 }
 
 } // namespace platform

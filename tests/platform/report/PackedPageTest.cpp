@@ -1,5 +1,6 @@
 // A packed page: every field of every item comes back, and the stored form is the one archives
 // have always held (QDataStream's, then zlib), so files written by earlier versions still open.
+#include "platform/report/PackedPages.h"
 #include "platform/report/ReportArchive.h"
 #include "platform/report/ReportPage.h"
 
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
+using platform::PackedPages;
 using platform::PageItem;
 using platform::ReportArchive;
 using platform::ReportFont;
@@ -230,6 +232,48 @@ TEST(PackedPageArchive, AnArchiveOfTheEarlierWriterStillReads) {
     ASSERT_EQ(back.size(), pages.size());
     for (qsizetype i = 0; i < pages.size(); ++i)
         EXPECT_TRUE(ReportPage::unpack(back.at(i)) == pages.at(i)) << kCases[i].name;
+}
+
+/// Pages of one to 200 texts each, every one different.
+QVector<ReportPage> manyPages(int count, const QString& tag) {
+    QVector<ReportPage> pages;
+    for (int n = 1; n <= count; ++n) {
+        QVector<PageItem> items;
+        for (int i = 0; i < 1 + n % 200; ++i)
+            items << text(QStringLiteral("%1 página %2 linha %3").arg(tag).arg(n).arg(i));
+        pages << pageOf(items, n);
+    }
+    return pages;
+}
+
+// Pages handed over faster than the thread compresses them, then replaced while it works.
+TEST(PackedPagesTest, KeepsEveryPageAsHandedOverWhileCompressingBeside) {
+    PackedPages kept;
+    const QVector<ReportPage> first = manyPages(3 * PackedPages::kBacklog, QStringLiteral("a"));
+    for (const ReportPage& p : first)
+        kept.append(p);
+    ASSERT_EQ(kept.size(), first.size());
+    for (qsizetype i = 0; i < first.size(); ++i)
+        ASSERT_TRUE(kept.page(i) == first.at(i)) << "page " << i + 1;
+    const QVector<QByteArray> packed = kept.packed(0, kept.size());
+    for (qsizetype i = 0; i < first.size(); ++i)
+        EXPECT_EQ(qUncompress(packed.at(i)), streamed(first.at(i))) << "page " << i + 1;
+
+    kept.clear();
+    const QVector<ReportPage> second = manyPages(PackedPages::kBacklog + 5, QStringLiteral("b"));
+    for (const ReportPage& p : second)
+        kept.append(p);
+    ASSERT_EQ(kept.size(), second.size());
+    const QVector<QByteArray> again = kept.packed(3, 4);
+    ASSERT_EQ(again.size(), 4);
+    for (qsizetype i = 0; i < 4; ++i)
+        EXPECT_TRUE(ReportPage::unpack(again.at(i)) == second.at(i + 3)) << "page " << i + 4;
+    for (qsizetype i = 0; i < second.size(); ++i)
+        EXPECT_TRUE(kept.page(i) == second.at(i)) << "page " << i + 1;
+
+    kept.assign(packed);
+    ASSERT_EQ(kept.size(), first.size());
+    EXPECT_TRUE(kept.page(first.size() - 1) == first.last());
 }
 
 } // namespace
