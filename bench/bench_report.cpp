@@ -61,6 +61,13 @@ double cpuSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
+/// CPU time of the calling thread alone: the window's, without the pages compressed beside it.
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -427,6 +434,7 @@ FirstPage firstPreviewPage(const RDevolucaoLote& lote, bool firstRowsSoon = true
 struct ToLastPage {
     double ms = 0;
     double cpu = 0;
+    double threadCpu = 0; ///< of the thread that lays out
     int pages = 0;
     size_t last = 0; ///< hash of the last page's text
 };
@@ -443,6 +451,7 @@ ToLastPage batchLayout(const RDevolucaoLote& lote) {
     QElapsedTimer t;
     t.start();
     const double cpu0 = cpuSeconds();
+    const double threadCpu0 = threadCpuSeconds();
     layout.leDadosDaSessao();
     RDevolucaoPedidos::vincula(q, lote.pedido());
     q.open();
@@ -455,6 +464,7 @@ ToLastPage batchLayout(const RDevolucaoLote& lote) {
     }
     r.ms = double(t.nsecsElapsed()) / 1e6;
     r.cpu = cpuSeconds() - cpu0;
+    r.threadCpu = threadCpuSeconds() - threadCpu0;
     r.last = qHash(last.toText());
     return r;
 }
@@ -475,6 +485,7 @@ ToLastPage previewToLastPage(const RDevolucaoLote& lote) {
     QElapsedTimer t;
     t.start();
     const double cpu0 = cpuSeconds();
+    const double threadCpu0 = threadCpuSeconds();
     layout.leDadosDaSessao();
     RDevolucaoPedidos::vincula(q, lote.pedido());
     q.open();
@@ -485,6 +496,7 @@ ToLastPage previewToLastPage(const RDevolucaoLote& lote) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     r.ms = double(t.nsecsElapsed()) / 1e6;
     r.cpu = cpuSeconds() - cpu0;
+    r.threadCpu = threadCpuSeconds() - threadCpu0;
     r.pages = viewer.pageCount();
     if (viewer.absolutePageNo() == viewer.pageCount())
         r.last = qHash(viewer.currentPage().toText());
@@ -511,7 +523,7 @@ int lastPageOnDemo(const QString& database, int runs) {
                                QStringLiteral("pdf=x.pdf"), QStringLiteral("empresa=0")});
     // Warm-up: the statement's pages in the file cache, the fonts measured.
     const ToLastPage warm = batchLayout(lote);
-    std::vector<double> ratios, cpuRatios, bt, pt;
+    std::vector<double> ratios, cpuRatios, threadRatios, bt, pt;
     bool same = true;
     for (int r = 0; r < runs; ++r) {
         const ToLastPage b = batchLayout(lote);
@@ -519,17 +531,20 @@ int lastPageOnDemo(const QString& database, int runs) {
         same = same && b.pages == p.pages && b.last == p.last && b.pages == warm.pages;
         ratios.push_back(p.ms / b.ms);
         cpuRatios.push_back(p.cpu / b.cpu);
+        threadRatios.push_back(p.threadCpu / b.threadCpu);
         bt.push_back(b.ms);
         pt.push_back(p.ms);
         std::printf("run %d: batch layout %.0f ms (CPU %.2f s), preview to its last page %.0f ms "
-                    "(CPU %.2f s), %d pages\n",
-                    r + 1, b.ms, b.cpu, p.ms, p.cpu, p.pages);
+                    "(CPU %.2f s, of its window's thread %.2f s), %d pages\n",
+                    r + 1, b.ms, b.cpu, p.ms, p.cpu, p.threadCpu, p.pages);
         std::fflush(stdout);
     }
-    std::printf("(d) %s: %d pages to the last one: batch layout %.0f ms, preview %.0f ms, median "
-                "ratio %.2f (target <= 1.5; of CPU times %.2f), last pages %s\n",
-                qPrintable(session.where.toString()), warm.pages, median(bt), median(pt),
-                median(ratios), median(cpuRatios), same ? "equal" : "DIFFER");
+    std::printf(
+        "(d) %s: %d pages to the last one: batch layout %.0f ms, preview %.0f ms, median "
+        "ratio %.2f (target <= 1.5; of CPU times %.2f, of the laying-out thread's %.2f), last "
+        "pages %s\n",
+        qPrintable(session.where.toString()), warm.pages, median(bt), median(pt), median(ratios),
+        median(cpuRatios), median(threadRatios), same ? "equal" : "DIFFER");
     return same ? 0 : 1;
 }
 

@@ -62,11 +62,11 @@ void PageViewer::setReport(Report* report) {
 void PageViewer::openArchive(const QString& path) {
     QVector<QByteArray> pages = ReportArchive::read(path);
     setReport(nullptr);
-    m_pages = std::move(pages);
+    m_pages.assign(std::move(pages));
     m_cachedNo = 0;
     m_current = 0;
     if (!m_pages.isEmpty())
-        m_pageSizeMm = ReportPage::unpack(m_pages.first()).sizeMm;
+        m_pageSizeMm = m_pages.page(0).sizeMm;
     emit pagesChanged();
     showPage(1);
     pagesAdded(true);
@@ -74,7 +74,7 @@ void PageViewer::openArchive(const QString& path) {
 
 void PageViewer::saveArchive(const QString& path) {
     finishGeneration();
-    ReportArchive::write(path, m_pages);
+    ReportArchive::write(path, m_pages.packed(0, m_pages.size()));
 }
 
 bool PageViewer::generating() const {
@@ -106,7 +106,7 @@ void PageViewer::printToScreen() {
         m_generator = std::make_unique<ReportGenerator>(*m_report);
         ReportPage first;
         if (m_generator->nextPage(first)) {
-            m_pages.append(first.pack());
+            m_pages.append(first);
             m_cachedNo = 1;
             m_cached = std::move(first);
         }
@@ -143,7 +143,7 @@ void PageViewer::generateSlice() {
                     done = true;
                     break;
                 }
-                m_pages.append(page.pack());
+                m_pages.append(page);
             }
         } catch (const std::exception& e) {
             m_generator.reset();
@@ -163,7 +163,7 @@ void PageViewer::finishGeneration() {
     ReportPage page;
     try {
         while (m_generator->nextPage(page))
-            m_pages.append(page.pack());
+            m_pages.append(page);
     } catch (const std::exception& e) {
         m_generator.reset();
         m_awaited = 0;
@@ -214,7 +214,7 @@ ReportPage PageViewer::currentPage() const {
     if (m_current < 1 || m_current > m_pages.size())
         return {};
     if (m_cachedNo != m_current) {
-        m_cached = ReportPage::unpack(m_pages.at(m_current - 1));
+        m_cached = m_pages.page(m_current - 1);
         m_cachedNo = m_current;
     }
     return m_cached;
@@ -225,7 +225,7 @@ ReportPage PageViewer::page(int absolutePageNo) const {
         return currentPage();
     if (absolutePageNo < 1 || absolutePageNo > m_pages.size())
         return {};
-    return ReportPage::unpack(m_pages.at(absolutePageNo - 1));
+    return m_pages.page(absolutePageNo - 1);
 }
 
 void PageViewer::showPage(int n) {
@@ -235,7 +235,7 @@ void PageViewer::showPage(int n) {
     const bool changed = n != m_current;
     m_current = n;
     if (m_cachedNo != n) {
-        m_cached = ReportPage::unpack(m_pages.at(n - 1));
+        m_cached = m_pages.page(n - 1);
         m_cachedNo = n;
     }
     m_pageSizeMm = m_cached.sizeMm;
@@ -265,7 +265,7 @@ void PageViewer::nextPage() {
     if (m_current >= m_pages.size() && m_generator) {
         ReportPage page;
         if (m_generator->nextPage(page))
-            m_pages.append(page.pack());
+            m_pages.append(page);
         pagesAdded(m_generator->atEnd());
     }
     showPage(m_current + 1);
@@ -395,14 +395,14 @@ bool PageViewer::print() {
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
         if (ReportArchive::isArchiveName(printer.outputFileName())) {
             ReportArchive::write(printer.outputFileName(),
-                                 m_pages.mid(from - 1, std::max(0, to - from + 1)));
+                                 m_pages.packed(from - 1, std::max(0, to - from + 1)));
             return true;
         }
         PdfOutput out(printer.outputFileName());
         if (m_report)
             out.setDocumentInfo(m_report->documentTitle(), m_report->documentAuthor());
         for (int i = from; i <= to; ++i)
-            out.addPage(ReportPage::unpack(m_pages.at(i - 1)));
+            out.addPage(m_pages.page(i - 1));
         out.commit();
         return true;
     }
@@ -415,8 +415,7 @@ bool PageViewer::print() {
     for (int i = from; i <= to; ++i) {
         if (i > from && !printer.newPage())
             throw ReportError(QStringLiteral("A impressora recusou uma nova página."));
-        pp.paint(painter, ReportPage::unpack(m_pages.at(i - 1)), QPointF(0, 0),
-                 printer.resolution() / 25.4);
+        pp.paint(painter, m_pages.page(i - 1), QPointF(0, 0), printer.resolution() / 25.4);
     }
     if (!painter.end())
         throw ReportError(QStringLiteral("A impressão não terminou."));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PackedPages.h"
 #include "ReportPage.h"
 
 #include <QAbstractScrollArea>
@@ -20,7 +21,7 @@ class ReportGenerator;
 /// number) waits for it the same way: the window keeps painting and taking keys, and the page
 /// shows as soon as it is laid out; stopGeneration() or closing the window ends the wait.
 /// Printing and saving an archive need every page and finish the layout at once.
-/// Pages are kept packed (ReportPage::pack()), so a long report costs little memory.
+/// Pages are kept packed (PackedPages), so a long report costs little memory.
 class PageViewer : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -115,7 +116,7 @@ private:
 
     QPointer<Report> m_report;
     std::unique_ptr<ReportGenerator> m_generator;
-    QVector<QByteArray> m_pages;
+    PackedPages m_pages;
     mutable int m_cachedNo = 0;
     mutable ReportPage m_cached;
     QSizeF m_pageSizeMm{210.0, 297.0};

@@ -6,7 +6,12 @@
 #include <QIODevice>
 #include <QImageReader>
 #include <QtEndian>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
 #include <zlib.h>
 
 namespace platform {
@@ -64,49 +69,178 @@ QString ReportPage::toText() const {
 
 namespace {
 
+// The stored form is QDataStream's (version 6, big-endian, doubles in 8 bytes): archives
+// written by earlier versions hold it. The preview packs every page it lays out, so the bytes
+// are written here straight into one buffer; pictures and colours, whose stream form Qt keeps
+// to itself, still go through a QDataStream.
+class PackWriter {
+public:
+    explicit PackWriter(qsizetype capacity) : m_buf(capacity, Qt::Uninitialized) {}
+
+    void u8(quint8 v) { *room(1) = char(v); }
+    void boolean(bool v) { u8(v ? 1 : 0); }
+    void u32(quint32 v) { qToBigEndian(v, room(4)); }
+    void i32(qint32 v) { u32(quint32(v)); }
+    void f64(double v) {
+        quint64 bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        qToBigEndian(bits, room(8));
+    }
+    void size(const QSizeF& s) {
+        f64(s.width());
+        f64(s.height());
+    }
+    void rect(const QRectF& r) {
+        f64(r.x());
+        f64(r.y());
+        f64(r.width());
+        f64(r.height());
+    }
+    // A null text keeps its own marker: it comes back null, not empty.
+    void string(const QString& t) {
+        if (t.isNull()) {
+            u32(0xffffffffu);
+            return;
+        }
+        const qsizetype n = t.size();
+        u32(quint32(n * 2));
+        char* out = room(n * 2);
+        // constData(), not utf16(): that one reallocates a string of static data in place.
+        qToBigEndian<char16_t>(t.constData(), n, out);
+    }
+    void color(const QColor& c) {
+        // QColor's components are private; a page has few colours, each streamed once.
+        // Colours of the HSV and HSL kinds compare equal when their stored values differ
+        // slightly, so only the others are taken from what was already streamed.
+        const bool exact = c.spec() != QColor::Hsv && c.spec() != QColor::Hsl;
+        if (exact) {
+            for (const auto& [known, bytes] : m_colors) {
+                if (known.spec() == c.spec() && known == c) {
+                    std::memcpy(room(kColorBytes), bytes.data(), kColorBytes);
+                    return;
+                }
+            }
+        }
+        QByteArray streamed;
+        {
+            QDataStream s(&streamed, QIODevice::WriteOnly);
+            s << c;
+        }
+        Q_ASSERT(streamed.size() == kColorBytes);
+        std::array<char, kColorBytes> bytes{};
+        std::memcpy(bytes.data(), streamed.constData(), kColorBytes);
+        std::memcpy(room(kColorBytes), bytes.data(), kColorBytes);
+        if (exact)
+            m_colors.emplace_back(c, bytes);
+    }
+    void image(const QImage& image) {
+        QByteArray streamed;
+        {
+            QDataStream s(&streamed, QIODevice::WriteOnly);
+            s << image;
+        }
+        std::memcpy(room(streamed.size()), streamed.constData(), size_t(streamed.size()));
+    }
+
+    /// The bytes written.
+    QByteArray take() {
+        m_buf.truncate(m_used);
+        return std::move(m_buf);
+    }
+
+private:
+    static constexpr qsizetype kColorBytes = 11; // spec, alpha, three components, padding
+
+    char* room(qsizetype n) {
+        if (m_used + n > m_buf.size())
+            m_buf.resize(std::max(m_buf.size() * 2, m_used + n));
+        char* at = m_buf.data() + m_used;
+        m_used += n;
+        return at;
+    }
+
+    QByteArray m_buf;
+    qsizetype m_used = 0;
+    std::vector<std::pair<QColor, std::array<char, kColorBytes>>> m_colors;
+};
+
 // Every field of an item is written here and read back in PageReader, bound by name: an item
 // or font that gains a field no longer compiles there until the stored form keeps it too. A page
 // that comes back with a field missing draws differently from the page that was laid out.
-void writeFont(QDataStream& s, const ReportFont& font) {
+void writeFont(PackWriter& w, const ReportFont& font) {
     const auto& [family, pointSize, bold, italic, color] = font;
-    s << family << pointSize << bold << italic << color;
+    w.string(family);
+    w.f64(pointSize);
+    w.boolean(bold);
+    w.boolean(italic);
+    w.color(color);
 }
 
-void writeItem(QDataStream& s, const PageItem& it) {
+void writeItem(PackWriter& w, const PageItem& it) {
     const auto& [kind, rect, text, textWidthMm, font, alignment, lineWeightPt, fill, image] = it;
     Q_UNUSED(font); // written before the item, once per distinct font
-    s << quint8(kind) << rect << text << textWidthMm << quint32(alignment.toInt()) << lineWeightPt
-      << fill << bool(!image.isNull());
+    w.u8(quint8(kind));
+    w.rect(rect);
+    w.string(text);
+    w.f64(textWidthMm);
+    w.u32(quint32(alignment.toInt()));
+    w.f64(lineWeightPt);
+    w.color(fill);
+    w.boolean(!image.isNull());
     if (!image.isNull())
-        s << image;
+        w.image(image);
+}
+
+// Room for an item without its picture: font index, kind, rectangle, text, width, alignment,
+// line weight, colour, picture flag; and for its font, should it be a new one.
+qsizetype itemBytes(const PageItem& it) {
+    return 4 + 1 + 32 + 4 + it.text.size() * 2 + 8 + 4 + 8 + 11 + 1 +
+           (4 + it.font.family.size() * 2 + 8 + 1 + 1 + 11);
 }
 
 } // namespace
 
 QByteArray ReportPage::pack() const {
-    QByteArray raw;
-    {
-        QDataStream s(&raw, QIODevice::WriteOnly);
-        s << qint32(pageNumber) << sizeMm << qint32(items.size());
-        // Fonts repeat on every line of a page: each distinct one is written once.
-        QVector<ReportFont> fonts;
-        for (const PageItem& it : items) {
-            qint32 fi = qint32(fonts.indexOf(it.font));
-            if (fi < 0) {
-                fi = qint32(fonts.size());
-                fonts.append(it.font);
-                s << qint32(-1);
-                writeFont(s, it.font);
-            } else {
-                s << fi;
-            }
-            writeItem(s, it);
+    return compress(stream());
+}
+
+QByteArray ReportPage::compress(const QByteArray& stream) {
+    // As qCompress(stream, 1) packs: the size, big-endian, then a zlib stream.
+    uLongf zipped = ::compressBound(uLong(stream.size()));
+    QByteArray out(4 + qsizetype(zipped), Qt::Uninitialized);
+    qToBigEndian(quint32(stream.size()), out.data());
+    if (::compress2(reinterpret_cast<Bytef*>(out.data() + 4), &zipped,
+                    reinterpret_cast<const Bytef*>(stream.constData()), uLong(stream.size()),
+                    1) != Z_OK)
+        throw std::bad_alloc();
+    // A kept page holds only its own bytes.
+    out.truncate(4 + qsizetype(zipped));
+    out.squeeze();
+    return out;
+}
+
+QByteArray ReportPage::stream() const {
+    qsizetype capacity = 4 + 16 + 4;
+    for (const PageItem& it : items)
+        capacity += itemBytes(it);
+    PackWriter w(capacity);
+    w.i32(qint32(pageNumber));
+    w.size(sizeMm);
+    w.i32(qint32(items.size()));
+    // Fonts repeat on every line of a page: each distinct one is written once.
+    QVector<ReportFont> fonts;
+    for (const PageItem& it : items) {
+        qint32 fi = qint32(fonts.indexOf(it.font));
+        if (fi < 0) {
+            fonts.append(it.font);
+            w.i32(-1);
+            writeFont(w, it.font);
+        } else {
+            w.i32(fi);
         }
+        writeItem(w, it);
     }
-    // qCompress() leaves room for the worst case; a kept page holds only its own bytes.
-    QByteArray packed = qCompress(raw, 1);
-    packed.squeeze();
-    return packed;
+    return w.take();
 }
 
 ReportPage ReportPage::unpack(const QByteArray& packed) {
@@ -253,9 +387,15 @@ bool ReportPage::read(const QByteArray& packed, ReportPage& out) {
                      uLong(packed.size() - 4)) != Z_OK ||
         rawSize != size)
         return false;
-    QDataStream s(raw);
+    return readStream(raw, out);
+}
+
+bool ReportPage::readStream(const QByteArray& stream, ReportPage& out) {
+    if (stream.isEmpty() || stream.size() > kMaxUnpackedBytes)
+        return false;
+    QDataStream s(stream);
     out = ReportPage();
-    return PageReader(s, kMaxUnpackedBytes - raw.size()).read(out);
+    return PageReader(s, kMaxUnpackedBytes - stream.size()).read(out);
 }
 
 } // namespace platform

@@ -28,6 +28,10 @@ struct ReportPage {
     /// A compact copy for keeping many pages (the viewer keeps every page of a report); it
     /// keeps every field of every item, so unpack(pack()) draws exactly as the page itself.
     QByteArray pack() const;
+    /// pack() in two steps: the page's stored form uncompressed (cheap), then compressed.
+    /// compress() touches nothing but its argument, so it may run on any thread.
+    QByteArray stream() const;
+    static QByteArray compress(const QByteArray& stream);
     /// The page of pack(). Throws ReportError when the bytes are not a page that pack() can
     /// make (see read()).
     static ReportPage unpack(const QByteArray& packed);
@@ -36,6 +40,8 @@ struct ReportPage {
     /// memory stays within kMaxUnpackedBytes. Returns false for anything pack() cannot have
     /// made, and `out` is then unspecified.
     static bool read(const QByteArray& packed, ReportPage& out);
+    /// read() for the uncompressed form of stream().
+    static bool readStream(const QByteArray& stream, ReportPage& out);
 };
 
 } // namespace platform

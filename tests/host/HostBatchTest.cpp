@@ -382,6 +382,35 @@ TEST_P(HostBatchTest, AFailedWriteNamesItsCause) {
     }
 }
 
+TEST_P(HostBatchTest, SqlitesOwnTemporaryFileNamesItsCause) {
+    if (GetParam() != Backend::SQLite)
+        GTEST_SKIP() << "the server writes its own temporary files, out of this program's limits";
+    // Enough rows that SQLite's sort goes on in a temporary file, before any page is written.
+    TestDatabase demo(GetParam(), true, 10);
+    const DefaultFileSizeSignal defaultAction;
+    const QString temporary = dir.filePath(u"sqlite-tmp"_s);
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    QProcessEnvironment env = offscreen();
+    env.insert(u"SQLITE_TMPDIR"_s, temporary);
+    for (const QString& option : {u"--pdf"_s, u"--archive"_s, u"--xlsx"_s}) {
+        SCOPED_TRACE(option.toStdString());
+        const QString file =
+            dir.filePath(u"limited."_s + (option == u"--archive"_s ? u"raf"_s : option.mid(2)));
+        QStringList args{u"-c"_s, u"ulimit -f 8; exec \"$0\" \"$@\""_s,
+                         QStringLiteral(VELTA_HOST_PATH)};
+        args += on(demo, {option, file});
+        const HostRun r = run(args, env, u"/bin/sh"_s);
+        EXPECT_FALSE(r.crashed) << "ended by a signal: " << r.err.toStdString();
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        // SQLite's own words, then the folder and the system's words for EFBIG with the limit.
+        EXPECT_TRUE(r.err.contains(u"disk I/O error (writing a temporary file in %1: %2 (this "
+                                   "process may write files of at most 4096 bytes))"_s.arg(
+                                       temporary, QString::fromLocal8Bit(std::strerror(EFBIG)))))
+            << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(file));
+    }
+}
+
 TEST_P(HostBatchTest, AnArchiveIsWrittenWithoutTheWindow) {
     TestDatabase demo(GetParam(), true, 1);
     const QString raf = dir.filePath(u"relatorio.raf"_s);
