@@ -117,7 +117,7 @@ QString comCausaSqlite(const QString& mensagem) {
     const QString causa = causaDaFalhaNaPasta(pasta);
     if (causa.isEmpty())
         return mensagem;
-    return u"%1 (writing a temporary file in %2: %3)"_s.arg(mensagem, pasta, causa);
+    return u"%1 (gravando um arquivo temporário em %2: %3)"_s.arg(mensagem, pasta, causa);
 }
 
 } // namespace

@@ -403,8 +403,8 @@ TEST_P(HostBatchTest, SqlitesOwnTemporaryFileNamesItsCause) {
         EXPECT_FALSE(r.crashed) << "ended by a signal: " << r.err.toStdString();
         EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
         // SQLite's own words, then the folder and the system's words for EFBIG with the limit.
-        EXPECT_TRUE(r.err.contains(u"disk I/O error (writing a temporary file in %1: %2 (this "
-                                   "process may write files of at most 4096 bytes))"_s.arg(
+        EXPECT_TRUE(r.err.contains(u"disk I/O error (gravando um arquivo temporário em %1: %2 "
+                                   "(este processo grava arquivos de no máximo 4096 bytes))"_s.arg(
                                        temporary, QString::fromLocal8Bit(std::strerror(EFBIG)))))
             << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(file));
