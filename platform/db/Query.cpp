@@ -330,7 +330,7 @@ void Query::prepareAndRun(bool expectRows) {
     }
     m_translated = SqlTranslator::translate(
         m_sql.join(QLatin1Char('\n')), db.dialect(), types, wholeNumberTexts,
-        m_firstRowsSoon && expectRows ? JoinOrder::Written : JoinOrder::Planner);
+        expectRows && (m_forwardOnly || m_firstRowsSoon) ? JoinOrder::Written : JoinOrder::Planner);
     if (m_translated.isEmpty())
         throw DbError(QStringLiteral("Empty SQL statement"));
     if (expectRows && m_translated.size() != 1)
