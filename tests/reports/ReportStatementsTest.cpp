@@ -359,4 +359,30 @@ TEST(TranslatorReportDemo, BothEnginesReturnTheSameRows) {
     }
 }
 
+// A forward-only read on SQLite joins the tables in the written order: the same rows, in the
+// same order of the ORDER BY columns, for every break and both layouts.
+TEST(TranslatorReportDemo, WrittenJoinOrderReturnsTheSameRows) {
+    TestDatabase lite(Backend::SQLite, true, 1);
+    for (const char* quebra : {"D", "C", "M", "P"}) {
+        std::vector<Param> params = reportParams(quebra);
+        params[1].value = QDate(2000, 1, 1);
+        params[2].value = QDate(2100, 12, 31);
+        const QChar q = QLatin1Char(quebra[0]);
+        for (const QStringList& statement :
+             {RDevolucaoSql::analitico(q), RDevolucaoSql::sintetico(q)}) {
+            const QString sql = statement.join(u'\n');
+            const Result planned = runOracle(lite.db(), Backend::SQLite, sql, params);
+            const Result written = runOracle(lite.db(), Backend::SQLite, sql, params,
+                                             platform::JoinOrder::Written);
+            EXPECT_GT(planned.rows.size(), 10u) << quebra;
+            for (const char* column : {"EMPRESA", "QUEBRA", "DATA_MOVIMENTO", "CODIGO_PRODUTO_ITEM"})
+                EXPECT_EQ(written.column(column), planned.column(column)) << quebra << column;
+            auto a = planned.rows, b = written.rows;
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            EXPECT_EQ(a, b) << quebra;
+        }
+    }
+}
+
 } // namespace
