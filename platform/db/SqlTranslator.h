@@ -37,9 +37,10 @@ struct TranslatedStatement {
 enum class JoinOrder {
     Planner, ///< the engine's planner chooses
     /// SQLite: the tables are read in the order the FROM list writes them (CROSS JOIN for the
-    /// comma), for a read that wants its first rows soon: SQLite plans every read for its
-    /// whole result and would otherwise start from small lookup tables and sort at the end.
-    /// PostgreSQL plans such a read by itself (PgStream), so there it changes nothing.
+    /// comma), for a read that streams its rows (Query::setForwardOnly): SQLite plans every
+    /// read for its whole result and may start from small lookup tables and sort every row
+    /// before the first. PostgreSQL plans a streamed read by itself (PgStream), so there it
+    /// changes nothing.
     Written,
 };
 

@@ -372,10 +372,11 @@ TEST(TranslatorReportDemo, WrittenJoinOrderReturnsTheSameRows) {
              {RDevolucaoSql::analitico(q), RDevolucaoSql::sintetico(q)}) {
             const QString sql = statement.join(u'\n');
             const Result planned = runOracle(lite.db(), Backend::SQLite, sql, params);
-            const Result written = runOracle(lite.db(), Backend::SQLite, sql, params,
-                                             platform::JoinOrder::Written);
+            const Result written =
+                runOracle(lite.db(), Backend::SQLite, sql, params, platform::JoinOrder::Written);
             EXPECT_GT(planned.rows.size(), 10u) << quebra;
-            for (const char* column : {"EMPRESA", "QUEBRA", "DATA_MOVIMENTO", "CODIGO_PRODUTO_ITEM"})
+            for (const char* column :
+                 {"EMPRESA", "QUEBRA", "DATA_MOVIMENTO", "CODIGO_PRODUTO_ITEM"})
                 EXPECT_EQ(written.column(column), planned.column(column)) << quebra << column;
             auto a = planned.rows, b = written.rows;
             std::sort(a.begin(), a.end());

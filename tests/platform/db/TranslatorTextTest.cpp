@@ -322,9 +322,9 @@ TEST_P(TranslatorNullOrder, KeepsNullsLastUnlessTheKeyHoldsAValue) {
     const auto out = run(c.oracle, SQLite);
     ASSERT_EQ(out.size(), 1);
     const QString& sql = out[0].sql;
-    EXPECT_EQ(sql.mid(sql.lastIndexOf(QLatin1String("order by"), -1, Qt::CaseInsensitive))
-                  .toStdString(),
-              std::string(c.orderBy))
+    EXPECT_EQ(
+        sql.mid(sql.lastIndexOf(QLatin1String("order by"), -1, Qt::CaseInsensitive)).toStdString(),
+        std::string(c.orderBy))
         << sql.toStdString();
 }
 
@@ -337,8 +337,7 @@ const NullOrderCase kNullOrder[] = {
     {"IsNotNullDrops", "select a from t where a is not null order by a desc", "order by a desc"},
     {"EqualityJoinDrops", "select t.a from t, u where t.a = u.b order by t.a, u.b",
      "order by t.a, u.b"},
-    {"ParenthesisedAndDrops", "select a from t where (b = 1 and (a < 3)) order by a",
-     "order by a"},
+    {"ParenthesisedAndDrops", "select a from t where (b = 1 and (a < 3)) order by a", "order by a"},
     // Oracle's "col = DECODE(:P, 0, col, :P)" is false for a NULL col in each branch.
     {"DecodeFilterDrops", "select t.a from t where t.a = decode(:N, 0, t.a, :N) order by t.a",
      "order by t.a"},
@@ -385,8 +384,7 @@ const NullOrderCase kNullOrder[] = {
     {"WindowKeeps", "select count(*) over (order by a) from t where a > 0",
      "order by a NULLS LAST) from t where a > 0"},
     {"DerivedTableBesideAnotherKeeps",
-     "select * from (select t.a k from t where t.a = 1) q, u order by k",
-     "order by k NULLS LAST"},
+     "select * from (select t.a k from t where t.a = 1) q, u order by k", "order by k NULLS LAST"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TranslatorNullOrder, ::testing::ValuesIn(kNullOrder),
@@ -398,15 +396,15 @@ TEST(TranslatorJoinOrder, WrittenOrderIsCrossJoinOnSqliteOnly) {
     const QString oracle = QStringLiteral(
         "select f.a, (select max(x.v) from x, y where x.k = y.k) m from f, b, c "
         "where f.k = b.k and b.c = c.c (+) and exists (select 1 from d, e where d.k = e.k)");
-    const auto written = SqlTranslator::translate(oracle, SQLite, testTypes(), {},
-                                                  platform::JoinOrder::Written);
+    const auto written =
+        SqlTranslator::translate(oracle, SQLite, testTypes(), {}, platform::JoinOrder::Written);
     ASSERT_EQ(written.size(), 1);
     EXPECT_EQ(written[0].sql.toStdString(),
               "select f.a, (select max(x.v) from x CROSS JOIN y where x.k = y.k) m from f CROSS "
               "JOIN\nb\nLEFT JOIN c ON b.c = c.c\nwhere f.k = b.k\nAND exists (select 1 from d "
               "CROSS JOIN e where d.k = e.k)");
-    const auto pgWritten = SqlTranslator::translate(oracle, PG, testTypes(), {},
-                                                    platform::JoinOrder::Written);
+    const auto pgWritten =
+        SqlTranslator::translate(oracle, PG, testTypes(), {}, platform::JoinOrder::Written);
     ASSERT_EQ(pgWritten.size(), 1);
     EXPECT_EQ(pgWritten[0].sql, run(oracle.toUtf8().constData(), PG)[0].sql);
 }
