@@ -5,6 +5,8 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QDate>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 using namespace oraclerunner;
@@ -383,6 +385,41 @@ TEST(TranslatorReportDemo, WrittenJoinOrderReturnsTheSameRows) {
             std::sort(b.begin(), b.end());
             EXPECT_EQ(a, b) << quebra;
         }
+    }
+}
+
+// On the SQLite demo, the preview's read of the date and product breaks takes the groups'
+// order from an index of the billing records and sorts only within a group (the NULLS LAST
+// that the keys go without, the written join order, the demo's indexes and statistics all
+// play a part): its first page needs the first group, not every row.
+TEST(TranslatorReportDemo, SqliteDateAndProductBreaksReadInTheIndexOrder) {
+    TestDatabase lite(Backend::SQLite, true, 1);
+    const std::pair<const char*, const char*> cases[] = {
+        {"D", "SEARCH F USING INDEX IX_FATURAMENTO_ORIGEM_EMPRESA_DATA (ORIGEM=?)"},
+        {"P", "SEARCH F USING INDEX IX_FATURAMENTO_ORIGEM_EMPRESA_PRODUTO (ORIGEM=?)"},
+    };
+    for (const auto& [quebra, search] : cases) {
+        const std::vector<Param> params = reportParams(quebra);
+        QHash<QString, ParamType> types;
+        for (const Param& p : params)
+            types.insert(QString::fromLatin1(p.name),
+                         platform::SqlTranslator::bindingType(p.type, p.value));
+        const auto st = platform::SqlTranslator::translate(
+            RDevolucaoSql::analitico(QLatin1Char(quebra[0])).join(u'\n'), platform::Dialect::SQLite,
+            types, {}, platform::JoinOrder::Written);
+        ASSERT_EQ(st.size(), 1);
+        QSqlQuery q(lite.db());
+        ASSERT_TRUE(q.prepare(u"EXPLAIN QUERY PLAN "_s + st[0].sql))
+            << q.lastError().text().toStdString();
+        // Without stat4 the plan does not depend on the values: the placeholders stay unbound.
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        QStringList plan;
+        while (q.next())
+            plan << q.value(3).toString();
+        ASSERT_FALSE(plan.isEmpty());
+        EXPECT_EQ(plan.first().toStdString(), search) << plan.join(u'\n').toStdString();
+        EXPECT_EQ(plan.last().toStdString(), "USE TEMP B-TREE FOR RIGHT PART OF ORDER BY")
+            << plan.join(u'\n').toStdString();
     }
 }
 
