@@ -408,10 +408,16 @@ TEST(TranslatorReportDemo, SqliteDateAndProductBreaksReadInTheIndexOrder) {
             RDevolucaoSql::analitico(QLatin1Char(quebra[0])).join(u'\n'), platform::Dialect::SQLite,
             types, {}, platform::JoinOrder::Written);
         ASSERT_EQ(st.size(), 1);
+        // The break's key holds a value in every row (the period, the product filter): the
+        // index can serve it after the company's.
+        EXPECT_TRUE(st[0].sql.contains(u"ORDER BY ORDEM_EMPRESA NULLS LAST, ORDEM_QUEBRA, "_s))
+            << st[0].sql.toStdString();
         QSqlQuery q(lite.db());
         ASSERT_TRUE(q.prepare(u"EXPLAIN QUERY PLAN "_s + st[0].sql))
             << q.lastError().text().toStdString();
-        // Without stat4 the plan does not depend on the values: the placeholders stay unbound.
+        // Without stat4 the plan does not depend on the values: every placeholder gets NULL.
+        for (int i = 0; i < st[0].paramOrder.size(); ++i)
+            q.bindValue(i, QVariant());
         ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
         QStringList plan;
         while (q.next())
