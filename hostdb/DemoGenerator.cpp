@@ -120,6 +120,18 @@ public:
     void analyze() {
         report(u"Atualizando estatísticas"_s);
         detail::exec(m_db, u"ANALYZE"_s);
+        if (detail::backendOf(m_db) == Backend::SQLite) {
+            for (const detail::IndexDef& i : detail::indexes()) {
+                if (!i.noSkipScan || !detail::onBackend(i, false))
+                    continue;
+                detail::exec(m_db,
+                             u"UPDATE %1.sqlite_stat1 SET stat = stat || ' noskipscan' "
+                             "WHERE idx = ?"_s.arg(i.schema),
+                             {i.name});
+                // The planner reads the statistics again.
+                detail::exec(m_db, u"ANALYZE %1.sqlite_schema"_s.arg(i.schema));
+            }
+        }
         m_done = m_total;
         report(u"Concluído"_s);
     }

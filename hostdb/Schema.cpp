@@ -116,7 +116,8 @@ void createSchemaObjects(QSqlDatabase& db) {
         if (onBackend(t, postgres))
             exec(db, createTableSql(t, postgres));
     for (const IndexDef& i : indexes())
-        exec(db, createIndexSql(i, postgres));
+        if (onBackend(i, postgres))
+            exec(db, createIndexSql(i, postgres));
     if (postgres)
         for (const QString& routine : postgresRoutines())
             exec(db, routine);

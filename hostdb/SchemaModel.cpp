@@ -209,16 +209,24 @@ const QList<IndexDef>& indexes() {
     // What the report statements and the searches filter and join on;
     // the lookups join on primary keys.
     static const QList<IndexDef> all{
+        // SQLite goes without: its planner costs every read for its whole result, so with
+        // this index it reads the period's range and sorts all of it, also for a preview
+        // that wants its first page; there the index below supplies the order and the
+        // period is checked on its entries.
         {u"velta_ven"_s,
          u"IX_FATURAMENTO_ORIGEM_DATA"_s,
          u"V_RELACAO_FATURAMENTO"_s,
-         {u"ORIGEM"_s, u"DATA_MOVIMENTO"_s}},
+         {u"ORIGEM"_s, u"DATA_MOVIMENTO"_s},
+         true},
         // The report's groups in order, per company, for its date, customer and product
-        // breaks: the first page of a long period then needs only its first rows.
+        // breaks: the first page of a long period then needs only its first rows. On SQLite
+        // a skip-scan for the period (over origin and company) would lose that order.
         {u"velta_ven"_s,
          u"IX_FATURAMENTO_ORIGEM_EMPRESA_DATA"_s,
          u"V_RELACAO_FATURAMENTO"_s,
-         {u"ORIGEM"_s, u"CODIGO_EMPRESA"_s, u"DATA_MOVIMENTO"_s}},
+         {u"ORIGEM"_s, u"CODIGO_EMPRESA"_s, u"DATA_MOVIMENTO"_s},
+         false,
+         true},
         {u"velta_ven"_s,
          u"IX_FATURAMENTO_ORIGEM_EMPRESA_CLIENTE"_s,
          u"V_RELACAO_FATURAMENTO"_s,
@@ -342,6 +350,10 @@ QString createIndexSql(const IndexDef& index, bool postgres) {
 
 bool onBackend(const TableDef& table, bool postgres) {
     return postgres || table.name != QLatin1String("VELTA_SESSION_ROWS");
+}
+
+bool onBackend(const IndexDef& index, bool postgres) {
+    return postgres || !index.postgresOnly;
 }
 
 } // namespace hostdb::detail

@@ -43,6 +43,11 @@ struct IndexDef {
     QString name;
     QString table;
     QStringList columns;
+    /// Created on PostgreSQL only.
+    bool postgresOnly = false;
+    /// SQLite: the planner reads it in its order or by its leading columns, never by a
+    /// skip-scan over them ("noskipscan" in its sqlite_stat1 row, set after ANALYZE).
+    bool noSkipScan = false;
 };
 
 const QList<TableDef>& tables();
@@ -52,6 +57,7 @@ const TableDef& table(const QString& qualifiedName);
 /// Whether the table exists on that backend: VELTA_SESSION_ROWS, behind the session view, is
 /// PostgreSQL's only; SQLite keeps a session's rows with its connection.
 bool onBackend(const TableDef& table, bool postgres);
+bool onBackend(const IndexDef& index, bool postgres);
 
 /// Backend type of a column.
 QString sqliteType(ColumnType type);

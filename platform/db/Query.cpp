@@ -328,8 +328,9 @@ void Query::prepareAndRun(bool expectRows) {
         if (p.type == ParamType::Text && SqlTranslator::isPlainWholeNumber(p.value))
             wholeNumberTexts.insert(p.name.toUpper());
     }
-    m_translated = SqlTranslator::translate(m_sql.join(QLatin1Char('\n')), db.dialect(), types,
-                                            wholeNumberTexts);
+    m_translated = SqlTranslator::translate(
+        m_sql.join(QLatin1Char('\n')), db.dialect(), types, wholeNumberTexts,
+        expectRows && (m_forwardOnly || m_firstRowsSoon) ? JoinOrder::Written : JoinOrder::Planner);
     if (m_translated.isEmpty())
         throw DbError(QStringLiteral("Empty SQL statement"));
     if (expectRows && m_translated.size() != 1)

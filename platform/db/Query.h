@@ -87,7 +87,12 @@ public:
     void setDateTime(const QString& name, const QDateTime& value);
     void setNull(const QString& name, ParamType type);
 
-    /// Read forward only (no prior/last/recordCount); lets big results stream.
+    /// Read forward only (no prior/last/recordCount); lets big results stream. On SQLite such
+    /// a read joins its tables in the written order (JoinOrder::Written), from the first of
+    /// the FROM list, the table the statement is about: SQLite's planner costs the whole
+    /// result and, where a filter's range looks selective, starts from the small lookup
+    /// tables and sorts every row before the first, while the written order lets an index
+    /// of the first table supply the order as the rows stream (a report's pages, a grid).
     void setForwardOnly(bool on) { m_forwardOnly = on; }
     /// For a forward-only read that shows its first rows and may be closed before the end
     /// (a grid): PostgreSQL plans it for a fast start and sends it in batches from a cursor,

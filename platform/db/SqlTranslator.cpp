@@ -120,7 +120,7 @@ void foldQuotedNames(Nodes& nodes, Dialect dialect, QSet<QString>& quotedNames) 
 }
 
 TranslatedStatement statement(Nodes nodes, Dialect dialect, const QHash<QString, ParamType>& types,
-                              const QSet<QString>& wholeNumberTexts) {
+                              const QSet<QString>& wholeNumberTexts, JoinOrder joinOrder) {
     const int first = nextSignificant(nodes, 0, int(nodes.size()));
     if (first >= 0 && nodes[first].isWord("MERGE"))
         unsupported(QStringLiteral("MERGE statement"));
@@ -132,7 +132,7 @@ TranslatedStatement statement(Nodes nodes, Dialect dialect, const QHash<QString,
         }
     }
     int aliasCounter = 0;
-    rewriteQueryBlocks(nodes, aliasCounter);
+    rewriteQueryBlocks(nodes, aliasCounter, dialect, joinOrder);
     TranslatedStatement st;
     Emitter emitter(dialect, types, st.paramOrder, wholeNumberTexts);
     st.sql = emitter.statement(nodes).trimmed();
@@ -142,7 +142,7 @@ TranslatedStatement statement(Nodes nodes, Dialect dialect, const QHash<QString,
 /// "BEGIN stmt; stmt; END;": one statement per procedure call or DML inside.
 QVector<TranslatedStatement> block(const Nodes& nodes, int begin, Dialect dialect,
                                    const QHash<QString, ParamType>& types,
-                                   const QSet<QString>& wholeNumberTexts) {
+                                   const QSet<QString>& wholeNumberTexts, JoinOrder joinOrder) {
     const int size = int(nodes.size());
     int last = prevSignificant(nodes, 0, size);
     if (last >= 0 && nodes[last].isOp("/"))
@@ -164,7 +164,7 @@ QVector<TranslatedStatement> block(const Nodes& nodes, int begin, Dialect dialec
             const Node& head = nodes[s];
             if (head.isWord("DELETE") || head.isWord("INSERT") || head.isWord("UPDATE")) {
                 out.append(statement(Nodes(nodes.begin() + s, nodes.begin() + k), dialect, types,
-                                     wholeNumberTexts));
+                                     wholeNumberTexts, joinOrder));
             } else if (head.isWord("NULL") && nextSignificant(nodes, s + 1, k) < 0) {
                 // NULL; does nothing
             } else if (head.isWord("EXCEPTION")) {
@@ -221,7 +221,8 @@ QString TranslatedStatement::oracleColumnName(const QString& returned) const {
 
 QVector<TranslatedStatement> SqlTranslator::translate(const QString& oracleSql, Dialect dialect,
                                                       const QHash<QString, ParamType>& paramTypes,
-                                                      const QSet<QString>& wholeNumberTexts) {
+                                                      const QSet<QString>& wholeNumberTexts,
+                                                      JoinOrder joinOrder) {
     if (auto role = setRole(oracleSql, dialect))
         return {*role};
     Nodes nodes = parseSql(oracleSql);
@@ -240,10 +241,10 @@ QVector<TranslatedStatement> SqlTranslator::translate(const QString& oracleSql, 
         unsupported(QStringLiteral("PL/SQL block with declarations (DECLARE)"));
     QVector<TranslatedStatement> out;
     if (nodes[first].isWord("BEGIN")) {
-        out = block(nodes, first, dialect, paramTypes, wholeNumberTexts);
+        out = block(nodes, first, dialect, paramTypes, wholeNumberTexts, joinOrder);
     } else {
         dropFinalSemicolon(nodes);
-        out = {statement(std::move(nodes), dialect, paramTypes, wholeNumberTexts)};
+        out = {statement(std::move(nodes), dialect, paramTypes, wholeNumberTexts, joinOrder)};
     }
     for (TranslatedStatement& st : out)
         st.quotedNames = quotedNames;

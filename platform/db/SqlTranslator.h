@@ -33,6 +33,17 @@ struct TranslatedStatement {
     QString oracleColumnName(const QString& returned) const;
 };
 
+/// How the engine may order the joins of a statement. Never changes its rows.
+enum class JoinOrder {
+    Planner, ///< the engine's planner chooses
+    /// SQLite: the tables are read in the order the FROM list writes them (CROSS JOIN for the
+    /// comma), for a read that streams its rows (Query::setForwardOnly): SQLite plans every
+    /// read for its whole result and may start from small lookup tables and sort every row
+    /// before the first. PostgreSQL plans a streamed read by itself (PgStream), so there it
+    /// changes nothing.
+    Written,
+};
+
 /// Rewrites Oracle SQL, as the module writes it, for the target dialect.
 ///
 /// Works on tokens: string literals, quoted identifiers and comments are never rewritten.
@@ -53,7 +64,8 @@ public:
     /// converts those exactly as Oracle does, so they stay bare and the column keeps its index.
     static QVector<TranslatedStatement> translate(const QString& oracleSql, Dialect dialect,
                                                   const QHash<QString, ParamType>& paramTypes,
-                                                  const QSet<QString>& wholeNumberTexts = {});
+                                                  const QSet<QString>& wholeNumberTexts = {},
+                                                  JoinOrder joinOrder = JoinOrder::Planner);
 
     /// Digits with an optional minus, at most nine of them: a text every engine reads as the
     /// same integer, whatever the type of the column it is compared with.

@@ -734,7 +734,9 @@ std::map<int, QString> Emitter::nullOrdering(const Nodes& ns, int from, int to) 
             bool explicitNulls = false;
             for (int j = start; j < e; ++j)
                 explicitNulls = explicitNulls || ns[j].isWord("NULLS");
-            if (last >= 0 && !explicitNulls)
+            // A key that holds a value in every row sorts alike either way, and without
+            // the clause an index can supply its order.
+            if (last >= 0 && !explicitNulls && !orderKeyNeverNull(ns, from, k, {start, e}))
                 out[last] = ns[last].isWord("DESC") ? QStringLiteral(" NULLS FIRST")
                                                     : QStringLiteral(" NULLS LAST");
             start = e + 1;

@@ -60,9 +60,21 @@ bool isSubquery(const Node& node);
 Nodes fragment(const char* sql);
 
 /// Rewrites the query blocks of a statement in place, at every nesting level: FROM DUAL
-/// dropped, "(+)" outer joins turned into LEFT JOINs, derived tables given an alias.
+/// dropped, "(+)" outer joins turned into LEFT JOINs, derived tables given an alias; with
+/// JoinOrder::Written on SQLite, the commas of FROM lists become CROSS JOIN.
 /// aliasCounter numbers the generated aliases within one statement.
-void rewriteQueryBlocks(Nodes& nodes, int& aliasCounter);
+void rewriteQueryBlocks(Nodes& nodes, int& aliasCounter, Dialect dialect, JoinOrder joinOrder);
+
+/// A keyword that ends a FROM list or a WHERE condition (GROUP, ORDER, CONNECT, ...).
+bool endsQueryClause(const Node& node);
+/// The ANDs of nodes [from, to) at this level (not the AND of BETWEEN, nor one inside CASE),
+/// and whether an OR stands beside them.
+std::vector<int> topLevelAnds(const Nodes& nodes, int from, int to, bool& hasOr);
+
+/// The ORDER BY item in span key, of the clause whose ORDER keyword is at orderKw in a level
+/// that starts at from, is a column that holds a value in every row of the result
+/// (SqlTranslatorNullOrder.cpp). False wherever that cannot be shown.
+bool orderKeyNeverNull(const Nodes& nodes, int from, int orderKw, Span key);
 
 // --- Emitting --------------------------------------------------------------------------
 

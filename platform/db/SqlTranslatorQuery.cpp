@@ -18,14 +18,6 @@ namespace platform::sql {
 
 namespace {
 
-bool endsBlockClause(const Node& n) {
-    for (const char* w : {"GROUP", "HAVING", "ORDER", "CONNECT", "START", "FOR", "MODEL", "WINDOW",
-                          "FETCH", "OFFSET", "LIMIT", "RETURNING"})
-        if (n.isWord(w))
-            return true;
-    return false;
-}
-
 Span trimmed(const Nodes& ns, Span s) {
     while (s.first < s.second && ns[s.first].kind == TokenKind::Space)
         ++s.first;
@@ -158,33 +150,6 @@ void scanCondition(const Nodes& ns, int from, int to, Condition& c) {
         }
         i = chain.end - 1;
     }
-}
-
-/// The ANDs of nodes [from, to) at this level (not the AND of BETWEEN, nor one inside CASE),
-/// and whether an OR stands beside them.
-std::vector<int> topLevelAnds(const Nodes& ns, int from, int to, bool& hasOr) {
-    std::vector<int> ands;
-    int caseDepth = 0;
-    bool between = false;
-    hasOr = false;
-    for (int k = from; k < to; ++k) {
-        const Node& n = ns[k];
-        if (n.isWord("CASE"))
-            ++caseDepth;
-        else if (n.isWord("END"))
-            --caseDepth;
-        else if (caseDepth == 0 && n.isWord("BETWEEN"))
-            between = true;
-        else if (caseDepth == 0 && n.isWord("OR"))
-            hasOr = true;
-        else if (caseDepth == 0 && n.isWord("AND")) {
-            if (between)
-                between = false;
-            else
-                ands.push_back(k);
-        }
-    }
-    return ands;
 }
 
 /// Splits a condition into the conditions joined by AND, at every level: a parenthesised
@@ -413,8 +378,22 @@ OuterJoinPlan planOuterJoins(const Nodes& ns, int select, int fromKw,
     return plan;
 }
 
+/// The commas between the entries of a FROM clause (its keyword first) become CROSS JOIN:
+/// SQLite reads the tables of a CROSS JOIN in the written order and joins them as it joins
+/// the comma list (both bind left to right, as its LEFT JOINs do).
+void joinInWrittenOrder(Nodes& from) {
+    for (int k = 1; k < int(from.size()); ++k) {
+        if (!from[k].isOp(","))
+            continue;
+        const Nodes cross = fragment(" CROSS JOIN");
+        from.erase(from.begin() + k);
+        from.insert(from.begin() + k, cross.begin(), cross.end());
+        k += int(cross.size()) - 1;
+    }
+}
+
 /// Rewrites the block that starts with the SELECT at index select and ends before end.
-void rewriteBlock(Nodes& ns, int select, int end, int& aliasCounter) {
+void rewriteBlock(Nodes& ns, int select, int end, int& aliasCounter, bool writtenOrder) {
     int fromKw = -1;
     for (int k = select + 1; k < end && fromKw < 0; ++k)
         if (ns[k].isWord("FROM"))
@@ -425,7 +404,7 @@ void rewriteBlock(Nodes& ns, int select, int end, int& aliasCounter) {
     for (int k = fromKw + 1; k < end; ++k) {
         if (ns[k].isWord("WHERE") && where < 0) {
             where = fromEnd = k;
-        } else if (endsBlockClause(ns[k])) {
+        } else if (endsQueryClause(ns[k])) {
             (where < 0 ? fromEnd : whereEnd) = k;
             break;
         }
@@ -458,6 +437,8 @@ void rewriteBlock(Nodes& ns, int select, int end, int& aliasCounter) {
         newFrom = copySpan(ns, {fromKw, fromEnd});
     }
     aliasDerivedTables(newFrom, aliasCounter);
+    if (writtenOrder)
+        joinInWrittenOrder(newFrom);
     append(newFrom, newWhere);
     ns.erase(ns.begin() + fromKw, ns.begin() + replaceEnd);
     ns.insert(ns.begin() + fromKw, newFrom.begin(), newFrom.end());
@@ -473,17 +454,51 @@ int blockEnd(const Nodes& ns, int select) {
 
 } // namespace
 
-void rewriteQueryBlocks(Nodes& ns, int& aliasCounter) {
+bool endsQueryClause(const Node& n) {
+    for (const char* w : {"GROUP", "HAVING", "ORDER", "CONNECT", "START", "FOR", "MODEL", "WINDOW",
+                          "FETCH", "OFFSET", "LIMIT", "RETURNING"})
+        if (n.isWord(w))
+            return true;
+    return false;
+}
+
+std::vector<int> topLevelAnds(const Nodes& ns, int from, int to, bool& hasOr) {
+    std::vector<int> ands;
+    int caseDepth = 0;
+    bool between = false;
+    hasOr = false;
+    for (int k = from; k < to; ++k) {
+        const Node& n = ns[k];
+        if (n.isWord("CASE"))
+            ++caseDepth;
+        else if (n.isWord("END"))
+            --caseDepth;
+        else if (caseDepth == 0 && n.isWord("BETWEEN"))
+            between = true;
+        else if (caseDepth == 0 && n.isWord("OR"))
+            hasOr = true;
+        else if (caseDepth == 0 && n.isWord("AND")) {
+            if (between)
+                between = false;
+            else
+                ands.push_back(k);
+        }
+    }
+    return ands;
+}
+
+void rewriteQueryBlocks(Nodes& ns, int& aliasCounter, Dialect dialect, JoinOrder joinOrder) {
     for (Node& n : ns)
         if (n.isGroup())
-            rewriteQueryBlocks(n.children, aliasCounter);
+            rewriteQueryBlocks(n.children, aliasCounter, dialect, joinOrder);
+    const bool writtenOrder = dialect == Dialect::SQLite && joinOrder == JoinOrder::Written;
     std::vector<int> selects;
     for (int k = 0; k < int(ns.size()); ++k)
         if (ns[k].isWord("SELECT"))
             selects.push_back(k);
     // Last block first: rewriting one never moves the start of an earlier one.
     for (auto it = selects.rbegin(); it != selects.rend(); ++it)
-        rewriteBlock(ns, *it, blockEnd(ns, *it), aliasCounter);
+        rewriteBlock(ns, *it, blockEnd(ns, *it), aliasCounter, writtenOrder);
 }
 
 } // namespace platform::sql

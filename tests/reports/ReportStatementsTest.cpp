@@ -5,6 +5,8 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QDate>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 using namespace oraclerunner;
@@ -356,6 +358,74 @@ TEST(TranslatorReportDemo, BothEnginesReturnTheSameRows) {
         std::sort(sortedA.begin(), sortedA.end());
         std::sort(sortedB.begin(), sortedB.end());
         EXPECT_EQ(sortedA, sortedB);
+    }
+}
+
+// A forward-only read on SQLite joins the tables in the written order: the same rows, in the
+// same order of the ORDER BY columns, for every break and both layouts.
+TEST(TranslatorReportDemo, WrittenJoinOrderReturnsTheSameRows) {
+    TestDatabase lite(Backend::SQLite, true, 1);
+    for (const char* quebra : {"D", "C", "M", "P"}) {
+        std::vector<Param> params = reportParams(quebra);
+        params[1].value = QDate(2000, 1, 1);
+        params[2].value = QDate(2100, 12, 31);
+        const QChar q = QLatin1Char(quebra[0]);
+        for (const QStringList& statement :
+             {RDevolucaoSql::analitico(q), RDevolucaoSql::sintetico(q)}) {
+            const QString sql = statement.join(u'\n');
+            const Result planned = runOracle(lite.db(), Backend::SQLite, sql, params);
+            const Result written =
+                runOracle(lite.db(), Backend::SQLite, sql, params, platform::JoinOrder::Written);
+            EXPECT_GT(planned.rows.size(), 10u) << quebra;
+            for (const char* column :
+                 {"EMPRESA", "QUEBRA", "DATA_MOVIMENTO", "CODIGO_PRODUTO_ITEM"})
+                EXPECT_EQ(written.column(column), planned.column(column)) << quebra << column;
+            auto a = planned.rows, b = written.rows;
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            EXPECT_EQ(a, b) << quebra;
+        }
+    }
+}
+
+// On the SQLite demo, the preview's read of the date and product breaks takes the groups'
+// order from an index of the billing records and sorts only within a group (the NULLS LAST
+// that the keys go without, the written join order, the demo's indexes and statistics all
+// play a part): its first page needs the first group, not every row.
+TEST(TranslatorReportDemo, SqliteDateAndProductBreaksReadInTheIndexOrder) {
+    TestDatabase lite(Backend::SQLite, true, 1);
+    const std::pair<const char*, const char*> cases[] = {
+        {"D", "SEARCH F USING INDEX IX_FATURAMENTO_ORIGEM_EMPRESA_DATA (ORIGEM=?)"},
+        {"P", "SEARCH F USING INDEX IX_FATURAMENTO_ORIGEM_EMPRESA_PRODUTO (ORIGEM=?)"},
+    };
+    for (const auto& [quebra, search] : cases) {
+        const std::vector<Param> params = reportParams(quebra);
+        QHash<QString, ParamType> types;
+        for (const Param& p : params)
+            types.insert(QString::fromLatin1(p.name),
+                         platform::SqlTranslator::bindingType(p.type, p.value));
+        const auto st = platform::SqlTranslator::translate(
+            RDevolucaoSql::analitico(QLatin1Char(quebra[0])).join(u'\n'), platform::Dialect::SQLite,
+            types, {}, platform::JoinOrder::Written);
+        ASSERT_EQ(st.size(), 1);
+        // The break's key holds a value in every row (the period, the product filter): the
+        // index can serve it after the company's.
+        EXPECT_TRUE(st[0].sql.contains(u"ORDER BY ORDEM_EMPRESA NULLS LAST, ORDEM_QUEBRA, "_s))
+            << st[0].sql.toStdString();
+        QSqlQuery q(lite.db());
+        ASSERT_TRUE(q.prepare(u"EXPLAIN QUERY PLAN "_s + st[0].sql))
+            << q.lastError().text().toStdString();
+        // Without stat4 the plan does not depend on the values: every placeholder gets NULL.
+        for (int i = 0; i < st[0].paramOrder.size(); ++i)
+            q.bindValue(i, QVariant());
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        QStringList plan;
+        while (q.next())
+            plan << q.value(3).toString();
+        ASSERT_FALSE(plan.isEmpty());
+        EXPECT_EQ(plan.first().toStdString(), search) << plan.join(u'\n').toStdString();
+        EXPECT_EQ(plan.last().toStdString(), "USE TEMP B-TREE FOR RIGHT PART OF ORDER BY")
+            << plan.join(u'\n').toStdString();
     }
 }
 

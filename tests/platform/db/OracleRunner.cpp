@@ -47,7 +47,7 @@ QString canonical(const QVariant& v) {
 /// Translates and runs every statement with plain QSqlQuery, binding positionally from
 /// paramOrder; the rows are those of the last statement.
 Result runOracle(QSqlDatabase db, Backend backend, const QString& oracle,
-                 const std::vector<Param>& params) {
+                 const std::vector<Param>& params, platform::JoinOrder joinOrder) {
     QHash<QString, ParamType> types;
     QSet<QString> wholeNumberTexts;
     for (const Param& p : params) {
@@ -57,7 +57,7 @@ Result runOracle(QSqlDatabase db, Backend backend, const QString& oracle,
             wholeNumberTexts.insert(QString::fromLatin1(p.name).toUpper());
     }
     const auto statements =
-        SqlTranslator::translate(oracle, dialectOf(backend), types, wholeNumberTexts);
+        SqlTranslator::translate(oracle, dialectOf(backend), types, wholeNumberTexts, joinOrder);
     Result result;
     for (const auto& st : statements) {
         QSqlQuery q(db);

@@ -54,7 +54,8 @@ struct Result {
 /// Translates and runs every statement with plain QSqlQuery, binding as the Query class does
 /// (positionally from paramOrder); the rows are those of the last statement. Throws DbError.
 Result runOracle(QSqlDatabase db, Backend backend, const QString& oracle,
-                 const std::vector<Param>& params);
+                 const std::vector<Param>& params,
+                 platform::JoinOrder joinOrder = platform::JoinOrder::Planner);
 
 /// Runs native SQL; throws DbError with the statement on failure.
 void exec(QSqlDatabase db, const QString& sql);

@@ -208,6 +208,31 @@ const RowCase kRowCases[] = {
      {{"DATA_INICIAL", ParamType::Date, QDate(2024, 3, 1)},
       {"DATA_FINAL", ParamType::Date, QDate(2024, 3, 5)}},
      {"1"}},
+    // NULL sorts last ascending and first descending, also where SQLite is given the key
+    // without NULLS LAST because the WHERE leaves no NULL in it.
+    {"OrderKeyThatTheWhereFillsSortsAsOracle",
+     "select * from (select a.valor k, a.id from velta_fin.tt_a a "
+     "where a.valor between 0 and 100) order by k desc, id",
+     {},
+     {"10|1", "0|3"}},
+    {"OrderKeyUnderOrSortsNullLast",
+     "select a.id, a.valor from velta_fin.tt_a a where a.valor >= 0 or a.id = 2 "
+     "order by a.valor",
+     {},
+     {"3|0", "1|10", "2|NULL"}},
+    {"OrderByAnAliasThatHidesAFilledColumn",
+     "select a.valor id from velta_fin.tt_a a where a.id > 0 order by id",
+     {},
+     {"0", "10", "NULL"}},
+    {"OrderKeyThroughDerivedTableDescendingNullFirst",
+     "select * from (select a.nome k from velta_fin.tt_a a where a.id > 0) order by k desc",
+     {},
+     {"NULL", "um", "dois"}},
+    {"OuterJoinedOrderKeySortsNullLast",
+     "select a.id, b.id from velta_fin.tt_a a, velta_fin.tt_b b "
+     "where a.id = b.a_id (+) and a.id > 0 order by b.id, a.id",
+     {},
+     {"1|10", "1|11", "3|12", "2|NULL"}},
 };
 
 // Each class of statement that once returned other rows than Oracle's, or failed only on
@@ -620,6 +645,29 @@ TEST_P(TranslatorRows, ReturnsOraclesRows) {
     const Result r = runOracle(host.db(), backend, QString::fromUtf8(c.oracle), c.params);
     EXPECT_EQ(r.rows, c.rows);
 }
+
+// The same rows read in the written join order (a first-rows read on SQLite; PostgreSQL
+// takes no hint from it).
+class TranslatorRowsWrittenOrder : public TranslatorRows {};
+
+TEST_P(TranslatorRowsWrittenOrder, ReturnsOraclesRows) {
+    const auto& [c, backend] = GetParam();
+    VELTA_SKIP_IF_NO_BACKEND(backend);
+    TestDatabase host(backend);
+    createSmallTables(host.db());
+    const Result r = runOracle(host.db(), backend, QString::fromUtf8(c.oracle), c.params,
+                               platform::JoinOrder::Written);
+    EXPECT_EQ(r.rows, c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TranslatorRowsWrittenOrder,
+                         ::testing::Combine(::testing::ValuesIn(kRowCases),
+                                            testsupport::allBackends()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Backend::SQLite ? "_SQLite"
+                                                                                : "_PostgreSQL");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Cases, TranslatorRows,
                          ::testing::Combine(::testing::ValuesIn(kRowCases),

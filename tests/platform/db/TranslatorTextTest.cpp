@@ -300,6 +300,115 @@ const ExactCase kExact[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, TranslatorExact, ::testing::ValuesIn(kExact),
                          [](const auto& info) { return caseName(info.param.name); });
 
+// ---------------------------------------------------------------------------------------
+// SQLite sorts NULL first; NULLS LAST gives Oracle's order, but SQLite's planner takes at most
+// one such key from an index. A key that the statement proves to hold a value in every row
+// goes without it; every key it cannot prove keeps it.
+
+struct NullOrderCase {
+    const char* name;
+    const char* oracle;
+    const char* orderBy; ///< SQLite's text from the last ORDER BY on
+};
+
+void PrintTo(const NullOrderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TranslatorNullOrder : public ::testing::TestWithParam<NullOrderCase> {};
+
+TEST_P(TranslatorNullOrder, KeepsNullsLastUnlessTheKeyHoldsAValue) {
+    const NullOrderCase& c = GetParam();
+    const auto out = run(c.oracle, SQLite);
+    ASSERT_EQ(out.size(), 1);
+    const QString& sql = out[0].sql;
+    EXPECT_EQ(
+        sql.mid(sql.lastIndexOf(QLatin1String("order by"), -1, Qt::CaseInsensitive)).toStdString(),
+        std::string(c.orderBy))
+        << sql.toStdString();
+}
+
+const NullOrderCase kNullOrder[] = {
+    // Dropped: a condition of the block's WHERE is true only where the key holds a value.
+    {"BetweenDrops", "select a from t where a between 1 and 5 order by a", "order by a"},
+    {"NotBetweenDrops", "select a from t where a not between 1 and 5 order by a", "order by a"},
+    {"ComparisonDrops", "select a, b from t where t.x = 1 and a > :N and 5 <> b order by a, b",
+     "order by a, b"},
+    {"IsNotNullDrops", "select a from t where a is not null order by a desc", "order by a desc"},
+    {"EqualityJoinDrops", "select t.a from t, u where t.a = u.b order by t.a, u.b",
+     "order by t.a, u.b"},
+    {"ParenthesisedAndDrops", "select a from t where (b = 1 and (a < 3)) order by a", "order by a"},
+    // Oracle's "col = DECODE(:P, 0, col, :P)" is false for a NULL col in each branch.
+    {"DecodeFilterDrops", "select t.a from t where t.a = decode(:N, 0, t.a, :N) order by t.a",
+     "order by t.a"},
+    {"SelectAliasOfAColumnDrops", "select t.a x, t.b from t where t.a >= 0 order by x, b",
+     "order by x, b NULLS LAST"},
+    {"ThroughADerivedTableDrops",
+     "select * from (select t.a k, t.b from t where t.a between :D and :D) order by k, b",
+     "order by k, b NULLS LAST"},
+    {"ThroughTwoDerivedTablesDrops",
+     "select * from (select k from (select t.a k from t where t.a = 1) q) r order by r.k",
+     "order by r.k"},
+    {"ColumnOfTheDerivedTableDrops",
+     "select count(*) n from (select t.a k from t where t.a = 1) group by k order by k",
+     "order by k"},
+
+    // Kept: nothing shows that the key holds a value.
+    {"OtherColumnKeeps", "select a from t where b > 0 order by a", "order by a NULLS LAST"},
+    {"UnderOrKeeps", "select a from t where a > 0 or b > 0 order by a", "order by a NULLS LAST"},
+    {"NotKeeps", "select a from t where not a = 1 order by a", "order by a NULLS LAST"},
+    {"FunctionOfTheColumnKeeps", "select a from t where nvl(a, 0) > 0 order by a",
+     "order by a NULLS LAST"},
+    {"ArithmeticKeeps", "select a from t where a + 1 > 0 order by a", "order by a NULLS LAST"},
+    {"CaseOperandKeeps", "select a from t where case when :N = 0 then a end = 1 order by a",
+     "order by a NULLS LAST"},
+    {"IsNullKeeps", "select a from t where a is null order by a", "order by a NULLS LAST"},
+    {"LikeKeeps", "select a from t where a like 'x%' order by a", "order by a NULLS LAST"},
+    // "a <> ALL (no rows)" is true for a NULL a.
+    {"AllKeeps", "select a from t where a <> all (select b from u) order by a",
+     "order by a NULLS LAST"},
+    // The outer-joined side is NULL where no row matches.
+    {"OuterJoinedColumnKeeps", "select u.b from t, u where t.a = u.b (+) order by u.b",
+     "order by u.b NULLS LAST"},
+    {"AliasHidesTheColumnKeeps", "select b a from t where a > 0 order by a",
+     "order by a NULLS LAST"},
+    {"AliasOfAnExpressionKeeps", "select nvl(a, b) x from t where a > 0 order by x",
+     "order by x NULLS LAST"},
+    {"AmbiguousAliasKeeps", "select a x, b x from t where a > 0 order by x",
+     "order by x NULLS LAST"},
+    {"OtherQualifierKeeps", "select t.a from t, u where u.a > 0 order by t.a",
+     "order by t.a NULLS LAST"},
+    {"CompoundKeeps", "select a from t where a > 0 union select b from u order by a",
+     "order by a NULLS LAST"},
+    {"PositionKeeps", "select a from t where a > 0 order by 1", "order by 1 NULLS LAST"},
+    {"WindowKeeps", "select count(*) over (order by a) from t where a > 0",
+     "order by a NULLS LAST) from t where a > 0"},
+    {"DerivedTableBesideAnotherKeeps",
+     "select * from (select t.a k from t where t.a = 1) q, u order by k", "order by k NULLS LAST"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TranslatorNullOrder, ::testing::ValuesIn(kNullOrder),
+                         [](const auto& info) { return caseName(info.param.name); });
+
+// The written join order: the commas of every FROM list become CROSS JOIN on SQLite, beside
+// the LEFT JOINs of "(+)"; PostgreSQL's text is the same as without it.
+TEST(TranslatorJoinOrder, WrittenOrderIsCrossJoinOnSqliteOnly) {
+    const QString oracle = QStringLiteral(
+        "select f.a, (select max(x.v) from x, y where x.k = y.k) m from f, b, c "
+        "where f.k = b.k and b.c = c.c (+) and exists (select 1 from d, e where d.k = e.k)");
+    const auto written =
+        SqlTranslator::translate(oracle, SQLite, testTypes(), {}, platform::JoinOrder::Written);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(written[0].sql.toStdString(),
+              "select f.a, (select max(x.v) from x CROSS JOIN y where x.k = y.k) m from f CROSS "
+              "JOIN\nb\nLEFT JOIN c ON b.c = c.c\nwhere f.k = b.k\nAND exists (select 1 from d "
+              "CROSS JOIN e where d.k = e.k)");
+    const auto pgWritten =
+        SqlTranslator::translate(oracle, PG, testTypes(), {}, platform::JoinOrder::Written);
+    ASSERT_EQ(pgWritten.size(), 1);
+    EXPECT_EQ(pgWritten[0].sql, run(oracle.toUtf8().constData(), PG)[0].sql);
+}
+
 // A text whose value every engine reads as the same integer stays bare, so the column keeps
 // its index; any other text goes through the conversion.
 TEST(TranslatorComparedText, WholeNumberTextsStayBare) {
