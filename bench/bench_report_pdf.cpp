@@ -6,6 +6,7 @@
 // the sides turns with every run.
 //   bench_report_pdf --database LOCATION [--runs N] [--company N] [--no-reportlab]
 //                    [--layout A|S] (analytic, the default, or synthetic)
+//                    [--keep FILE] (a copy of the engine's first file, to compare builds)
 //                    [--sides DIGITS] (only some sides: 0 engine, 1 bare QPdfWriter, 2 cairo,
 //                    3 the engine's former QPdfWriter path, 4 ReportLab, 5 the floor)
 // --company names the session's company (default 1), whose logo heads the pages; the report
@@ -509,6 +510,7 @@ int main(int argc, char** argv) {
     QByteArray only; // --sides 03: only these sides (0 engine, 1 bare, 2 cairo, 3 former, 4 RL,
                      // 5 floor)
     QString layoutName = u"A"_s;
+    QString keep;
     for (int i = 1; i < argc; ++i) {
         const QByteArray o = argv[i];
         if (o == "--no-reportlab")
@@ -523,6 +525,8 @@ int main(int argc, char** argv) {
             company = atoi(argv[++i]);
         else if (o == "--sides")
             only = argv[++i];
+        else if (o == "--keep")
+            keep = QString::fromLocal8Bit(argv[++i]);
         else if (o == "--layout")
             layoutName = QString::fromLatin1(argv[++i]);
     }
@@ -547,6 +551,10 @@ int main(int argc, char** argv) {
     double queryMs = 0;
     const Result warm =
         engine<platform::PdfOutput>(lote, dir.filePath(u"warm.pdf"_s), &pages, &queryMs);
+    if (!keep.isEmpty()) {
+        QFile::remove(keep);
+        QFile::copy(dir.filePath(u"warm.pdf"_s), keep);
+    }
     const QString list = dir.filePath(u"pages.txt"_s);
     exportPages(pages, list, dir.path());
     if (only.isEmpty() || only.contains('1'))
