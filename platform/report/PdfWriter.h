@@ -31,6 +31,14 @@ public:
     /// and filter; the data is deflated unless `deflate` is false.
     void streamObject(int number, const QByteArray& dict, const QByteArray& data,
                       bool deflate = true);
+    /// streamObject() of deflated data, the deflation on a second thread while the caller goes
+    /// on (lays out the next page): returns at once. One stream at a time: finishStream()
+    /// waits for it and writes its object, with the same bytes streamObject() writes; the
+    /// caller writes no other object in between, so that the file's order is its calls'.
+    /// `data` is only read, and must stay unchanged until then.
+    void startStream(const QByteArray& data);
+    void finishStream(int number, const QByteArray& dict);
+    bool streamStarted() const { return m_started; }
     /// Writes the cross-reference table and the trailer and flushes everything.
     void finish(int root, int info);
 
@@ -44,6 +52,8 @@ public:
 private:
     void flush();
     void fail(const QString& why);
+    /// The object of a stream: the dictionary, the length, the filter, the data.
+    void writeStream(int number, const QByteArray& dict, const QByteArray& body, bool deflated);
 
     QIODevice& m_device;
     QByteArray m_buffer;
@@ -53,6 +63,9 @@ private:
     QString m_error;
     struct Deflater;
     std::unique_ptr<Deflater> m_deflater;
+    class Background;
+    std::unique_ptr<Background> m_background; ///< the second thread, from the first startStream()
+    bool m_started = false;
 };
 
 } // namespace platform
