@@ -214,12 +214,37 @@ const char* const kMasks[] = {
 /// Coefficients from one digit to the most a decimal holds, with ties (5 in the dropped places)
 /// and carries (runs of 9) at every position the masks round at.
 QList<Decimal> values() {
-    const char* const coefficients[] = {
-        "0", "1", "4", "5", "9", "15", "25", "45", "49", "95", "99", "105", "125", "994", "995",
-        "999", "1005", "2675", "4445", "9995", "12345", "99995", "100000", "123456789",
-        "999999999", "1234567890123455", "99999999999999999", "12345678901234567890123456789",
-        "99999999999999999999999999999999999999", "12345678901234567890123456789012345675",
-        "50000000000000000000000000000000000000"};
+    const char* const coefficients[] = {"0",
+                                        "1",
+                                        "4",
+                                        "5",
+                                        "9",
+                                        "15",
+                                        "25",
+                                        "45",
+                                        "49",
+                                        "95",
+                                        "99",
+                                        "105",
+                                        "125",
+                                        "994",
+                                        "995",
+                                        "999",
+                                        "1005",
+                                        "2675",
+                                        "4445",
+                                        "9995",
+                                        "12345",
+                                        "99995",
+                                        "100000",
+                                        "123456789",
+                                        "999999999",
+                                        "1234567890123455",
+                                        "99999999999999999",
+                                        "12345678901234567890123456789",
+                                        "99999999999999999999999999999999999999",
+                                        "12345678901234567890123456789012345675",
+                                        "50000000000000000000000000000000000000"};
     QList<Decimal> out;
     for (const char* c : coefficients)
         for (int exponent : {-400, -39, -38, -20, -6, -5, -4, -3, -2, -1, 0, 1, 2, 5, 360})
@@ -250,9 +275,10 @@ TEST_P(NumberTexts, SameAsTheFormerWayForEveryValue) {
 
 TEST_P(NumberTexts, SameAsTheFormerWayForDoubles) {
     const QString mask = QString::fromUtf8(GetParam());
-    const double doubles[] = {0.0,   -0.0,    0.005,    1.005,   2.675,   -2.675, 0.125,
-                              0.045, 1234.5,  999.95,   -999.5,  0.0005,  1e-7,   1e15 + 0.5,
-                              1e21,  1.5e300, 5e-324,   123456789012345.67,  -0.04999};
+    const double doubles[] = {0.0,     -0.0,       0.005,  1.005,   2.675,  -2.675,
+                              0.125,   0.045,      1234.5, 999.95,  -999.5, 0.0005,
+                              1e-7,    1e15 + 0.5, 1e21,   1.5e300, 5e-324, 123456789012345.67,
+                              -0.04999};
     for (double d : doubles)
         ASSERT_EQ(FormatMask::formatFloat(mask, d),
                   former::formatDecimal(mask, Decimal::fromDouble(d)))
