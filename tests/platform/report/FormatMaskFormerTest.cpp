@@ -214,39 +214,15 @@ const char* const kMasks[] = {
 /// Coefficients from one digit to the most a decimal holds, with ties (5 in the dropped places)
 /// and carries (runs of 9) at every position the masks round at.
 QList<Decimal> values() {
-    const char* const coefficients[] = {"0",
-                                        "1",
-                                        "4",
-                                        "5",
-                                        "9",
-                                        "15",
-                                        "25",
-                                        "45",
-                                        "49",
-                                        "95",
-                                        "99",
-                                        "105",
-                                        "125",
-                                        "994",
-                                        "995",
-                                        "999",
-                                        "1005",
-                                        "2675",
-                                        "4445",
-                                        "9995",
-                                        "12345",
-                                        "99995",
-                                        "100000",
-                                        "123456789",
-                                        "999999999",
-                                        "1234567890123455",
-                                        "99999999999999999",
-                                        "12345678901234567890123456789",
-                                        "99999999999999999999999999999999999999",
-                                        "12345678901234567890123456789012345675",
-                                        "50000000000000000000000000000000000000"};
+    const QList<QByteArray> coefficients =
+        QByteArray(
+            "0 1 4 5 9 15 25 45 49 95 99 105 125 994 995 999 1005 2675 4445 9995 12345 99995 "
+            "100000 123456789 999999999 1234567890123455 99999999999999999 "
+            "12345678901234567890123456789 99999999999999999999999999999999999999 "
+            "12345678901234567890123456789012345675 50000000000000000000000000000000000000")
+            .split(' ');
     QList<Decimal> out;
-    for (const char* c : coefficients)
+    for (const QByteArray& c : coefficients)
         for (int exponent : {-400, -39, -38, -20, -6, -5, -4, -3, -2, -1, 0, 1, 2, 5, 360})
             for (const char* sign : {"", "-"}) {
                 const QString text =
