@@ -61,6 +61,7 @@ constexpr double kPt = 72.0 / 25.4;
 struct Result {
     double ms = 0;
     double writeMs = 0; ///< the engine's: of ms, the time in the PDF output
+    double cpuMs = -1;  ///< the engine's and the floor's: processor time, every thread
     qint64 bytes = 0;
     QByteArray sum;
 };
@@ -115,7 +116,9 @@ Result engine(const RDevolucaoLote& lote, const QString& pdf, Pages* keep, doubl
     q.open();
     *queryMs = double(t.nsecsElapsed()) / 1e6;
     qint64 ns = 0;
+    qint64 cpu = 0;
     t.restart();
+    qint64 cpu0 = floorside::cpuNs();
     Output out(pdf);
     platform::ReportGenerator g(*layout.report());
     platform::ReportPage page;
@@ -126,18 +129,22 @@ Result engine(const RDevolucaoLote& lote, const QString& pdf, Pages* keep, doubl
         out.addPage(page);
         writeNs += w.nsecsElapsed();
         ns += t.nsecsElapsed();
+        cpu += floorside::cpuNs() - cpu0;
         for (const platform::PageItem& it : page.items)
             if (it.kind == platform::PageItem::Kind::Text && !it.text.isEmpty())
                 hash.addData(it.text.toUtf8());
         if (keep)
             *keep << page;
         t.restart();
+        cpu0 = floorside::cpuNs();
     }
     w.start();
     out.commit();
     writeNs += w.nsecsElapsed();
     ns += t.nsecsElapsed();
+    cpu += floorside::cpuNs() - cpu0;
     r.ms = double(ns) / 1e6;
+    r.cpuMs = double(cpu) / 1e6;
     r.writeMs = double(writeNs) / 1e6;
     r.bytes = QFileInfo(pdf).size();
     r.sum = hash.result().toHex();
@@ -587,6 +594,8 @@ int main(int argc, char** argv) {
     if (active.contains(5))
         floorside::run(plan, pages, dir.filePath(u"warm-floor.pdf"_s));
     QList<double> floorRatios;
+    QList<double> floorCpuRatios;
+    std::map<int, QList<double>> cpus;
     QList<double> floorReads;
     QList<double> floorWrites;
     std::map<int, QList<double>> times;
@@ -619,6 +628,7 @@ int main(int argc, char** argv) {
                     qFatal("the floor read %lld rows, the engine's query %lld",
                            static_cast<long long>(f.rows), static_cast<long long>(plan.rows));
                 res.ms = f.readMs + f.writeMs;
+                res.cpuMs = f.cpuMs;
                 res.bytes = f.bytes;
                 res.sum = textSum(pages);
                 floorReads << f.readMs;
@@ -629,12 +639,19 @@ int main(int argc, char** argv) {
             if (side == 0 || side == 3)
                 writes[side] << res.writeMs;
             sizes[side] = res.bytes;
-            std::printf(" %s %.0f ms;", names[side], res.ms);
+            if (res.cpuMs >= 0)
+                cpus[side] << res.cpuMs;
+            std::printf(" %s %.0f ms", names[side], res.ms);
+            if (res.cpuMs >= 0)
+                std::printf(" (CPU %.0f ms)", res.cpuMs);
+            std::printf(";");
             QFile::remove(pdf);
         }
         if (!times[0].isEmpty() && !times[5].isEmpty() && times[5].size() == times[0].size()) {
             floorRatios << times[0].last() / times[5].last();
-            std::printf(" engine/floor %.2f", floorRatios.last());
+            floorCpuRatios << cpus[0].last() / cpus[5].last();
+            std::printf(" engine/floor %.2f (CPU %.2f)", floorRatios.last(),
+                        floorCpuRatios.last());
         }
         std::printf("\n");
     }
@@ -646,6 +663,8 @@ int main(int argc, char** argv) {
         const double ms = median(times[side]);
         std::printf("  %-26s %8.0f ms %8.0f pages/s %10.1f MB", names[side], ms,
                     pages.size() / (ms / 1000.0), sizes[side] / 1e6);
+        if (!cpus[side].isEmpty())
+            std::printf("  CPU %.0f ms", median(cpus[side]));
         if (side == 0 || side == 3) {
             const double w = median(writes[side]);
             std::printf("  (PDF writing alone %.0f ms, %.0f pages/s)", w,
@@ -654,10 +673,10 @@ int main(int argc, char** argv) {
         std::printf("\n");
     }
     if (!floorRatios.isEmpty())
-        std::printf("engine/floor: median of the runs' ratios %.2f (floor: read %.0f ms, PDF "
-                    "%.0f ms; engine/floor size %.2f)\n",
-                    median(floorRatios), median(floorReads), median(floorWrites),
-                    double(sizes[0]) / double(sizes[5]));
+        std::printf("engine/floor: median of the runs' ratios %.2f, of their CPU times %.2f "
+                    "(floor: read %.0f ms, PDF %.0f ms; engine/floor size %.2f)\n",
+                    median(floorRatios), median(floorCpuRatios), median(floorReads),
+                    median(floorWrites), double(sizes[0]) / double(sizes[5]));
     std::printf("checksum %s (%s on every side); peak memory %ld MB\n", warm.sum.constData(),
                 same ? "same" : "DIFFERENT", peakKb() / 1024);
     return same ? 0 : 1;

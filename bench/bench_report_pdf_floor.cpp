@@ -21,7 +21,7 @@ namespace floorside {
 namespace {
 
 constexpr double kPt = 72.0 / 25.4;
-constexpr int kLevel = 1; // the engine's deflate level
+constexpr int kLevel = 2; // the engine's deflate level
 
 volatile double g_sink; // what the read took, so that it is not optimised away
 
@@ -30,7 +30,7 @@ volatile double g_sink; // what the read took, so that it is not optimised away
     std::exit(1);
 }
 
-qint64 readRows(const Plan& plan, double* ms) {
+qint64 readRows(const Plan& plan, double* ms, double* cpuMs) {
     sqlite3* db = plan.connection;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, plan.sql.constData(), int(plan.sql.size()), &st, nullptr) !=
@@ -50,6 +50,7 @@ qint64 readRows(const Plan& plan, double* ms) {
     int rc = sqlite3_step(st); // the statement up to its first row: left out, as the engine's
     QElapsedTimer t;
     t.start();
+    const qint64 cpu = cpuNs();
     qint64 rows = 0;
     double numbers = 0;
     qint64 chars = 0;
@@ -63,6 +64,7 @@ qint64 readRows(const Plan& plan, double* ms) {
                 chars += sqlite3_column_bytes(st, c) + *sqlite3_column_text(st, c);
         }
     *ms = double(t.nsecsElapsed()) / 1e6;
+    *cpuMs = double(cpuNs() - cpu) / 1e6;
     if (rc != SQLITE_DONE)
         die("step", sqlite3_errmsg(db));
     sqlite3_finalize(st);
@@ -88,9 +90,10 @@ Times run(const Plan& plan, const QList<platform::ReportPage>& pages, const QStr
     using platform::PageItem;
     using platform::PdfWriter;
     Times r;
-    r.rows = readRows(plan, &r.readMs);
+    r.rows = readRows(plan, &r.readMs, &r.cpuMs);
     QElapsedTimer t;
     t.start();
+    const qint64 cpu = cpuNs();
     QFile file(pdf);
     if (!file.open(QIODevice::WriteOnly))
         die("create", qPrintable(file.errorString()));
@@ -260,6 +263,7 @@ Times run(const Plan& plan, const QList<platform::ReportPage>& pages, const QStr
         die("write", qPrintable(w.errorString()));
     file.close();
     r.writeMs = double(t.nsecsElapsed()) / 1e6;
+    r.cpuMs += double(cpuNs() - cpu) / 1e6;
     r.bytes = QFileInfo(pdf).size();
     return r;
 }

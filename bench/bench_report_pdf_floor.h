@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantList>
+#include <ctime>
 
 /// The floor of the report to PDF: what the same file costs with nothing but the work itself.
 /// A bare read of the report's rows through SQLite's C interface on the engine's connection
@@ -24,9 +25,18 @@ struct Plan {
     qint64 rows = 0;               ///< rows the engine's query returned: the read must see as many
 };
 
+/// The processor time of the process so far, every thread of it, in nanoseconds: unlike the
+/// clock it does not count the time other programs take the cores away.
+inline qint64 cpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 struct Times {
     double readMs = 0;  ///< from the first row to the last (the statement's start left out)
     double writeMs = 0; ///< the PDF, from the first page to the file on disk
+    double cpuMs = 0;   ///< processor time of both
     qint64 rows = 0;
     qint64 bytes = 0;
 };
