@@ -15,9 +15,11 @@ namespace {
 
 constexpr qsizetype kFlushAt = 256 * 1024;
 
-// Level 1 compresses a page's content streams about five times over at a fraction of the
-// default level's cost; the font subsets and images are a few kilobytes in all.
-constexpr int kDeflateLevel = 1;
+// Level 2 makes the content streams of a report's pages about 7 % smaller than level 1 for
+// about 5 % more deflating, which the second thread does (level 3: 13 to 18 % smaller for 20 to
+// 50 % more; the default level: 27 % smaller for three times the work). The font subsets and
+// images are a few kilobytes in all.
+constexpr int kDeflateLevel = 2;
 
 } // namespace
 
