@@ -15,10 +15,10 @@ namespace {
 
 constexpr qsizetype kFlushAt = 256 * 1024;
 
-// Level 2 makes the content streams of a report's pages about 7 % smaller than level 1 for
-// about 5 % more deflating, which the second thread does (level 3: 13 to 18 % smaller for 20 to
-// 50 % more; the default level: 27 % smaller for three times the work). The font subsets and
-// images are a few kilobytes in all.
+// Level 2 makes the content streams of a report's pages 7 to 9 % smaller than level 1 for
+// 3 to 6 % more deflating, which the second thread does (level 3: 13 to 18 % smaller for 20 to
+// 50 % more; the default level: 27 to 32 % smaller for three times the work). The font subsets
+// and images are a few kilobytes in all.
 constexpr int kDeflateLevel = 2;
 
 } // namespace
