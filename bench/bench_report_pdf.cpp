@@ -1,10 +1,14 @@
 // The analytic report to PDF the way `velta-host report` makes it, against three other ways of
 // writing the same pages in one process run: a bare QPdfWriter loop, cairo's PDF surface and
 // ReportLab (/usr/bin/python3 with python3-reportlab), each drawing the engine's page list
-// (texts, lines, the grey box, the logo). The order of the sides turns with every run.
+// (texts, lines, the grey box, the logo), and against the floor (bench_report_pdf_floor.h: a
+// bare read of the same rows and a minimal writer of the same pages; SQLite only). The order of
+// the sides turns with every run.
 //   bench_report_pdf --database LOCATION [--runs N] [--company N] [--no-reportlab]
+//                    [--layout A|S] (analytic, the default, or synthetic)
+//                    [--keep FILE] (a copy of the engine's first file, to compare builds)
 //                    [--sides DIGITS] (only some sides: 0 engine, 1 bare QPdfWriter, 2 cairo,
-//                    3 the engine's former QPdfWriter path, 4 ReportLab; for profiling)
+//                    3 the engine's former QPdfWriter path, 4 ReportLab, 5 the floor)
 // --company names the session's company (default 1), whose logo heads the pages; the report
 // covers every company.
 // Prints per run each side's time, pages per second and file size, then the medians, a checksum
@@ -24,8 +28,11 @@
 #include "platform/report/TextMetrics.h"
 #include "reports/RDevolucaoLayout.h"
 #include "reports/RDevolucaoLote.h"
+#include "reports/RDevolucaoPedido.h"
 #include "reports/RDevolucaoRelatorio.h"
 #include "reports/RDevolucaoSql.h"
+
+#include "bench_report_pdf_floor.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -35,6 +42,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QSqlDriver>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cairo-pdf.h>
@@ -54,6 +62,7 @@ constexpr double kPt = 72.0 / 25.4;
 struct Result {
     double ms = 0;
     double writeMs = 0; ///< the engine's: of ms, the time in the PDF output
+    double cpuMs = -1;  ///< the engine's and the floor's: processor time, every thread
     qint64 bytes = 0;
     QByteArray sum;
 };
@@ -97,9 +106,9 @@ Result engine(const RDevolucaoLote& lote, const QString& pdf, Pages* keep, doubl
     Result r;
     QCryptographicHash hash(QCryptographicHash::Sha1);
     platform::Query q{TDataModule_Library::DatabaseName()};
-    q.setSql(RDevolucaoSql::analitico(u'D'));
+    q.setSql(RDevolucaoPedidos::comando(lote.pedido()));
     q.setForwardOnly(true);
-    RDevolucaoLayout layout(true, &q);
+    RDevolucaoLayout layout(lote.pedido().analitico, &q);
     layout.setCabecalho(RDevolucaoRelatorio::cabecalho(lote.pedido()));
     QElapsedTimer t;
     t.start();
@@ -108,7 +117,9 @@ Result engine(const RDevolucaoLote& lote, const QString& pdf, Pages* keep, doubl
     q.open();
     *queryMs = double(t.nsecsElapsed()) / 1e6;
     qint64 ns = 0;
+    qint64 cpu = 0;
     t.restart();
+    qint64 cpu0 = floorside::cpuNs();
     Output out(pdf);
     platform::ReportGenerator g(*layout.report());
     platform::ReportPage page;
@@ -119,18 +130,22 @@ Result engine(const RDevolucaoLote& lote, const QString& pdf, Pages* keep, doubl
         out.addPage(page);
         writeNs += w.nsecsElapsed();
         ns += t.nsecsElapsed();
+        cpu += floorside::cpuNs() - cpu0;
         for (const platform::PageItem& it : page.items)
             if (it.kind == platform::PageItem::Kind::Text && !it.text.isEmpty())
                 hash.addData(it.text.toUtf8());
         if (keep)
             *keep << page;
         t.restart();
+        cpu0 = floorside::cpuNs();
     }
     w.start();
     out.commit();
     writeNs += w.nsecsElapsed();
     ns += t.nsecsElapsed();
+    cpu += floorside::cpuNs() - cpu0;
     r.ms = double(ns) / 1e6;
+    r.cpuMs = double(cpu) / 1e6;
     r.writeMs = double(writeNs) / 1e6;
     r.bytes = QFileInfo(pdf).size();
     r.sum = hash.result().toHex();
@@ -441,6 +456,50 @@ long peakKb() {
     return u.ru_maxrss;
 }
 
+/// What the floor must do for the same file: the engine's statement as it ran on SQLite, its
+/// values bound the same way, and the number of rows it returned.
+floorside::Plan floorPlan(const RDevolucaoLote& lote, const QSqlDatabase& db) {
+    floorside::Plan plan;
+    platform::Query q{TDataModule_Library::DatabaseName()};
+    q.setSql(RDevolucaoPedidos::comando(lote.pedido()));
+    q.setForwardOnly(true);
+    RDevolucaoPedidos::vincula(q, lote.pedido());
+    q.open();
+    plan.rows = q.isEmpty() ? 0 : 1;
+    while (q.next())
+        ++plan.rows;
+    const platform::TranslatedStatement& st = q.translated().constFirst();
+    plan.sql = st.sql.toUtf8();
+    plan.connection = *static_cast<sqlite3* const*>(db.driver()->handle().constData());
+    const QList<RDevolucaoParametro> params = RDevolucaoPedidos::parametros(lote.pedido());
+    for (const QString& name : st.paramOrder) {
+        if (st.literalValues.contains(name)) {
+            plan.values << st.literalValues.value(name);
+            continue;
+        }
+        const auto p = std::find_if(params.begin(), params.end(), [&](const auto& p) {
+            return p.nome.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (p == params.end())
+            qFatal("no value for %s", qPrintable(name));
+        using platform::SqlTranslator;
+        plan.values << (p->tipo == platform::ParamType::Date
+                            ? QVariant(p->valor.toDate().toString(Qt::ISODate))
+                            : SqlTranslator::bindingValue(
+                                  SqlTranslator::bindingType(p->tipo, p->valor), p->valor));
+    }
+    return plan;
+}
+
+QByteArray textSum(const Pages& pages) {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const platform::ReportPage& page : pages)
+        for (const platform::PageItem& it : page.items)
+            if (it.kind == platform::PageItem::Kind::Text && !it.text.isEmpty())
+                hash.addData(it.text.toUtf8());
+    return hash.result().toHex();
+}
+
 double median(QList<double> v) {
     std::sort(v.begin(), v.end());
     return v.isEmpty() ? 0 : v[v.size() / 2];
@@ -456,7 +515,10 @@ int main(int argc, char** argv) {
     int runs = 3;
     int company = 1;
     bool withReportLab = true;
-    QByteArray only; // --sides 03: only these sides (0 engine, 1 bare, 2 cairo, 3 former, 4 RL)
+    QByteArray only; // --sides 03: only these sides (0 engine, 1 bare, 2 cairo, 3 former, 4 RL,
+                     // 5 floor)
+    QString layoutName = u"A"_s;
+    QString keep;
     for (int i = 1; i < argc; ++i) {
         const QByteArray o = argv[i];
         if (o == "--no-reportlab")
@@ -471,6 +533,10 @@ int main(int argc, char** argv) {
             company = atoi(argv[++i]);
         else if (o == "--sides")
             only = argv[++i];
+        else if (o == "--keep")
+            keep = QString::fromLocal8Bit(argv[++i]);
+        else if (o == "--layout")
+            layoutName = QString::fromLatin1(argv[++i]);
     }
     if (database.isEmpty()) {
         std::fprintf(stderr, "usage: bench_report_pdf --database LOCATION [--runs N] "
@@ -486,13 +552,17 @@ int main(int argc, char** argv) {
     TDataModule_Library dm;
     dm.Database1->attach(db.driver());
     dm.SetEmpresa(company); // the session's company: its logo heads the pages
-    const RDevolucaoLote lote({u"layout=A"_s, u"quebra=D"_s, u"de=01/06/2026"_s,
+    const RDevolucaoLote lote({u"layout="_s + layoutName, u"quebra=D"_s, u"de=01/06/2026"_s,
                                u"ate=14/12/2026"_s, u"pdf=x.pdf"_s, u"empresa=0"_s});
     QTemporaryDir dir;
     Pages pages;
     double queryMs = 0;
     const Result warm =
         engine<platform::PdfOutput>(lote, dir.filePath(u"warm.pdf"_s), &pages, &queryMs);
+    if (!keep.isEmpty()) {
+        QFile::remove(keep);
+        QFile::copy(dir.filePath(u"warm.pdf"_s), keep);
+    }
     const QString list = dir.filePath(u"pages.txt"_s);
     exportPages(pages, list, dir.path());
     if (only.isEmpty() || only.contains('1'))
@@ -506,12 +576,29 @@ int main(int argc, char** argv) {
         for (const auto& it : p.items)
             logo |= it.kind == platform::PageItem::Kind::Image;
     }
-    std::printf("%s: %lld pages, %lld items, logo %s\n", qPrintable(where.toString()),
+    const bool withFloor = db.driverName() == u"QSQLITE"_s;
+    const floorside::Plan plan = withFloor ? floorPlan(lote, db) : floorside::Plan{};
+    std::printf("%s, layout %s: %lld pages, %lld items, %lld rows, logo %s%s\n",
+                qPrintable(where.toString()), lote.pedido().analitico ? "analytic" : "synthetic",
                 static_cast<long long>(pages.size()), static_cast<long long>(items),
-                logo ? "yes" : "no");
-    const char* names[] = {"engine (layout + PDF)", "bare QPdfWriter", "cairo PDF surface",
-                           "engine, former QPdfWriter", "ReportLab"};
-    const int sides = withReportLab ? 5 : 4;
+                static_cast<long long>(plan.rows), logo ? "yes" : "no",
+                withFloor ? "" : " (no floor: its bare read is SQLite's)");
+    const char* names[] = {
+        "engine (layout + PDF)",     "bare QPdfWriter", "cairo PDF surface",
+        "engine, former QPdfWriter", "ReportLab",       "floor (read + minimal PDF)"};
+    QList<int> active;
+    for (int side = 0; side < 6; ++side)
+        if ((only.isEmpty() || only.contains(char('0' + side))) && (side != 4 || withReportLab) &&
+            (side != 5 || withFloor))
+            active << side;
+    const int sides = 6;
+    if (active.contains(5))
+        floorside::run(plan, pages, dir.filePath(u"warm-floor.pdf"_s));
+    QList<double> floorRatios;
+    QList<double> floorCpuRatios;
+    std::map<int, QList<double>> cpus;
+    QList<double> floorReads;
+    QList<double> floorWrites;
     std::map<int, QList<double>> times;
     std::map<int, qint64> sizes;
     std::map<int, QList<double>> writes;
@@ -519,10 +606,8 @@ int main(int argc, char** argv) {
     bool same = true;
     for (int r = 0; r < runs; ++r) {
         std::printf("run %d:", r + 1);
-        for (int n = 0; n < sides; ++n) {
-            const int side = (n + r) % sides;
-            if (!only.isEmpty() && !only.contains(char('0' + side)))
-                continue;
+        for (qsizetype n = 0; n < active.size(); ++n) {
+            const int side = active[(n + r) % active.size()];
             Result res;
             const QString pdf = dir.filePath(u"side%1.pdf"_s.arg(side));
             if (side == 0) {
@@ -538,14 +623,36 @@ int main(int argc, char** argv) {
                 res = cairoSide(pages, pdf);
             } else if (side == 4) {
                 res = reportlab(scriptPath, list, pdf);
+            } else if (side == 5) {
+                const floorside::Times f = floorside::run(plan, pages, pdf);
+                if (f.rows != plan.rows)
+                    qFatal("the floor read %lld rows, the engine's query %lld",
+                           static_cast<long long>(f.rows), static_cast<long long>(plan.rows));
+                res.ms = f.readMs + f.writeMs;
+                res.cpuMs = f.cpuMs;
+                res.bytes = f.bytes;
+                res.sum = textSum(pages);
+                floorReads << f.readMs;
+                floorWrites << f.writeMs;
             }
             same &= res.sum == warm.sum;
             times[side] << res.ms;
             if (side == 0 || side == 3)
                 writes[side] << res.writeMs;
             sizes[side] = res.bytes;
-            std::printf(" %s %.0f ms;", names[side], res.ms);
+            if (res.cpuMs >= 0)
+                cpus[side] << res.cpuMs;
+            std::printf(" %s %.0f ms", names[side], res.ms);
+            if (res.cpuMs >= 0)
+                std::printf(" (CPU %.0f ms)", res.cpuMs);
+            std::printf(";");
             QFile::remove(pdf);
+        }
+        if (!times[0].isEmpty() && !times[5].isEmpty() && times[5].size() == times[0].size()) {
+            floorRatios << times[0].last() / times[5].last();
+            floorCpuRatios << cpus[0].last() / cpus[5].last();
+            std::printf(" engine/floor %.2f (CPU %.2f)", floorRatios.last(),
+                        floorCpuRatios.last());
         }
         std::printf("\n");
     }
@@ -557,6 +664,8 @@ int main(int argc, char** argv) {
         const double ms = median(times[side]);
         std::printf("  %-26s %8.0f ms %8.0f pages/s %10.1f MB", names[side], ms,
                     pages.size() / (ms / 1000.0), sizes[side] / 1e6);
+        if (!cpus[side].isEmpty())
+            std::printf("  CPU %.0f ms", median(cpus[side]));
         if (side == 0 || side == 3) {
             const double w = median(writes[side]);
             std::printf("  (PDF writing alone %.0f ms, %.0f pages/s)", w,
@@ -564,6 +673,11 @@ int main(int argc, char** argv) {
         }
         std::printf("\n");
     }
+    if (!floorRatios.isEmpty())
+        std::printf("engine/floor: median of the runs' ratios %.2f, of their CPU times %.2f "
+                    "(floor: read %.0f ms, PDF %.0f ms; engine/floor size %.2f)\n",
+                    median(floorRatios), median(floorCpuRatios), median(floorReads),
+                    median(floorWrites), double(sizes[0]) / double(sizes[5]));
     std::printf("checksum %s (%s on every side); peak memory %ld MB\n", warm.sum.constData(),
                 same ? "same" : "DIFFERENT", peakKb() / 1024);
     return same ? 0 : 1;

@@ -3,6 +3,7 @@
 #include "DbError.h"
 
 #include <QVarLengthArray>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -394,6 +395,14 @@ QByteArray Decimal::coefficientDigits() const {
     char* end = buf + sizeof buf;
     const char* start = digitsOf(magnitude(coefficient()), end);
     return QByteArray(start, end - start);
+}
+
+int Decimal::coefficientDigits(char* out) const {
+    char buf[48];
+    char* end = buf + sizeof buf;
+    const char* start = digitsOf(magnitude(coefficient()), end);
+    std::copy(start, static_cast<const char*>(end), out);
+    return int(end - start);
 }
 
 QString Decimal::toString() const {

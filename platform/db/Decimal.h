@@ -71,6 +71,9 @@ public:
     /// The digits of |coefficient| without leading zeros ("0" for zero), and the power of
     /// ten they are multiplied by: the value is +-digits * 10^exponent (finite only).
     QByteArray coefficientDigits() const;
+    /// The same digits written to `out`, which has room for kMaxDigits of them; returns how
+    /// many (for texts built without an allocation per number).
+    int coefficientDigits(char* out) const;
     int exponent() const { return m_exponent; }
 
     /// Plain text with '.' as the decimal point and no exponent, trailing zeros after the

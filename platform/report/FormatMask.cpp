@@ -4,12 +4,14 @@
 #include "platform/db/DbError.h"
 #include "platform/db/FormatSettings.h"
 
-#include <QHash>
 #include <QLocale>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -103,14 +105,18 @@ struct ParsedMask {
     bool has[3] = {true, false, false};
 };
 
-/// The parsed form of a mask, kept: a report formats thousands of values through a few masks.
+/// The parsed form of a mask, kept: a report formats thousands of values through a few masks,
+/// found again by a look along the few it has (the same text most often shares its data).
 /// Layout runs on the GUI thread only.
 const ParsedMask& parsedMask(const QString& mask) {
-    static QHash<QString, ParsedMask> cache;
-    auto it = cache.constFind(mask);
-    if (it != cache.constEnd())
-        return *it;
-    if (cache.size() > 512)
+    static std::vector<std::pair<QString, ParsedMask>> cache;
+    for (const auto& [key, parsed] : cache)
+        if (key.isSharedWith(mask))
+            return parsed;
+    for (const auto& [key, parsed] : cache)
+        if (key == mask)
+            return parsed;
+    if (cache.size() >= 64)
         cache.clear();
     const QStringList secs = sections(mask);
     ParsedMask parsed;
@@ -118,46 +124,8 @@ const ParsedMask& parsedMask(const QString& mask) {
         parsed.sections[i] = parseSection(secs.at(i));
         parsed.has[i] = i == 0 || !secs.at(i).isEmpty();
     }
-    return *cache.insert(mask, parsed);
-}
-
-/// |value| rounded half away from zero at `decimals`, as integer and fraction digit strings
-/// (the fraction exactly `decimals` long).
-struct Digits {
-    QString integer;
-    QString fraction;
-    bool zero() const {
-        const QString all = integer + fraction;
-        for (QChar c : all)
-            if (c != QLatin1Char('0'))
-                return false;
-        return true;
-    }
-};
-
-Digits roundDigits(const Decimal& value, int decimals) {
-    Digits d;
-    const Decimal r = value.rounded(decimals);
-    const QByteArray digits = r.coefficientDigits();
-    const int e = r.exponent();
-    if (r.isZero()) {
-        d.integer = QStringLiteral("0");
-        d.fraction = QString(decimals, QLatin1Char('0'));
-    } else if (e >= 0) {
-        d.integer = QString::fromLatin1(digits) + QString(e, QLatin1Char('0'));
-        d.fraction = QString(decimals, QLatin1Char('0'));
-    } else {
-        const qsizetype k = -e; // fraction digits held, at most `decimals` after rounding
-        if (digits.size() <= k) {
-            d.integer = QStringLiteral("0");
-            d.fraction = QString(k - digits.size(), QLatin1Char('0')) + QString::fromLatin1(digits);
-        } else {
-            d.integer = QString::fromLatin1(digits.left(digits.size() - k));
-            d.fraction = QString::fromLatin1(digits.right(k));
-        }
-        d.fraction += QString(decimals - k, QLatin1Char('0'));
-    }
-    return d;
+    cache.emplace_back(mask, parsed);
+    return cache.back().second;
 }
 
 /// What a value that is no number shows, mask or not.
@@ -167,36 +135,76 @@ QString notANumberText(const Decimal& value) {
     return value.isNegative() ? QStringLiteral("-Infinito") : QStringLiteral("Infinito");
 }
 
-QString render(const Section& sec, const Digits& d, bool minus) {
-    const FormatSettings& fs = FormatSettings::instance();
-    QString intPart = d.integer;
-    if (intPart == QLatin1String("0") && sec.minInt == 0)
-        intPart.clear();
-    if (intPart.size() < sec.minInt)
-        intPart.prepend(QString(sec.minInt - intPart.size(), QLatin1Char('0')));
-    if (sec.thousands)
-        for (qsizetype i = intPart.size() - 3; i > 0; i -= 3)
-            intPart.insert(i, fs.thousandSeparator());
-    QString frac = d.fraction;
-    while (frac.size() > sec.minDec && frac.endsWith(QLatin1Char('0')))
-        frac.chop(1);
-    QString out = sec.prefix;
-    if (minus)
-        out += QLatin1Char('-');
-    out += intPart;
-    if (!frac.isEmpty())
-        out += fs.decimalSeparator() + frac;
-    return out + sec.middle + sec.suffix;
-}
+/// A number's text, written once into one buffer: a report formats a number for nearly every
+/// text of its detail lines.
+class NumberText {
+public:
+    QString text() const {
+        return QString(reinterpret_cast<const QChar*>(m_chars.constData()), m_chars.size());
+    }
+
+    /// Writes `value`, finite and already rounded to at most `decimals` decimals, by `sec`:
+    /// the integer digits (at least sec.minInt, none for a zero integer part unless the section
+    /// asks for one), grouped by thousands when the section does, and the `decimals` decimals
+    /// without the trailing zeros beyond sec.minDec.
+    void write(const Section& sec, const Decimal& value, int decimals, bool minus) {
+        const FormatSettings& fs = FormatSettings::instance();
+        // value = digits * 10^exponent, exponent >= -decimals after the rounding; zero has no
+        // digits at all, so that it shows only the zeros the section asks for.
+        char digits[Decimal::kMaxDigits];
+        const int count = value.isZero() ? 0 : value.coefficientDigits(digits);
+        const int exponent = value.isZero() ? 0 : value.exponent();
+        const int integerDigits = std::max(0, count + exponent);
+        const int shown = std::max(integerDigits, sec.minInt);
+        append(sec.prefix);
+        if (minus)
+            m_chars.append(u'-');
+        for (int i = 0; i < shown; ++i) {
+            if (sec.thousands && i > 0 && (shown - i) % 3 == 0)
+                m_chars.append(fs.thousandSeparator().unicode());
+            const int at = i - (shown - integerDigits); // index into the integer digits
+            m_chars.append(at >= 0 && at < count ? char16_t(digits[at]) : u'0');
+        }
+        // Decimal d (0-based) is digit count + exponent + d of the coefficient, when it has one.
+        int kept = 0;
+        for (int d = 0; d < decimals; ++d) {
+            const int at = count + exponent + d;
+            if (at >= 0 && at < count && digits[at] != '0')
+                kept = d + 1;
+        }
+        kept = std::max(kept, sec.minDec);
+        if (kept > 0) {
+            m_chars.append(fs.decimalSeparator().unicode());
+            for (int d = 0; d < kept; ++d) {
+                const int at = count + exponent + d;
+                m_chars.append(at >= 0 && at < count ? char16_t(digits[at]) : u'0');
+            }
+        }
+        append(sec.middle);
+        append(sec.suffix);
+    }
+
+    void append(const QString& s) {
+        m_chars.append(reinterpret_cast<const char16_t*>(s.constData()), s.size());
+    }
+
+private:
+    QVarLengthArray<char16_t, 64> m_chars;
+};
 
 QString plainNumber(const Decimal& v) {
     if (!v.isFinite())
         return notANumberText(v);
-    QString s = v.toString();
-    const QChar dec = FormatSettings::instance().decimalSeparator();
-    if (dec != QLatin1Char('.'))
-        s.replace(QLatin1Char('.'), dec);
-    return s;
+    // Every digit, the integer part at least "0", no trailing zeros after the point.
+    static const Section plain = [] {
+        Section sec;
+        sec.minInt = 1;
+        sec.hasDigits = true;
+        return sec;
+    }();
+    NumberText out;
+    out.write(plain, v, v.isZero() ? 0 : std::max(0, -v.exponent()), v.isNegative());
+    return out.text();
 }
 
 /// A text that reads as a plain finite number ("2.5", " -3e2 "): a number column of a backend
@@ -265,21 +273,21 @@ QString FormatMask::formatDecimal(const QString& mask, const Decimal& value) {
     const bool negative = value.isNegative();
     const int idx = (negative && parsed.has[1]) ? 1 : 0;
     const Section* sec = &parsed.sections[idx];
-    Digits d = roundDigits(value, sec->maxDec);
-    if (d.zero()) {
+    const Decimal rounded = value.rounded(sec->maxDec);
+    NumberText out;
+    if (rounded.isZero()) {
         // A value that rounds to zero is zero, and shown with the zero section when there is one.
-        if (parsed.has[2]) {
+        if (parsed.has[2])
             sec = &parsed.sections[2];
-            d = roundDigits(Decimal(), sec->maxDec);
-        } else if (idx != 0) {
+        else if (idx != 0)
             sec = &parsed.sections[0];
-            d = roundDigits(Decimal(), sec->maxDec);
-        }
-        return render(*sec, d, false);
+        out.write(*sec, Decimal(), sec->maxDec, false);
+        return out.text();
     }
     if (!sec->hasDigits)
         return sec->prefix + sec->middle + sec->suffix;
-    return render(*sec, d, negative && idx == 0);
+    out.write(*sec, rounded, sec->maxDec, negative && idx == 0);
+    return out.text();
 }
 
 QString FormatMask::formatDateTime(const QString& mask, const QDateTime& value) {

@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QTextLayout>
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -86,7 +87,17 @@ public:
     QHash<QString, int> faceByKey;
     std::vector<FontUse> fontUses;
     std::vector<ImageUse> images;
-    QByteArray content;
+    /// Page contents, taken in turn: the last page's is deflated on the writer's second thread
+    /// while the next page is laid out and drawn into the other.
+    QByteArray content[2];
+    int current = 0;
+    /// The last page, its content stream deflating: written by settle().
+    struct Pending {
+        int pageObject;
+        int contentObject;
+        QSizeF sizePt;
+    };
+    std::optional<Pending> pending;
     bool broken = false;
 
     const FontUse& fontUse(const ReportFont& font);
@@ -103,6 +114,8 @@ public:
     void showText(QByteArray& c, const FontUse& use, const ReportFont& font, const QString& text,
                   const SetFont& setFont);
     void writeImage(const QImage& image, int object);
+    /// Writes the last page's objects, in their place: its content stream, then the page.
+    void settle();
     void check();
 };
 
@@ -267,6 +280,28 @@ void PdfOutput::Impl::writeImage(const QImage& image, int object) {
     writer->streamObject(object, rgbDict, pixels);
 }
 
+void PdfOutput::Impl::settle() {
+    if (!pending)
+        return;
+    const Pending p = *pending;
+    pending.reset();
+    writer->finishStream(p.contentObject, QByteArray());
+    writer->beginObject(p.pageObject);
+    QByteArray& o = writer->out();
+    o += "<</Type/Page/Parent ";
+    PdfWriter::appendInt(o, pagesObject);
+    o += " 0 R/MediaBox[0 0 ";
+    PdfWriter::appendReal(o, p.sizePt.width());
+    o += ' ';
+    PdfWriter::appendReal(o, p.sizePt.height());
+    o += "]/Resources ";
+    PdfWriter::appendInt(o, resourcesObject);
+    o += " 0 R/Contents ";
+    PdfWriter::appendInt(o, p.contentObject);
+    o += " 0 R>>";
+    writer->endObject();
+}
+
 void PdfOutput::Impl::check() {
     if (writer->failed()) {
         broken = true;
@@ -292,18 +327,25 @@ PdfOutput::PdfOutput(const QString& path, const QString& title) : d(std::make_un
     d->writer = std::make_unique<PdfWriter>(d->file);
     d->pagesObject = d->writer->reserve();
     d->resourcesObject = d->writer->reserve();
-    d->content.reserve(64 * 1024);
+    for (QByteArray& c : d->content)
+        c.reserve(64 * 1024);
 }
 
-PdfOutput::~PdfOutput() = default; // without commit() the temporary file goes with QSaveFile
+// Without commit() the temporary file goes with QSaveFile; the writer waits for its thread.
+PdfOutput::~PdfOutput() = default;
 
 void PdfOutput::addPage(const ReportPage& page) {
     if (d->broken)
         throw ReportError(cannotWrite(d->path, QStringLiteral("a gravação já falhou")));
     PdfWriter& w = *d->writer;
+    // The last page goes into the file first: what this one writes (a picture, a face) comes
+    // after it, as it always has.
+    d->settle();
+    d->check();
     const double k = kPtPerMm;
     const double height = page.sizeMm.height() * k;
-    QByteArray& c = d->content;
+    d->current ^= 1;
+    QByteArray& c = d->content[d->current];
     c.clear();
     // Qt's pen joins corners bevelled; lines end flat, which is PDF's default cap.
     c += "2 j\n";
@@ -437,21 +479,10 @@ void PdfOutput::addPage(const ReportPage& page) {
 
     const int pageObject = w.reserve();
     const int contentObject = w.reserve();
-    w.streamObject(contentObject, QByteArray(), c);
-    w.beginObject(pageObject);
-    QByteArray& o = w.out();
-    o += "<</Type/Page/Parent ";
-    PdfWriter::appendInt(o, d->pagesObject);
-    o += " 0 R/MediaBox[0 0 ";
-    PdfWriter::appendReal(o, page.sizeMm.width() * k);
-    o += ' ';
-    PdfWriter::appendReal(o, height);
-    o += "]/Resources ";
-    PdfWriter::appendInt(o, d->resourcesObject);
-    o += " 0 R/Contents ";
-    PdfWriter::appendInt(o, contentObject);
-    o += " 0 R>>";
-    w.endObject();
+    // Deflated while the caller lays out the next page; written by the next addPage() or by
+    // commit(), which report a failure of it.
+    w.startStream(c);
+    d->pending = Impl::Pending{pageObject, contentObject, page.sizeMm * k};
     d->pageObjects << pageObject;
     d->check();
 }
@@ -462,6 +493,7 @@ void PdfOutput::commit() {
     if (d->pageObjects.isEmpty())
         addPage(ReportPage{1, QSizeF(210, 297), {}});
     PdfWriter& w = *d->writer;
+    d->settle();
     try {
         for (const auto& face : d->faces)
             face->write(w);

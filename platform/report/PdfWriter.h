@@ -33,6 +33,14 @@ public:
     /// and filter; the data is deflated unless `deflate` is false.
     void streamObject(int number, const QByteArray& dict, const QByteArray& data,
                       bool deflate = true);
+    /// streamObject() of deflated data, the deflation on a second thread while the caller goes
+    /// on (lays out the next page): returns at once. One stream at a time: finishStream()
+    /// waits for it and writes its object, with the same bytes streamObject() writes; the
+    /// caller writes no other object in between, so that the file's order is its calls'.
+    /// `data` is only read, and must stay unchanged until then.
+    void startStream(const QByteArray& data);
+    void finishStream(int number, const QByteArray& dict);
+    bool streamStarted() const { return m_started; }
     /// Writes the cross-reference table and the trailer and flushes everything.
     void finish(int root, int info);
 
@@ -50,6 +58,8 @@ private:
     void fail(const QString& why);
     /// A write of the device that did not go through; `error` is the errno it left.
     void failWrite(int error);
+    /// The object of a stream: the dictionary, the length, the filter, the data.
+    void writeStream(int number, const QByteArray& dict, const QByteArray& body, bool deflated);
 
     QIODevice& m_device;
     QByteArray m_buffer;
@@ -60,6 +70,9 @@ private:
     FileFault m_fault;
     struct Deflater;
     std::unique_ptr<Deflater> m_deflater;
+    class Background;
+    std::unique_ptr<Background> m_background; ///< the second thread, from the first startStream()
+    bool m_started = false;
 };
 
 } // namespace platform

@@ -7,10 +7,17 @@
 
 namespace platform {
 
+/// The family of a font that names none: one heap copy (see fontFamily()) that every such font
+/// shares, so that a page item, made by the thousand, allocates no name of its own.
+inline const QString& defaultFontFamily() {
+    static const QString family = fontFamily("Arial");
+    return family;
+}
+
 /// A font as the layout names it; devices map it onto the installed faces ("Arial" resolves to
 /// the metric-compatible Liberation Sans where Arial itself is not installed).
 struct ReportFont {
-    QString family = fontFamily("Arial");
+    QString family = defaultFontFamily();
     double pointSize = 8.0;
     bool bold = false;
     bool italic = false;

@@ -512,6 +512,7 @@ public:
 
     Laid layBand(const ReportBand& band, const Row* row) {
         Laid out;
+        out.items.reserve(band.elements().size()); // one item each, but for wrapped texts
         for (const auto& ep : band.elements()) {
             const ReportElement& e = *ep;
             if (!e.visible())

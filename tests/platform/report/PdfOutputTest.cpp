@@ -10,6 +10,7 @@
 #include "platform/report/TextMetrics.h"
 #include "tests/support/FileSizeLimit.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -506,6 +507,68 @@ TEST(PdfWriterAlone, DeviceThatRefusesTheBytesIsAFailure) {
     // /dev/full answers every write as a full disk does.
     EXPECT_EQ(w.fault().kind, platform::FileFault::Kind::NoSpace);
     EXPECT_EQ(w.errorString(), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+}
+
+/// A file of stream objects with objects in between, every stream deflated in its own call
+/// or on the writer's second thread.
+QByteArray streamsWritten(bool secondThread) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    platform::PdfWriter w(buffer);
+    // A page's content, one longer than the writer buffers before it writes, and nothing.
+    QByteArray big;
+    for (int i = 0; i < 400000; ++i)
+        big += char('a' + unsigned(i) * 7919u % 26u);
+    QList<int> objects;
+    for (const QByteArray& data : {QByteArray("BT /F0 9 Tf <0011>Tj ET"), big, QByteArray()}) {
+        objects << w.reserve();
+        if (secondThread) {
+            w.startStream(data);
+            w.finishStream(objects.last(), "/Type/X");
+        } else {
+            w.streamObject(objects.last(), "/Type/X", data);
+        }
+        objects << w.reserve();
+        w.beginObject(objects.last());
+        w.out() += "<</Between true>>";
+        w.endObject();
+    }
+    w.finish(objects[0], objects[1]);
+    EXPECT_FALSE(w.failed());
+    return buffer.data();
+}
+
+TEST(PdfWriterAlone, StreamDeflatedOnTheSecondThreadIsTheSameBytes) {
+    const QByteArray here = streamsWritten(false);
+    EXPECT_GT(here.size(), 1000);
+    EXPECT_EQ(streamsWritten(true), here);
+}
+
+TEST(PdfWriterAlone, DeviceThatRefusesAStreamOfTheSecondThreadIsAFailure) {
+    QFile full(QStringLiteral("/dev/full"));
+    if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        GTEST_SKIP() << "no /dev/full here";
+    platform::PdfWriter w(full);
+    const int obj = w.reserve();
+    QByteArray data;
+    for (int i = 0; i < 300 * 1024; ++i)
+        data += char(i * 2654435761u >> 24); // does not deflate much
+    w.startStream(data);
+    w.finishStream(obj, QByteArray());
+    w.finish(obj, obj);
+    EXPECT_TRUE(w.failed());
+}
+
+TEST(PdfOutputFailures, OutputDroppedWithAPageInFlightLeavesNoFile) {
+    QTemporaryDir dir;
+    {
+        PdfOutput out(dir.filePath(QStringLiteral("x.pdf")));
+        ReportPage page{1, QSizeF(210, 297), {}};
+        page.items << textItem(QStringLiteral("Página"), QRectF(10, 10, 100, 5),
+                               ReportFont::arial(9));
+        out.addPage(page); // its content is deflating when the output goes
+    }
+    EXPECT_TRUE(filesIn(dir.path()).isEmpty()) << filesIn(dir.path()).join(u' ').toStdString();
 }
 
 struct RealCase {
