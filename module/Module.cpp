@@ -7,6 +7,7 @@
 #include "hostdb/HostDb.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Decimal.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Application.h"
@@ -22,7 +23,6 @@
 #include <QMetaType>
 #include <QCoreApplication>
 #include <QSqlDatabase>
-#include <dlfcn.h>
 
 namespace veltamodule {
 
@@ -62,28 +62,18 @@ void requireHostDriver(QSqlDriver* handle) {
         "connection open in this process"));
 }
 
-/// Takes out of Qt's registry every custom meta type whose description lives in this library
-/// (platform::Decimal in a QVariant, types of queued signals). Qt keeps the registry for the
-/// whole process and finds a type again by its name: after an unload and a new load, the
-/// library's next use of the type would read the description of the unloaded copy.
+/// Takes the module's own value types out of Qt's meta-type registry (platform::Decimal, put
+/// in QVariants by every read of an exact number). Qt keeps the registry for the whole process
+/// and finds a type again by its name: after an unload and a new load, the library's next use
+/// of the type would read the description of the unloaded copy. (A test scans the registry
+/// after an unload for any type whose description lay in the library.)
 void unregisterOwnMetaTypes() {
-    Dl_info own{};
-    if (!dladdr(reinterpret_cast<const void*>(&unregisterOwnMetaTypes), &own) || !own.dli_fbase)
-        return;
-    // Ids are handed out in order from User + 1; freed ones leave gaps, so the scan goes on
-    // past a run of free ids before it ends.
-    for (int id = QMetaType::User + 1, free = 0; free < 1024; ++id) {
-        QMetaType type(id);
-        const void* description = type.iface();
-        if (!description) {
-            ++free;
-            continue;
-        }
-        free = 0;
-        Dl_info where{};
-        if (dladdr(description, &where) && where.dli_fbase == own.dli_fbase)
-            QMetaType::unregisterMetaType(type);
-    }
+    QMetaType own = QMetaType::fromType<platform::Decimal>();
+    // Only when Qt's entry is this library's description: a host that registered the type
+    // first keeps its own entry (this library's copy only borrowed its id).
+    const int id = own.iface()->typeId.loadRelaxed();
+    if (id >= QMetaType::User && QMetaType(id).iface() == own.iface())
+        QMetaType::unregisterMetaType(own);
 }
 
 template <class T> void destroy(T*& global) {

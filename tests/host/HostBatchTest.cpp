@@ -385,7 +385,8 @@ TEST_P(HostBatchTest, AFailedWriteNamesItsCause) {
 TEST_P(HostBatchTest, SqlitesOwnTemporaryFileNamesItsCause) {
     if (GetParam() != Backend::SQLite)
         GTEST_SKIP() << "the server writes its own temporary files, out of this program's limits";
-    // Enough rows that SQLite's sort goes on in a temporary file, before any page is written.
+    // Enough rows that SQLite's grouping goes on in a temporary file before any page is
+    // written: the synthetic layout (the analytic one streams in an index's order).
     TestDatabase demo(GetParam(), true, 10);
     const DefaultFileSizeSignal defaultAction;
     const QString temporary = dir.filePath(u"sqlite-tmp"_s);
@@ -398,7 +399,9 @@ TEST_P(HostBatchTest, SqlitesOwnTemporaryFileNamesItsCause) {
             dir.filePath(u"limited."_s + (option == u"--archive"_s ? u"raf"_s : option.mid(2)));
         QStringList args{u"-c"_s, u"ulimit -f 8; exec \"$0\" \"$@\""_s,
                          QStringLiteral(VELTA_HOST_PATH)};
-        args += on(demo, {option, file});
+        QStringList request = on(demo, {option, file});
+        request[request.indexOf(u"analitico"_s)] = u"sintetico"_s;
+        args += request;
         const HostRun r = run(args, env, u"/bin/sh"_s);
         EXPECT_FALSE(r.crashed) << "ended by a signal: " << r.err.toStdString();
         EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
