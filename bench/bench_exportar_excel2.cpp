@@ -6,12 +6,12 @@
 //   bench_exportar_excel2 [--rows N] [--runs N]
 //   bench_exportar_excel2 --memory FILE        (child: one export of FILE's rows; peak RSS)
 //   bench_exportar_excel2 --memory-bare FILE   (child: the bare loop over FILE's rows)
+#include "data/DataModule_Library.h"
 #include "framework/C_Print_Form5.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Prompts.h"
-#include "data/DataModule_Library.h"
 
 #include <QApplication>
 #include <QDir>

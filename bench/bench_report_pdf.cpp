@@ -651,8 +651,7 @@ int main(int argc, char** argv) {
         if (!times[0].isEmpty() && !times[5].isEmpty() && times[5].size() == times[0].size()) {
             floorRatios << times[0].last() / times[5].last();
             floorCpuRatios << cpus[0].last() / cpus[5].last();
-            std::printf(" engine/floor %.2f (CPU %.2f)", floorRatios.last(),
-                        floorCpuRatios.last());
+            std::printf(" engine/floor %.2f (CPU %.2f)", floorRatios.last(), floorCpuRatios.last());
         }
         std::printf("\n");
     }

@@ -3,11 +3,11 @@
 //   bench_report_query [--scale N] [--database LOCATION]... [--runs N]
 // Without --database: a SQLite demo in a temporary folder, plus PostgreSQL when VELTA_BENCH_PG
 // names a server database (the demo is created there too).
+#include "data/DataModule_Library.h"
 #include "hostdb/HostDb.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "reports/RDevolucaoSql.h"
-#include "data/DataModule_Library.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -122,7 +122,8 @@ struct Rows {
                 const double d = text.toDouble(&number);
                 if (number)
                     row += QByteArray::number(d, 'f', 4);
-                else if (text.size() >= 10 && QDate::fromString(text.left(10), Qt::ISODate).isValid())
+                else if (text.size() >= 10 &&
+                         QDate::fromString(text.left(10), Qt::ISODate).isValid())
                     row += text.left(10).toUtf8();
                 else
                     row += text.toUtf8();
@@ -198,8 +199,7 @@ qint64 runTranslated(Rows& rows) {
     return t.nsecsElapsed();
 }
 
-template <typename T>
-T median(std::vector<T> v) {
+template <typename T> T median(std::vector<T> v) {
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;

@@ -5,6 +5,7 @@
 // size must paint the same first rows (checksum).
 //   bench_search_dialog [--runs N]
 // SQLite in a temporary folder, plus PostgreSQL when VELTA_BENCH_PG names a server database.
+#include "data/DataModule_Library.h"
 #include "hostdb/HostDb.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -12,7 +13,6 @@
 #include "platform/ui/QueryTableModel.h"
 #include "search/C_PesquisaGlobal5.h"
 #include "search/SearchStatement.h"
-#include "data/DataModule_Library.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

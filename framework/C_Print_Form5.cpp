@@ -116,10 +116,10 @@ void TF_Print_Form5::buildLayout() {
     m_layout = parts.layout;
     std::tie(Panel_ToolBar, Panel_TopToolBar, ToolBar1, Bevel_Panel) = parts.members();
 
-    B_Visualiza =
-        addSpeedButton(ToolBar1, QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
-                       QStringLiteral("Exibir o relatório em vídeo"), true,
-                       actionIcon(this, "document-print-preview", QStyle::SP_FileDialogContentsView));
+    B_Visualiza = addSpeedButton(
+        ToolBar1, QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
+        QStringLiteral("Exibir o relatório em vídeo"), true,
+        actionIcon(this, "document-print-preview", QStyle::SP_FileDialogContentsView));
     B_Imprime = addSpeedButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
                                QStringLiteral("Imprimir o relatório"), true,
                                actionIcon(this, "document-print", QStyle::SP_FileIcon));

@@ -6,11 +6,11 @@
 
 #include <QFocusEvent>
 #include <QInputMethodEvent>
-#include <QValidator>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QValidator>
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <QScrollBar>
 
 namespace {
-constexpr int kGap = 8;        // around each page
-constexpr int kCaption = 16;   // the page number under it
+constexpr int kGap = 8;      // around each page
+constexpr int kCaption = 16; // the page number under it
 constexpr int kCachedPages = 48;
 } // namespace
 
@@ -19,7 +19,8 @@ PageThumbnails::PageThumbnails(QWidget* parent) : QAbstractScrollArea(parent) {
     setObjectName(QStringLiteral("Miniaturas"));
     setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFixedWidth(thumbWidth + 2 * kGap + verticalScrollBar()->sizeHint().width() + 2 * frameWidth());
+    setFixedWidth(thumbWidth + 2 * kGap + verticalScrollBar()->sizeHint().width() +
+                  2 * frameWidth());
     m_cache.setMaxCost(kCachedPages);
     viewport()->setBackgroundRole(QPalette::Dark);
     viewport()->setAutoFillBackground(true);

@@ -3,8 +3,8 @@
 #include <tuple>
 
 #include <QIcon>
-#include <QStyle>
 #include <QString>
+#include <QStyle>
 
 class QAction;
 class QBoxLayout;
@@ -23,10 +23,10 @@ void styleToolBarStrip(QWidget* strip);
 /// The strip's parts, from top to bottom: a 5-pixel band, the tool bar and a sunken bevel, in
 /// a panel as tall as its buttons need.
 struct ToolBarStripParts {
-    QFrame* panel;  ///< "Panel_ToolBar"
-    QFrame* top;    ///< "Panel_TopToolBar"
-    QToolBar* bar;  ///< "ToolBar1": buttons are added to it afterwards
-    QFrame* bevel;  ///< "Bevel_Panel"
+    QFrame* panel;       ///< "Panel_ToolBar"
+    QFrame* top;         ///< "Panel_TopToolBar"
+    QToolBar* bar;       ///< "ToolBar1": buttons are added to it afterwards
+    QFrame* bevel;       ///< "Bevel_Panel"
     QVBoxLayout* layout; ///< the owner's top-to-bottom layout, the strip first
 
     /// For assigning the forms' members at once: panel, top, bar, bevel.

@@ -7,8 +7,8 @@
 #include "data/DataModule_Library.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/FontFamily.h"
 #include "platform/ui/ExceptionMessage.h"
+#include "platform/ui/FontFamily.h"
 #include "platform/ui/HandlerBoundary.h"
 #include "platform/ui/Prompts.h"
 

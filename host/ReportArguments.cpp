@@ -29,7 +29,8 @@ QDate parseDate(const QString& option, const QString& text) {
         QRegularExpression::anchoredPattern(u"\\d{2}/\\d{2}/\\d{4}"_s));
     const QDate d = QDate::fromString(text, u"dd/MM/yyyy"_s);
     if (!shape.match(text).hasMatch() || !d.isValid())
-        refuse(u"%1: %2 is not a date in DD/MM/YYYY"_s.arg(option, platform::ArgumentText::quoted(text)));
+        refuse(u"%1: %2 is not a date in DD/MM/YYYY"_s.arg(option,
+                                                           platform::ArgumentText::quoted(text)));
     return d;
 }
 
@@ -100,7 +101,8 @@ ReportArguments ReportArguments::parse(const QStringList& words) {
         } else if (option == u"--quebra"_s) {
             const QString v = value.toUpper();
             if (v.size() != 1 || !u"DCMP"_s.contains(v))
-                refuse(u"unknown break %1 (D, C, M or P)"_s.arg(platform::ArgumentText::quoted(value)));
+                refuse(u"unknown break %1 (D, C, M or P)"_s.arg(
+                    platform::ArgumentText::quoted(value)));
             quebra = v;
         } else if (option == u"--de"_s) {
             from = parseDate(option, value);

@@ -2,7 +2,6 @@
 
 #include "platform/db/ArgumentText.h"
 
-
 using namespace Qt::StringLiterals;
 
 QString SessionOptionCheck::number(const QString& option, const QString& text, int low, int high,
@@ -38,7 +37,8 @@ QString SessionOptionCheck::user(const QString& text, QString& out) {
             .arg(name.size());
     for (const QChar c : name)
         if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            return u"--user: %1 holds a control character"_s.arg(platform::ArgumentText::quoted(name));
+            return u"--user: %1 holds a control character"_s.arg(
+                platform::ArgumentText::quoted(name));
     out = name;
     return {};
 }

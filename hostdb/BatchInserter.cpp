@@ -52,11 +52,20 @@ void drain(PGconn* conn) {
 void appendCopyText(QByteArray& out, const QByteArray& utf8) {
     for (const char c : utf8) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
         }
     }
 }
@@ -87,8 +96,8 @@ void appendCopyValue(QByteArray& out, const QVariant& v) {
         appendCopyText(out, v.toString().toUtf8());
         return;
     default:
-        throw platform::DbError(u"A value of type %1 cannot be loaded"_s.arg(
-            QString::fromLatin1(v.typeName())));
+        throw platform::DbError(
+            u"A value of type %1 cannot be loaded"_s.arg(QString::fromLatin1(v.typeName())));
     }
 }
 
@@ -101,9 +110,9 @@ BatchInserter::BatchInserter(QSqlDatabase& db, const TableDef& table,
       m_insert(db) {
     const QStringList names = table.columnNames();
     if (m_postgres) {
-        m_copyCommand = (u"COPY "_s + table.qualifiedName() + u" ("_s + names.join(u", "_s) +
-                         u") FROM STDIN"_s)
-                            .toUtf8();
+        m_copyCommand =
+            (u"COPY "_s + table.qualifiedName() + u" ("_s + names.join(u", "_s) + u") FROM STDIN"_s)
+                .toUtf8();
         return;
     }
     QStringList marks(names.size(), u"?"_s);

@@ -20,8 +20,8 @@
 #include "soap/SoapUnits.h"
 
 #include <QApplication>
-#include <QMetaType>
 #include <QCoreApplication>
+#include <QMetaType>
 #include <QSqlDatabase>
 
 namespace veltamodule {

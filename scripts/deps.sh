@@ -9,7 +9,7 @@ pkgs=(build-essential cmake ninja-build pkg-config
       postgresql postgresql-client
       poppler-utils python3 python3-openpyxl xvfb xauth
       python3-zeep qt6-translations-l10n libc-l10n gsoap libgsoap-dev
-      libharfbuzz-dev zlib1g-dev tzdata libxml2-dev)
+      libharfbuzz-dev zlib1g-dev tzdata libxml2-dev clang-format)
 # The benchmarks' other sides (cairo's PDF surface, ReportLab): only with --bench.
 if [ "${1:-}" = --bench ]; then
   pkgs+=(libcairo2-dev python3-reportlab)

@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
+# The sources keep one format (.clang-format); scripts/format.sh fixes what this finds.
+scripts/format.sh --check
 scripts/build.sh
 pgdir="$(mktemp -d /tmp/velta-pg.XXXXXX)"
 # Each backend's schema and demo are built once per run; every test case gets its own copy.

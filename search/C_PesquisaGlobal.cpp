@@ -45,7 +45,8 @@ QAction* menuAction(QMenu* menu, const QString& name, const QString& caption,
 } // namespace
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner)
-    : QDialog(owner), Query(std::make_unique<platform::Query>(TDataModule_Library::DatabaseName())) {
+    : QDialog(owner),
+      Query(std::make_unique<platform::Query>(TDataModule_Library::DatabaseName())) {
     setObjectName(QStringLiteral("F_PesquisaGlobal"));
     setWindowTitle(QStringLiteral("Pesquisa "));
     resize(426, 336);

@@ -16,7 +16,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <algorithm>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,6 +27,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 SearchDialogBase::SearchDialogBase(QWidget* owner)
@@ -136,8 +136,7 @@ bool SearchDialogBase::eventFilter(QObject* watched, QEvent* event) {
     if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-        if (key->key() == Qt::Key_End &&
-            (mods == Qt::NoModifier || mods == Qt::ControlModifier)) {
+        if (key->key() == Qt::Key_End && (mods == Qt::NoModifier || mods == Qt::ControlModifier)) {
             platform::runHandler(this, [this] { goToLastRow(); });
             return true;
         }
@@ -471,8 +470,8 @@ QGridLayout* SearchDialogBase::layOutWordPanel(CaseButtons where) {
     panel->addWidget(ComboBox1, 0, 0);
     panel->addWidget(ComboBox2, 0, 1);
     panel->addWidget(Word_Search, 0, 2);
-    QBoxLayout* cases = where == CaseButtons::Below ? static_cast<QBoxLayout*>(new QHBoxLayout)
-                                                    : new QVBoxLayout;
+    QBoxLayout* cases =
+        where == CaseButtons::Below ? static_cast<QBoxLayout*>(new QHBoxLayout) : new QVBoxLayout;
     cases->addWidget(RadioMaiuscula);
     cases->addWidget(RadioMinuscula);
     cases->addWidget(RadioIdentico);

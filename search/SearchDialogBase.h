@@ -154,6 +154,7 @@ protected:
     QGridLayout* layOutWordPanel(CaseButtons where = CaseButtons::Below);
     /// Tool bar, word-search panel, the grid taking the rest, then `below` when given.
     void layOutForm(QWidget* below = nullptr);
+
 public:
     /// The same for any search form (the older dialog has no common base).
     static void layOutSearchForm(QWidget* form, QWidget* toolBar, QWidget* panel, QWidget* grid,

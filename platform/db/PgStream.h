@@ -115,7 +115,7 @@ private:
     bool m_cancelable = false;  ///< outside any transaction, a cancel ends only this read
     bool m_declared = false;    ///< the cursor exists on the server
     bool m_inSavepoint = false; ///< the read's savepoint is set and not yet released
-    bool m_active = false; ///< rows may remain on the server
+    bool m_active = false;      ///< rows may remain on the server
     bool m_haveRecord = false;
     QString m_pendingError; ///< a failure met while reading ahead
 };

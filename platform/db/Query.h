@@ -163,7 +163,7 @@ private:
     QVector<TranslatedStatement> m_translated;
     std::unique_ptr<QSqlQuery> m_q;
     std::unique_ptr<PgStream> m_stream; ///< forward-only reads on PostgreSQL
-    QSqlRecord m_record; ///< column names and types; values live in m_values
+    QSqlRecord m_record;                ///< column names and types; values live in m_values
     QVector<QVariant> m_values;
     /// PostgreSQL numeric columns of the current row as the server wrote them (empty for other
     /// columns and on other backends): m_values holds their nearest doubles.

@@ -62,7 +62,6 @@ bool endsOperand(const Node& n) {
     }
 }
 
-
 bool isHostSchema(const Node& node) {
     return isName(node) && isHostSchemaName(identifierKey(node));
 }

@@ -269,8 +269,7 @@ public:
                            ? QString::number(pageNo)
                            : FormatMask::formatFloat(e.displayFormat(), pageNo);
             case ReportElement::Variable::PrintDate:
-                return FormatMask::formatDateTime(e.displayFormat(), printTime.date(),
-                                                  QTime(0, 0));
+                return FormatMask::formatDateTime(e.displayFormat(), printTime.date(), QTime(0, 0));
             case ReportElement::Variable::PrintTime:
                 return FormatMask::formatDateTime(
                     e.displayFormat().isEmpty() ? QStringLiteral("hh:nn:ss") : e.displayFormat(),

@@ -7,8 +7,7 @@
 namespace platform {
 
 namespace {
-QPointer<Localizer>& currentLocalizer()
-{
+QPointer<Localizer>& currentLocalizer() {
     static QPointer<Localizer> l;
     return l;
 }
@@ -16,8 +15,7 @@ QPointer<Localizer>& currentLocalizer()
 
 Localizer::Localizer(QObject* parent) : QObject(parent) {}
 
-bool Localizer::loadFromFile(const QString& path)
-{
+bool Localizer::loadFromFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
@@ -47,16 +45,21 @@ bool Localizer::loadFromFile(const QString& path)
     return true;
 }
 
-void Localizer::setLanguageIndex(int index) { m_index = index; }
+void Localizer::setLanguageIndex(int index) {
+    m_index = index;
+}
 
-QString Localizer::text(const QString& name, const QString& fallback) const
-{
+QString Localizer::text(const QString& name, const QString& fallback) const {
     if (!m_active || m_index < 0 || m_index >= m_texts.size())
         return fallback;
     return m_texts.at(m_index).value(name, fallback);
 }
 
-Localizer* Localizer::current() { return currentLocalizer(); }
-void Localizer::setCurrent(Localizer* localizer) { currentLocalizer() = localizer; }
+Localizer* Localizer::current() {
+    return currentLocalizer();
+}
+void Localizer::setCurrent(Localizer* localizer) {
+    currentLocalizer() = localizer;
+}
 
 } // namespace platform

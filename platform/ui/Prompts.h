@@ -48,10 +48,10 @@ public:
         Kind kind;
         QString title;
         QString text;
-        QString directory;         ///< file dialogs: starting folder or proposed file; the
-                                   ///< printer dialog: the file it proposes to print to
-        QString filter;            ///< file dialogs: name filter
-        QWidget* widget = nullptr; ///< modal dialogs: the dialog
+        QString directory;            ///< file dialogs: starting folder or proposed file; the
+                                      ///< printer dialog: the file it proposes to print to
+        QString filter;               ///< file dialogs: name filter
+        QWidget* widget = nullptr;    ///< modal dialogs: the dialog
         bool confirmOverwrite = true; ///< save dialogs: the dialog asks before replacing a file
     };
     struct Answer {

@@ -94,7 +94,7 @@ private:
     int m_cacheLimit = 0;
     // Read caches: filled as the views ask, so they change under const access.
     mutable QHash<int, QVector<Row>> m_blocks;
-    mutable QList<int> m_recent; ///< cached blocks, least recently used first
+    mutable QList<int> m_recent;             ///< cached blocks, least recently used first
     mutable QVector<quint64> m_fingerprints; ///< per row read, only with a cache limit
     mutable int m_pos = 0; ///< index of the row the query stands on (m_count past the end)
     mutable bool m_readFailed = false; ///< reading a batch again failed; reported once

@@ -97,8 +97,8 @@ private:
 
     QStringList m_names;
     QString m_fileName;
-    QString m_tempName; ///< the named temporary file; empty when the file is unnamed
-    int m_tempFd = -1;  ///< the temporary file, kept open (and locked when named)
+    QString m_tempName;  ///< the named temporary file; empty when the file is unnamed
+    int m_tempFd = -1;   ///< the temporary file, kept open (and locked when named)
     QString m_finalName; ///< fileName() with its symbolic links followed
     QString m_error;
     FileFault m_fault;

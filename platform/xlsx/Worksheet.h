@@ -84,10 +84,10 @@ private:
     Workbook* m_book;
     lxw_worksheet* m_sheet;
     QHash<int, double> m_widths;
-    qint64 m_rows = 0;  ///< rows holding at least one stored cell
-    qint64 m_cells = 0; ///< cells stored
-    int m_row = -1;     ///< the row being built, -1 before the first cell
-    int m_column = -1;  ///< the last column written in m_row
+    qint64 m_rows = 0;   ///< rows holding at least one stored cell
+    qint64 m_cells = 0;  ///< cells stored
+    int m_row = -1;      ///< the row being built, -1 before the first cell
+    int m_column = -1;   ///< the last column written in m_row
     QByteArray m_rowXml; ///< the cells of m_row so far
     QByteArray m_scratch;
 };

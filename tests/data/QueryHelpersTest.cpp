@@ -1,6 +1,6 @@
 // The shared data module and its query helpers on both backends.
-#include "data/DataModule_Library.h"
 #include "data/QueryHelpers.h"
+#include "data/DataModule_Library.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"

@@ -2,10 +2,10 @@
 // query on both backends.
 #include "tests/support/UiTestSupport.h"
 
+#include "data/DataModule_Library.h"
 #include "framework/C_Consult_Form5.h"
 #include "platform/db/Query.h"
 #include "platform/ui/QueryTableModel.h"
-#include "data/DataModule_Library.h"
 
 #include <QHeaderView>
 #include <QSqlQuery>

@@ -1,6 +1,7 @@
 // The error window and Translate on both backends.
 #include "tests/support/UiTestSupport.h"
 
+#include "data/DataModule_Library.h"
 #include "framework/U_Erro.h"
 #include "framework/U_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/db/DbError.h"
@@ -8,7 +9,6 @@
 #include "platform/ui/HandlerBoundary.h"
 #include "platform/ui/QueryTableModel.h"
 #include "platform/ui/SilentAbort.h"
-#include "data/DataModule_Library.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -4,12 +4,12 @@
 #include "ExportTestSupport.h"
 #include "tests/support/XlsxReadBack.h"
 
+#include "data/DataModule_Library.h"
 #include "framework/C_Print_Form5.h"
 #include "framework/ExportedFileOpener.h"
 #include "platform/db/Query.h"
 #include "platform/ui/LanguageDispatcher.h"
 #include "platform/ui/TranslationTable.h"
-#include "data/DataModule_Library.h"
 
 #include <QFile>
 #include <QProcess>

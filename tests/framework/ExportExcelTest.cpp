@@ -3,9 +3,9 @@
 #include "ExportTestSupport.h"
 #include "tests/support/XlsxReadBack.h"
 
+#include "data/DataModule_Library.h"
 #include "framework/C_Print_Form5.h"
 #include "platform/db/Query.h"
-#include "data/DataModule_Library.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -22,8 +22,8 @@ namespace {
 struct Caso {
     const char* name;
     int format;
-    const char* typed;    ///< the path box before the click
-    bool documents;       ///< the proposal is the documents folder
+    const char* typed; ///< the path box before the click
+    bool documents;    ///< the proposal is the documents folder
 };
 
 const Caso kCasos[] = {

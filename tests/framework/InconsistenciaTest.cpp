@@ -6,10 +6,10 @@
 #include "platform/db/Query.h"
 #include "platform/ui/QueryTableModel.h"
 
+#include "data/DataModule_Library.h"
 #include "platform/db/DateTimeUtil.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportGenerator.h"
-#include "data/DataModule_Library.h"
 
 #include <QDir>
 #include <QHeaderView>

@@ -473,14 +473,14 @@ struct ArrivalCase {
 const ArrivalCase kArrivals[] = {
     {"ImeDigit", true, "7", "07", false, "a committed digit goes in like a typed one"},
     {"ImeLetter", true, "x", "0", true, "a committed letter is refused like a typed one"},
-    {"ImeComposedAccent", true, "\xc3\xa1", "0", true, "a dead-key or compose result is a letter too"},
+    {"ImeComposedAccent", true, "\xc3\xa1", "0", true,
+     "a dead-key or compose result is a letter too"},
     {"ImeMixed", true, "4a2", "042", true, "each committed character passes the filter on its own"},
     {"PasteFifteenDigits", false, "123456789012345", "123456789012345", false,
      "fifteen digits are what a double holds exactly"},
     {"PasteSixteenDigits", false, "1234567890123456", "0", true,
      "a sixteenth digit would come back as another number"},
-    {"PasteHugeNumber",
-     false,
+    {"PasteHugeNumber", false,
      "1111111111111111111111111111111111111111111111111111111111111111111111111111111111111111",
      "0", true, "hundreds of digits would read as inf, then 0"},
 };

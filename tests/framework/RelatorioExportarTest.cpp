@@ -4,11 +4,11 @@
 #include "tests/support/PdfText.h"
 #include "tests/support/XlsxReadBack.h"
 
+#include "data/DataModule_Library.h"
 #include "framework/C_Print_Form5.h"
 #include "framework/U_RelatorioExportar.h"
 #include "platform/db/Query.h"
 #include "platform/report/Report.h"
-#include "data/DataModule_Library.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -56,16 +56,15 @@ protected:
         VELTA_SKIP_IF_NO_BACKEND(GetParam());
         host = std::make_unique<TestDatabase>(GetParam());
         db = host->db();
-        hostdb::detail::exec(db, hostdb::detail::createTableSql(loadTable(),
-                                                                GetParam() == Backend::PostgreSQL));
+        hostdb::detail::exec(
+            db, hostdb::detail::createTableSql(loadTable(), GetParam() == Backend::PostgreSQL));
     }
 
     std::unique_ptr<TestDatabase> host;
     QSqlDatabase db;
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, BulkLoad, testsupport::allBackends(),
-                         testsupport::backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, BulkLoad, testsupport::allBackends(), testsupport::backendName);
 
 TEST_P(BulkLoad, EveryValueReadsBackAsWrittenAcrossChunks) {
     constexpr int kRows = 45001; // more than two chunks on either backend
@@ -75,8 +74,7 @@ TEST_P(BulkLoad, EveryValueReadsBackAsWrittenAcrossChunks) {
     const QList<Row>& edges = edgeRows();
     for (int i = 0; i < kRows; ++i) {
         const Row& r = edges.at(i % edges.size());
-        ins.add({i, r.value, r.text, u"2026-%1-15"_s.arg(1 + i % 12, 2, 10, QChar(u'0')),
-                 r.data});
+        ins.add({i, r.value, r.text, u"2026-%1-15"_s.arg(1 + i % 12, 2, 10, QChar(u'0')), r.data});
     }
     ins.finish();
     tx.commit();

@@ -1,9 +1,9 @@
 // The host's routines on both backends, called the way the translated statements call them.
 #include "hostdb/HostDb.h"
 #include "hostdb/PgRoutines.h"
-#include "platform/db/HostNames.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DeploymentSettings.h"
+#include "platform/db/HostNames.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QRegularExpression>

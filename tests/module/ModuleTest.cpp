@@ -1,8 +1,8 @@
 // The module frame driven the way the host drives it: start-up, DBSync, report windows behind
 // the server-clock check, LibExit.
+#include "module/Module.h"
 #include "data/DataModule_Library.h"
 #include "framework/U_Erro.h"
-#include "module/Module.h"
 #include "platform/db/Database.h"
 #include "platform/db/DateTimeUtil.h"
 #include "platform/ui/Application.h"

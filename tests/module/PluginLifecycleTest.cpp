@@ -15,7 +15,6 @@ using testsupport::TestDatabase;
 
 namespace {
 
-
 int reportWindows() {
     int n = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -90,7 +89,6 @@ TEST(PluginLoadOrder, DialogsBuiltAtLoadHaveTheirComparisons) {
     libExit();
     EXPECT_TRUE(lib.unload());
 }
-
 
 TEST_P(PluginLifecycleTest, ACHostReadsTheLastFailureText) {
     VELTA_SKIP_IF_NO_BACKEND(GetParam());

@@ -57,8 +57,9 @@ struct Combinacao {
     QChar quebra;
 };
 
-inline const QList<Combinacao> kCombinacoes{{true, u'D'},  {true, u'C'},  {true, u'M'},  {true, u'P'},
-                                     {false, u'D'}, {false, u'C'}, {false, u'M'}, {false, u'P'}};
+inline const QList<Combinacao> kCombinacoes{{true, u'D'},  {true, u'C'},  {true, u'M'},
+                                            {true, u'P'},  {false, u'D'}, {false, u'C'},
+                                            {false, u'M'}, {false, u'P'}};
 
 inline QString nomeDe(const Combinacao& c) {
     return (c.analitico ? u"analítico"_s : u"sintético"_s) + u", quebra "_s + c.quebra;

@@ -15,7 +15,7 @@ using platform::ReportGroup;
 
 namespace {
 
-constexpr double kFolga = 0.02; // mm
+constexpr double kFolga = 0.02;     // mm
 constexpr double kMenorLetra = 5.0; // pt: no value is set smaller (unless its font is)
 
 bool perto(double a, double b) {

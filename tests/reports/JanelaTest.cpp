@@ -507,8 +507,7 @@ namespace {
 // Clear and Today are component-library words: the translation file beside the host program
 // gives them, and without one the module's own words stand.
 TEST(DataComBotoesTest, LimparEHojeVemDoArquivoDeTraducao) {
-    const QString arquivo =
-        QCoreApplication::applicationDirPath() + u"/traducaodevexpress.ini"_s;
+    const QString arquivo = QCoreApplication::applicationDirPath() + u"/traducaodevexpress.ini"_s;
     QFile::remove(arquivo);
     {
         TDataModule_Library semArquivo;

@@ -166,7 +166,6 @@ protected:
                 << falhas.mid(0, 12).join(u'\n').toStdString();
         }
     }
-
 };
 
 TEST_P(PaginasTest, PaginaGuardadaPintaComoAPaginaDiagramada) {

@@ -581,7 +581,8 @@ TEST_P(Pesquisa5Test, ARowThatChangedBeforeItIsReadAgainIsAnErrorNotAnotherRow) 
         [&] {
             form->model()->setCacheLimit(platform::QueryTableModel::batchSize);
             form->model()->fetchAll();
-            QSqlQuery(db).exec(QStringLiteral("UPDATE velta_fin.tt_numeros SET n = -1 WHERE n = 1"));
+            QSqlQuery(db).exec(
+                QStringLiteral("UPDATE velta_fin.tt_numeros SET n = -1 WHERE n = 1"));
             first = form->model()->index(0, 0).data(Qt::EditRole);
             EXPECT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }));
             form->B_Cancela->click();
@@ -608,8 +609,8 @@ TEST_P(Pesquisa5Test, ColumnsAreSizedToTheirContentWithinTheGrid) {
         for (int c = 0; c < form->model()->columnCount(); ++c) {
             int wanted = 0;
             for (int r = 0; r < form->model()->rowCount(); ++r)
-                wanted = std::max(wanted, fm.horizontalAdvance(
-                                              form->model()->index(r, c).data().toString()));
+                wanted = std::max(
+                    wanted, fm.horizontalAdvance(form->model()->index(r, c).data().toString()));
             widths << Width{wanted, form->DBGrid1->columnWidth(c)};
             total += form->DBGrid1->columnWidth(c);
         }

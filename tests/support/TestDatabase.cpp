@@ -88,8 +88,7 @@ void copyFiles(const QString& from, const QString& to) {
 void copySqliteTemplate(const QString& key, int demoScale, const QString& target) {
     const QString ready = QDir(templatesDir()).filePath(u"sqlite-"_s + key);
     if (!QFileInfo::exists(ready)) {
-        const QString building =
-            QDir(templatesDir()).filePath(key + u'-' + uniqueName("building"));
+        const QString building = QDir(templatesDir()).filePath(key + u'-' + uniqueName("building"));
         {
             hostdb::Location where;
             where.backend = Backend::SQLite;
@@ -107,7 +106,8 @@ void copySqliteTemplate(const QString& key, int demoScale, const QString& target
 // PostgreSQL copies a database with CREATE DATABASE ... TEMPLATE. The template is built under an
 // advisory lock (so concurrent tests wait for one build instead of each making their own) and
 // renamed into place only when complete; nobody stays connected to it. FILE_COPY: the copies
-// are small, and a checkpoint on the throw-away cluster (fsync off) costs less than WAL-logging them.
+// are small, and a checkpoint on the throw-away cluster (fsync off) costs less than WAL-logging
+// them.
 void createFromPgTemplate(QSqlDatabase& admin, const QString& key, int demoScale,
                           const hostdb::Location& adminLocation, const QString& name) {
     const QString tpl = u"velta_tpl_"_s + key;

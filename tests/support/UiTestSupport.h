@@ -1,12 +1,12 @@
 #pragma once
 
+#include "data/DataModule_Library.h"
 #include "platform/db/Database.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBeep.h"
 #include "platform/ui/Prompts.h"
 #include "tests/support/TestDatabase.h"
-#include "data/DataModule_Library.h"
 
 #include <QApplication>
 #include <QCoreApplication>

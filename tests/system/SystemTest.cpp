@@ -188,7 +188,8 @@ TEST_P(SystemTest, EveryFilterSearchFindsATypedWordAndPicksARow) {
             // typed on a plain keyboard (the key helpers know ASCII only).
             int c = 0;
             for (int i = 0; i < grid->model()->columnCount(); ++i)
-                if (grid->model()->headerData(i, Qt::Horizontal).toString() == column->currentText())
+                if (grid->model()->headerData(i, Qt::Horizontal).toString() ==
+                    column->currentText())
                     c = i;
             for (int r = 0; r < grid->model()->rowCount() && typed.isEmpty(); ++r) {
                 const QString value = grid->model()->index(r, c).data().toString().trimmed();

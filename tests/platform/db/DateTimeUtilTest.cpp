@@ -41,8 +41,8 @@ TEST(DateTimeUtil, DayCountFractionsAreClockReadings) {
     ScopedTimeZone zone("Europe/Berlin");
     const double day = toDayCount(QDateTime(QDate(2026, 3, 29), QTime(0, 0)));
     for (const auto& [fraction, clock] :
-         {std::pair{0.5, QTime(12, 0)}, std::pair{0.75, QTime(18, 0)},
-          std::pair{0.0, QTime(0, 0)}, std::pair{1.0 / 24, QTime(1, 0)}}) {
+         {std::pair{0.5, QTime(12, 0)}, std::pair{0.75, QTime(18, 0)}, std::pair{0.0, QTime(0, 0)},
+          std::pair{1.0 / 24, QTime(1, 0)}}) {
         const QDateTime dt = fromDayCount(day + fraction);
         EXPECT_EQ(dt.date(), QDate(2026, 3, 29)) << fraction;
         EXPECT_EQ(dt.time(), clock) << fraction;

@@ -1,9 +1,9 @@
 // The Oracle-dialect translator judged by the rows each engine returns: every statement runs
 // on SQLite and on PostgreSQL and must give the rows Oracle gives for the same data. The
 // expected rows are worked out by hand from Oracle's rules, next to each case.
+#include "OracleRunner.h"
 #include "platform/db/DbError.h"
 #include "platform/db/SqlTranslator.h"
-#include "OracleRunner.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDate>

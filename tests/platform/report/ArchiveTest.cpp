@@ -90,7 +90,6 @@ protected:
             out << p.pack();
         return out;
     }
-
 };
 
 TEST_P(ArchiveTest, EveryPageComesBackAsItWasLaidOut) {

@@ -370,10 +370,10 @@ TEST(LayoutWithoutData, GrownValueYieldsToItsNeighbourAndThePaperEdge) {
             QString::fromLatin1(name), platform::ReportElement::Variable::PageNumber, box, font,
             Qt::AlignRight, QString(digits, QLatin1Char('0')));
     };
-    valor("vizinho", QRectF(20, 0, 10, 0), 4);  // fits its box
-    valor("largo", QRectF(32, 0, 10, 0), 10);   // twice its box: the neighbour is 2 mm away
-    valor("livre", QRectF(120, 0, 10, 0), 10);  // the same with nothing beside it
-    valor("borda", QRectF(-5, 8, 10, 0), 10);   // runs off the paper's left edge
+    valor("vizinho", QRectF(20, 0, 10, 0), 4); // fits its box
+    valor("largo", QRectF(32, 0, 10, 0), 10);  // twice its box: the neighbour is 2 mm away
+    valor("livre", QRectF(120, 0, 10, 0), 10); // the same with nothing beside it
+    valor("borda", QRectF(-5, 8, 10, 0), 10);  // runs off the paper's left edge
     const QList<ReportPage> pages = generateAll(r);
     ASSERT_EQ(pages.size(), 1);
     const QVector<platform::PageItem>& items = pages.first().items;

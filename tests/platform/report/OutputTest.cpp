@@ -30,7 +30,6 @@ protected:
             [](const platform::Prompts::Request&) { return platform::Prompts::Answer{}; });
     }
     QStringList filesIn(const QString& dir) { return reporttest::filesIn(dir); }
-
 };
 
 TEST_P(OutputTest, PdfReadsBackWithItsTextsAndEmbeddedFonts) {

@@ -47,17 +47,17 @@ TEST(TextMetricsWidths, EqualQtsShapingToTheLastBit) {
         u"31/12/2026 23:59:59"_s,
         u"AÇÃO DE DEVOLUÇÃO – Nº 42 (São Paulo/SP) à vista: 12% «ok» ¿?"_s,
         u"Ñandú Ærø Œuvre ß ÿ"_s,
-        u"office fluffy ffi affl"_s,           // ligature-prone letter pairs
-        u"AVAWAToTaVa LT P. Y, f."_s,           // kerning pairs: kerning is off
+        u"office fluffy ffi affl"_s,          // ligature-prone letter pairs
+        u"AVAWAToTaVa LT P. Y, f."_s,         // kerning pairs: kerning is off
         u"e\u0301 a\u0300 o\u0302 n\u0303"_s, // combining marks
         u"tab\there"_s,
         u"soft\u00ADhyphen"_s,
         u"no\u00A0break\u202Fspace"_s,
-        u"a\u200Bb\u200Dc\u2060d"_s,            // zero-width and joiners
-        u"שלום עולם 123"_s,                    // right to left
+        u"a\u200Bb\u200Dc\u2060d"_s, // zero-width and joiners
+        u"שלום עולם 123"_s,          // right to left
         u"مرحبا"_s,
         u"Привет мир Ελληνικά"_s,
-        u"中文 lote 7"_s,                       // a fallback face
+        u"中文 lote 7"_s, // a fallback face
         u"Cliente 😀 satisfeito ✓"_s,
         u"\u009C separated \u009C"_s,
         u"line\u2028separator\u2029paragraph\u0085next"_s,

@@ -103,7 +103,9 @@ std::vector<EndlessCase> endlessCases() {
     };
 }
 
-void PrintTo(const EndlessCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EndlessCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EndlessAnswers : public ::testing::TestWithParam<EndlessCase> {};
 

@@ -7,9 +7,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QLibraryInfo>
-#include <QFileInfo>
 #include <QMenu>
 #include <QStyleOptionMenuItem>
 #include <gtest/gtest.h>
@@ -43,8 +43,7 @@ TEST_P(ToolkitTextsTest, TheDispatchersLanguageGivesTheToolkitsTexts) {
     dispatcher.setActiveLanguage(c.language == 2 ? 3 : 2);
     dispatcher.setActiveLanguage(c.language);
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QString::fromUtf8(c.yes));
-    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"),
-              QString::fromUtf8(c.cancel));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8(c.cancel));
     EXPECT_EQ(QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText),
               QString::fromUtf8(c.enter));
     EXPECT_EQ(QKeySequence(Qt::CTRL | Qt::Key_End).toString(QKeySequence::NativeText),
@@ -56,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(Languages, ToolkitTextsTest, ::testing::ValuesIn(kLangu
 
 TEST(ToolkitTextsTest, ThePortugueseAndSpanishFilesAreInstalled) {
     for (int language : {1, 2}) {
-        const QString file = QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
-                             QLatin1Char('/') + platform::ToolkitTranslator::qtFileName(language);
+        const QString file = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QLatin1Char('/') +
+                             platform::ToolkitTranslator::qtFileName(language);
         EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
     }
 }

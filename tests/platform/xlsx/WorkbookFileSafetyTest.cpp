@@ -32,7 +32,6 @@ using printtest::writeFile;
 
 namespace {
 
-
 /// One member of a zip package, read by an independent reader (Python's zipfile).
 QByteArray zipMember(const QString& path, const QString& member) {
     QProcess p;

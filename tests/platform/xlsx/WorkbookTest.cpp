@@ -20,7 +20,6 @@ using printtest::readFile;
 using printtest::readXlsx;
 using printtest::writeFile;
 
-
 TEST(WorkbookTest, SheetNamesAccumulateAndTheFirstCanBeRenamed) {
     Workbook book;
     EXPECT_EQ(book.sheetCount(), 1);
