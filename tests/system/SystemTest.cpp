@@ -18,6 +18,7 @@
 #include <QPrintDialog>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +51,10 @@ std::pair<quintptr, quintptr> mappedRange(const QString& file) {
 
 /// Registered custom meta types whose description lies in [range.first, range.second).
 QStringList metaTypesWithin(std::pair<quintptr, quintptr> range) {
+    // Qt warns for every free id looked up; the scan expects many.
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
     QStringList names;
     for (int id = QMetaType::User + 1, free = 0; free < 1024; ++id) {
         QMetaType type(id);
